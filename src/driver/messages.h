@@ -1,0 +1,42 @@
+// Everything the converter says at the console, and the exit codes.
+#pragma once
+
+#include "bitmap/bitmap_header.h"
+#include "bitmap/convert.h"
+
+namespace qvk {
+
+enum ExitCode : int {
+    exit_success = 0,
+    exit_failed = 1,     // out-file or work file cannot be created, header rejected, a write failed
+    exit_not_done = 2,   // in-file not found, overwrite declined, work file cannot be reopened
+    exit_usage = 255,    // no argument, or a request for help
+};
+
+constexpr const char banner_text[] = "Bitmap To Quorvel Packed Graphics (QVK) File Converter Ver.0.1\n";
+constexpr const char banner_second_line[] = "4/8-bit BMP up to 100 x 160 pixels -> 5-level grey packed image\n";
+constexpr const char parameter_error_text[] = "Parameter Error.\n";
+constexpr const char usage_text[] = "Usage : QVKCONV [in-file] ([out-file])\n";
+constexpr const char names_format[] = "In-File  : %s\nOut-File : %s\n";
+constexpr const char not_found_format[] = "%s not Found\n";
+constexpr const char same_file_text[] = "In-File and Out-File are the same file.\n";
+constexpr const char work_same_file_format[] = "Work File %s is the same file as In-File or Out-File.\n";
+constexpr const char overwrite_format[] = "\n%s is already exist.\nOverwrite? (y/n)";
+constexpr const char abort_text[] = "Abort.\n";
+constexpr const char out_not_created_text[] = "Out-File Cannot Create.\n";
+constexpr const char completed_text[] = "Completed.\n";
+constexpr const char process_time_format[] = "\nProcess Time : %lds\n";
+constexpr const char work_saved_text[] = "QVR File Saved.\n";
+
+// A status's message; it may hold one "%s", the first argument.
+struct StatusMessage {
+    const char* format;
+    ExitCode exit_code;
+};
+
+// Header statuses other than accepted.
+StatusMessage header_message(HeaderStatus status);
+// Conversion statuses other than success (which prints its run time).
+StatusMessage conversion_message(ConversionStatus status);
+
+}  // namespace qvk
