@@ -19,6 +19,14 @@ bool same_file(const std::string& a, const std::string& b)
     return a == b || std::filesystem::equivalent(a, b, error);
 }
 
+// The work file of this or an earlier run; a folder of that name is never
+// the work file, so it is left alone.
+void remove_work_file(const std::string& name)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(name, error)) std::remove(name.c_str());
+}
+
 bool file_exists_for_reading(const std::string& name)
 {
     ByteStream probe;
@@ -106,7 +114,7 @@ int run_converter(RunState& state, std::span<const std::string_view> args)
     if (arguments.keep_work) {
         std::fprintf(state.console_out, work_saved_text);
     } else {
-        std::remove(state.work_name.c_str());
+        remove_work_file(state.work_name);
     }
     return exit_code;
 }
