@@ -1,0 +1,47 @@
+# Installation (bin/, share/man/man1/) and the Debian package (cpack -G DEB).
+include(GNUInstallDirs)
+
+install(TARGETS qvkconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/qvkconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# qvkview is left out of builds without libpng, and its page with it.
+if(TARGET qvkview)
+  install(TARGETS qvkview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/qvkview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+set(QVK_PACKAGE_MAINTAINER "qvkconv maintainers <qvkconv@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME qvkconv)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "qvkconv")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "qvkconv converts an uncompressed 4- or 8-bit palette BMP of at most 100 x 160
+pixels into a five-level grey picture in the Quorvel Packed Graphics format
+(.QVK), optionally keeping the band image work file (.QVR). qvkview checks
+such files, prints a summary, unpacks them and writes PNG previews.")
+set(CPACK_PACKAGE_CONTACT "${QVK_PACKAGE_MAINTAINER}")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME qvkconv)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QVK_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# dpkg-shlibdeps (dpkg-dev) reads the real dependencies with their versions
+# off the binaries; without it the package names them by hand.
+find_program(QVK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(QVK_FILE_PROGRAM file)
+if(QVK_DPKG_SHLIBDEPS AND QVK_FILE_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(qvk_depends "libc6" "libstdc++6")
+  if(TARGET qvkview)
+    list(APPEND qvk_depends "libpng16-16")
+  endif()
+  list(JOIN qvk_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+endif()
+
+include(CPack)
