@@ -27,33 +27,55 @@ int usage()
     return 2;
 }
 
-// Sixteen colours: greys, then the hues the scene uses.
+constexpr Colour rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return {blue, green, red}; }
+
+// The scene's colours, chosen so that their grey levels cover all five.
+enum SceneColour : std::uint8_t {
+    sky_first = 1,  // six sky colours, deep blue at the top to pale at the horizon
+    sky_last = 6,
+    sun_rim = 7,
+    sun_core = 8,
+    grass_dark = 9,
+    grass = 10,
+    grass_light = 11,
+    furrow = 12,
+    soil = 13,
+};
+
 std::vector<Colour> scene_palette(std::size_t entries)
 {
-    std::vector<Colour> palette;
-    for (std::size_t i = 0; i < entries; ++i) {
-        // Blue, green and red drift apart so that the entries are true colours.
-        const double t = static_cast<double>(i) / static_cast<double>(entries - 1);
-        palette.push_back({static_cast<std::uint8_t>(255 * t), static_cast<std::uint8_t>(255 * t * t),
-                           static_cast<std::uint8_t>(255 * std::sqrt(t))});
+    std::vector<Colour> palette = {
+        rgb(0, 0, 0),       rgb(30, 60, 150),   rgb(50, 90, 180),   rgb(80, 130, 210),
+        rgb(120, 170, 230), rgb(160, 200, 240), rgb(200, 225, 250), rgb(255, 230, 90),
+        rgb(255, 255, 220), rgb(20, 80, 30),    rgb(60, 140, 50),   rgb(120, 190, 80),
+        rgb(100, 70, 40),   rgb(60, 40, 20),    rgb(128, 128, 128), rgb(255, 255, 255),
+    };
+    // An 8-bit picture uses the same colours; the rest of its palette is a grey ramp.
+    for (std::size_t i = palette.size(); i < entries; ++i) {
+        const auto v = static_cast<std::uint8_t>(i);
+        palette.push_back(rgb(v, v, v));
     }
+    palette.resize(entries);
     return palette;
 }
 
-// A sun over hills under a sky that lightens towards the horizon.
-std::uint8_t scene_index(int x, int y, int width, int height, std::size_t entries)
+// A sun in a sky that pales towards rolling hills with ploughed fields.
+std::uint8_t scene_index(int x, int y, int width, int height)
 {
     const double u = (x + 0.5) / width;
     const double v = (y + 0.5) / height;
-    const double levels = static_cast<double>(entries - 1);
-    const double sun = std::hypot(u - 0.68, (v - 0.27) * height / width);
-    if (sun < 0.17) return static_cast<std::uint8_t>(levels);
-    const double hill = 0.62 + 0.08 * std::sin(u * 7.0) + 0.05 * std::cos(u * 13.0);
+    const double sun = std::hypot(u - 0.68, (v - 0.22) * height / width);
+    if (sun < 0.12) return sun_core;
+    if (sun < 0.17) return sun_rim;
+    const double hill = 0.58 + 0.08 * std::sin(u * 7.0) + 0.05 * std::cos(u * 13.0);
     if (v > hill) {
-        const bool furrow = (static_cast<int>((v - hill) * height) / 3 + x / 6) % 2 == 0;
-        return static_cast<std::uint8_t>(levels * (furrow ? 0.12 : 0.3));
+        const double depth = (v - hill) * height;
+        if (depth < 4) return grass_light;
+        if (v > 0.85) return (static_cast<int>(depth) / 3 + x / 8) % 2 == 0 ? furrow : soil;
+        return (x / 5 + static_cast<int>(depth) / 5) % 2 == 0 ? grass : grass_dark;
     }
-    return static_cast<std::uint8_t>(levels * (0.35 + 0.55 * v));
+    const int band = static_cast<int>(v / hill * (sky_last - sky_first + 1));
+    return static_cast<std::uint8_t>(sky_first + (band > sky_last - sky_first ? sky_last - sky_first : band));
 }
 
 }  // namespace
@@ -99,7 +121,7 @@ int main(int argc, char** argv)
         for (int x = 0; x < spec.width; ++x) {
             std::uint8_t index = 0;
             if (pattern == "scene") {
-                index = scene_index(x, y, spec.width, rows, entries);
+                index = scene_index(x, y, spec.width, rows);
             } else if (pattern == "gradient") {
                 index = static_cast<std::uint8_t>((x + y * spec.width) % entries);
             } else if (pattern == "noise") {

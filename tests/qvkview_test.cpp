@@ -1,0 +1,539 @@
+// The band image decoder, and qvkview run the way a user runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bitmap/band_decode.h"
+#include "bmp_builder.h"
+#include "test_support.h"
+
+#ifdef QVKVIEW_PATH
+#include <png.h>
+#endif
+
+namespace {
+
+using qvk::BandDecodeStatus;
+using qvk::GreyPicture;
+using qvk::test::Bytes;
+
+GreyPicture decoded(const Bytes& image, BandDecodeStatus expected = BandDecodeStatus::ok)
+{
+    GreyPicture picture;
+    EXPECT_EQ(qvk::decode_band_image(image, picture), expected);
+    return picture;
+}
+
+// 2 x 8 pixels, two bands, every grey level; the plane bytes worked out by hand.
+const Bytes two_by_eight = {0x02, 0x04, 0x4F, 0x0E, 0xA7, 0x53, 0x00, 0x00, 0xFF, 0xFF};
+const Bytes two_by_eight_levels = {3, 2, 4, 2, 0, 3, 1, 0, 4, 0, 4, 0, 4, 0, 4, 0};
+
+TEST(BandDecode, GoldenPictures)
+{
+    GreyPicture p = decoded(two_by_eight);
+    EXPECT_EQ(p.width, 2);
+    EXPECT_EQ(p.height, 8);
+    EXPECT_EQ(p.band_count, 2);
+    EXPECT_EQ(p.bands_held, 2);
+    EXPECT_EQ(p.band_length, 4);
+    EXPECT_EQ(p.levels, two_by_eight_levels);
+
+    // Levels 0, 1, 2 and 4 from the top down are the pair F8, E4.
+    p = decoded({0x01, 0x02, 0xF8, 0xE4});
+    EXPECT_EQ(p.levels, (Bytes{0, 1, 2, 4}));
+
+    p = decoded({0x01, 0x08, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(p.width, 4);
+    EXPECT_EQ(p.levels, Bytes(16, 4));
+
+    p = decoded({0x02, 0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(p.width, 3);
+    EXPECT_EQ(p.height, 8);
+    EXPECT_EQ(p.levels, Bytes(24, 0));
+}
+
+TEST(BandDecode, PartialLastBandCountsAsWholeBand)
+{
+    // A 1 x 10 picture: the count says 2, the file holds 3 bands.
+    const GreyPicture p = decoded({0x02, 0x02, 0xFF, 0xFF, 0x00, 0x00, 0xF0, 0xF0});
+    EXPECT_EQ(p.band_count, 2);
+    EXPECT_EQ(p.bands_held, 3);
+    EXPECT_EQ(p.height, 12);
+    EXPECT_EQ(p.levels, (Bytes{0, 0, 0, 0, 4, 4, 4, 4, 0, 0, 4, 4}));
+}
+
+TEST(BandDecode, HeaderAloneAndEmptyBands)
+{
+    // No band: a picture of height 0 (also what a height of -1 to -3 gives).
+    GreyPicture p = decoded({0x00, 0xC8});
+    EXPECT_EQ(p.width, 100);
+    EXPECT_EQ(p.height, 0);
+    EXPECT_EQ(p.bands_held, 0);
+    EXPECT_TRUE(p.levels.empty());
+
+    // Width 0: the bands take no bytes, so the count alone says how many.
+    p = decoded({0x02, 0x00});
+    EXPECT_EQ(p.width, 0);
+    EXPECT_EQ(p.height, 8);
+    EXPECT_EQ(p.bands_held, 2);
+    EXPECT_TRUE(p.levels.empty());
+
+    p = decoded({0x00, 0x00});
+    EXPECT_EQ(p.height, 0);
+}
+
+TEST(BandDecode, RejectsBadHeaders)
+{
+    struct Case {
+        Bytes image;
+        BandDecodeStatus status;
+    };
+    const Case cases[] = {
+        {{}, BandDecodeStatus::too_short},
+        {{0x01}, BandDecodeStatus::too_short},
+        {{0x01, 0x03, 0, 0, 0}, BandDecodeStatus::odd_band_length},
+        {{0x01, 0x02, 0, 0, 0}, BandDecodeStatus::bad_length},
+        {{0x01, 0x04, 0, 0}, BandDecodeStatus::bad_length},
+        // Width 0 with a byte behind the header: no band can hold it.
+        {{0x02, 0x00, 0x00}, BandDecodeStatus::bad_length},
+        // Two bands held: a count of 0 or 3 fits neither 2 nor one less.
+        {{0x00, 0x02, 0, 0, 0, 0}, BandDecodeStatus::bad_band_count},
+        {{0x03, 0x02, 0, 0, 0, 0}, BandDecodeStatus::bad_band_count},
+        // What a height of -160 gives: count 0xD8 and no band.
+        {{0xD8, 0xC8}, BandDecodeStatus::bad_band_count},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.image));
+        GreyPicture p;
+        p.levels = {1};
+        EXPECT_EQ(qvk::decode_band_image(c.image, p), c.status);
+        EXPECT_TRUE(p.levels.empty());
+    }
+}
+
+TEST(BandDecode, EveryCodePairInEveryRow)
+{
+    // The pairs of levels 0 to 4; the other eleven belong to no level.
+    const int level_of[4][4] = {{4, -1, -1, -1}, {3, -1, -1, -1}, {-1, 2, -1, -1}, {-1, -1, 1, 0}};
+    for (unsigned first = 0; first < 4; ++first) {
+        for (unsigned second = 0; second < 4; ++second) {
+            for (int row = 0; row < 4; ++row) {
+                SCOPED_TRACE(testing::Message() << "pair " << first << "/" << second << " in row " << row);
+                const int shift = 2 * (3 - row);
+                // The other rows hold 0/0 (level 4); the fault is in the last,
+                // partial band, which the count does not cover.
+                const Bytes image = {0x01, 0x02, 0x00, 0x00, static_cast<std::uint8_t>(first << shift),
+                                     static_cast<std::uint8_t>(second << shift)};
+                const int level = level_of[first][second];
+                GreyPicture p;
+                const BandDecodeStatus status = qvk::decode_band_image(image, p);
+                if (level < 0) {
+                    EXPECT_EQ(status, BandDecodeStatus::bad_code_pair);
+                    continue;
+                }
+                ASSERT_EQ(status, BandDecodeStatus::ok);
+                Bytes expected(8, 4);
+                expected[4 + static_cast<std::size_t>(row)] = static_cast<std::uint8_t>(level);
+                EXPECT_EQ(p.levels, expected);
+            }
+        }
+    }
+}
+
+TEST(BandDecode, EveryTruncationAndAnExtraByteAreRejected)
+{
+    for (std::size_t length = 0; length < two_by_eight.size(); ++length) {
+        SCOPED_TRACE(testing::Message() << "first " << length << " bytes");
+        const Bytes cut(two_by_eight.begin(), two_by_eight.begin() + static_cast<std::ptrdiff_t>(length));
+        // Cut on a band boundary the length fits, but then the count does not.
+        const BandDecodeStatus expected = length < 2                ? BandDecodeStatus::too_short
+                                          : (length - 2) % 4 != 0 ? BandDecodeStatus::bad_length
+                                                                    : BandDecodeStatus::bad_band_count;
+        decoded(cut, expected);
+    }
+    Bytes longer = two_by_eight;
+    longer.push_back(0x00);
+    decoded(longer, BandDecodeStatus::bad_length);
+}
+
+TEST(BandDecode, StatusTextsAreDistinct)
+{
+    const BandDecodeStatus all[] = {BandDecodeStatus::ok, BandDecodeStatus::too_short,
+                                    BandDecodeStatus::odd_band_length, BandDecodeStatus::bad_length,
+                                    BandDecodeStatus::bad_band_count, BandDecodeStatus::bad_code_pair};
+    std::vector<std::string> texts;
+    for (BandDecodeStatus s : all) texts.emplace_back(qvk::band_decode_status_text(s));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end());
+}
+
+#ifdef QVKVIEW_PATH
+
+using qvk::test::read_file;
+using qvk::test::run_program;
+using qvk::test::TempDir;
+using qvk::test::write_file;
+
+Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A .QVK file that carries band_image with its first literal_count bytes in
+// literal blocks and the rest, all one value, in run blocks: the tests choose
+// the file's size this way.
+Bytes packed_file(const Bytes& band_image, std::size_t literal_count)
+{
+    Bytes file = text_bytes("QVK") + Bytes{0x01};
+    for (std::size_t at = 0; at < literal_count;) {
+        const std::size_t n = std::min<std::size_t>(127, literal_count - at);
+        file.push_back(static_cast<std::uint8_t>(n));
+        file.insert(file.end(), band_image.begin() + static_cast<std::ptrdiff_t>(at),
+                    band_image.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    }
+    for (std::size_t at = literal_count; at < band_image.size();) {
+        const std::size_t n = std::min<std::size_t>(130, band_image.size() - at);
+        EXPECT_GE(n, 3u);
+        file.push_back(static_cast<std::uint8_t>(n + 125));
+        file.push_back(band_image[at]);
+        at += n;
+    }
+    file.push_back(0x00);
+    return file;
+}
+
+struct Png {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bit_depth = 0;
+    int colour_type = -1;
+    Bytes grey;  // top row first
+};
+
+std::uint32_t be32(const Bytes& b, std::size_t at)
+{
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+Png read_png(const std::filesystem::path& path)
+{
+    const Bytes file = read_file(path);
+    Png png;
+    // The IHDR chunk comes first, right behind the 8-byte signature.
+    constexpr std::size_t ihdr_data = 16;
+    if (file.size() < ihdr_data + 10) {
+        ADD_FAILURE() << path << " is no PNG";
+        return png;
+    }
+    png.bit_depth = file[ihdr_data + 8];
+    png.colour_type = file[ihdr_data + 9];
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return png;
+    }
+    image.format = PNG_FORMAT_GRAY;
+    png.width = image.width;
+    png.height = image.height;
+    EXPECT_EQ(be32(file, ihdr_data), png.width);
+    EXPECT_EQ(be32(file, ihdr_data + 4), png.height);
+    png.grey.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, png.grey.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << path << ": " << image.message;
+    }
+    return png;
+}
+
+// The preview sample of each grey level.
+constexpr std::uint8_t grey_of[5] = {0, 64, 128, 191, 255};
+
+constexpr int pic_width = 5;
+constexpr int pic_height = 6;  // two bands, the second half outside the picture
+
+// Level of each pixel of the fixture, so that every level shows in every row.
+int level_at(int x, int y) { return (x + 2 * y) % 5; }
+
+// PIC.BMP (5 x 6, palette entry i of grey level i) converted with "/s" into
+// PIC.QVK and PIC.QVR in dir.
+void make_fixture(const TempDir& dir)
+{
+    qvk::fixture::BmpSpec bmp;
+    bmp.width = pic_width;
+    bmp.height = pic_height;
+    bmp.bit_count = 4;
+    bmp.palette = qvk::fixture::grey_ramp_palette();
+    for (int y = 0; y < pic_height; ++y) {
+        for (int x = 0; x < pic_width; ++x) bmp.pixels.push_back(static_cast<std::uint8_t>(level_at(x, y)));
+    }
+    write_file(dir / "PIC.BMP", qvk::fixture::build_bmp(bmp));
+    const auto r = run_program(QVKCONV_PATH, {"PIC.BMP", "PIC.QVK", "/s"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+}
+
+// The preview expected of the fixture at the given scale; the rows below the
+// picture, in its partial last band, are white, as the converter codes them.
+Bytes expected_preview(int scale)
+{
+    constexpr int held_height = 8;
+    Bytes grey;
+    for (int y = 0; y < held_height * scale; ++y) {
+        for (int x = 0; x < pic_width * scale; ++x) {
+            grey.push_back(y / scale < pic_height ? grey_of[level_at(x / scale, y / scale)] : 255);
+        }
+    }
+    return grey;
+}
+
+TEST(QvkView, SummaryOfPackedAndBandImage)
+{
+    TempDir dir;
+    make_fixture(dir);
+    const std::size_t packed_size = read_file(dir / "PIC.QVK").size();
+    const std::size_t percent = (packed_size * 100 + 11) / 22;
+
+    auto r = run_program(QVKVIEW_PATH, {"PIC.QVK"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "PIC.QVK: packed image, 5 x 8 pixels, 2 bands of 10 bytes, 22 bytes packed into " +
+                         std::to_string(packed_size) + " (" + std::to_string(percent) + "%)\n");
+    EXPECT_EQ(r.err, "");
+
+    r = run_program(QVKVIEW_PATH, {"PIC.QVR"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "PIC.QVR: band image, 5 x 8 pixels, 2 bands of 10 bytes\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(QvkView, SummaryRoundsThePackedShareToTheNearestPercent)
+{
+    TempDir dir;
+    // 100 x 160 pixels of level 4; 4785 literal bytes make the file 4878
+    // bytes long: 60.96% of the 8002.
+    const Bytes band_image = Bytes{0x28, 0xC8} + Bytes(8000, 0x00);
+    write_file(dir / "PIC.QVK", packed_file(band_image, 4785));
+    ASSERT_EQ(read_file(dir / "PIC.QVK").size(), 4878u);
+    // One band of one column in a literal block: 4 + 1 + 4 + 1 bytes, 250% of 4.
+    write_file(dir / "TINY.QVK", packed_file({0x01, 0x02, 0x00, 0x00}, 4));
+
+    auto r = run_program(QVKVIEW_PATH, {"PIC.QVK"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "PIC.QVK: packed image, 100 x 160 pixels, 40 bands of 200 bytes, 8002 bytes packed into 4878 (61%)\n");
+    r = run_program(QVKVIEW_PATH, {"TINY.QVK"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "TINY.QVK: packed image, 1 x 4 pixels, 1 band of 2 bytes, 4 bytes packed into 10 (250%)\n");
+}
+
+TEST(QvkView, PreviewShowsTheFiveGreysAtEveryScale)
+{
+    TempDir dir;
+    make_fixture(dir);
+    for (const int scale : {1, 3, 16}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        std::vector<std::string> args = {"PIC.QVK", "out.png"};
+        if (scale != 1) args.insert(args.end(), {"--scale", std::to_string(scale)});
+        const auto r = run_program(QVKVIEW_PATH, args, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, run_program(QVKVIEW_PATH, {"PIC.QVK"}, dir.path()).out);
+        const Png png = read_png(dir / "out.png");
+        EXPECT_EQ(png.width, static_cast<std::uint32_t>(pic_width * scale));
+        EXPECT_EQ(png.height, static_cast<std::uint32_t>(8 * scale));
+        EXPECT_EQ(png.bit_depth, 8);
+        EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_GRAY);
+        EXPECT_EQ(png.grey, expected_preview(scale));
+    }
+    // The band image gives the same picture.
+    const auto r = run_program(QVKVIEW_PATH, {"PIC.QVR", "qvr.png", "--scale=3"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_png(dir / "qvr.png").grey, expected_preview(3));
+}
+
+TEST(QvkView, UnpackGivesTheWorkFileByteForByte)
+{
+    TempDir dir;
+    make_fixture(dir);
+    const auto r = run_program(QVKVIEW_PATH, {"--unpack", "PIC.QVK", "OUT.QVR"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, run_program(QVKVIEW_PATH, {"PIC.QVK"}, dir.path()).out);
+    EXPECT_EQ(read_file(dir / "OUT.QVR"), read_file(dir / "PIC.QVR"));
+
+    // An existing output is replaced.
+    write_file(dir / "OLD.QVR", Bytes(100, 0xAA));
+    EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "--unpack", "OLD.QVR"}, dir.path()).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "OLD.QVR"), read_file(dir / "PIC.QVR"));
+}
+
+TEST(QvkView, InvalidFilesGetTheirMessageAndWriteNothing)
+{
+    const Bytes qvk1 = text_bytes("QVK") + Bytes{0x01};
+    const Bytes valid_stream = {0x04, 0x01, 0x02, 0x00, 0x00, 0x00};  // 1 x 4, level 4
+    const std::string no_magic = "no \"QVK\" magic, and not a band image: ";
+    const std::string inside = "holds an invalid band image: ";
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"format byte 2", text_bytes("QVK") + Bytes{0x02} + valid_stream,
+         "unknown format byte (only format 1 is known)"},
+        {"header alone", qvk1, "packed stream ends before its end marker"},
+        {"no end marker", qvk1 + Bytes{0x04, 0x01, 0x02, 0x00, 0x00}, "packed stream ends before its end marker"},
+        {"literal block cut", qvk1 + Bytes{0x04, 0x01, 0x02}, "packed stream ends before its end marker"},
+        {"run block cut", qvk1 + Bytes{0x02, 0x01, 0x02, 0x80}, "packed stream ends before its end marker"},
+        {"byte after end marker", qvk1 + valid_stream + Bytes{0x00}, "bytes after the end marker"},
+        {"packed, bad length", qvk1 + Bytes{0x03, 0x01, 0x02, 0x00, 0x00},
+         inside + "length is not 2 + bands x band length"},
+        {"packed, bad code pair", qvk1 + Bytes{0x04, 0x01, 0x02, 0x00, 0x40, 0x00},
+         inside + "plane bytes hold a code pair that no grey level has"},
+        {"empty file", {}, no_magic + "too short for a band image (fewer than 2 header bytes)"},
+        {"a bitmap", qvk::fixture::build_bmp({.width = 1, .height = 1, .palette = {{0, 0, 0}}, .pixels = {0}}),
+         no_magic + "band length is odd (every column takes 2 bytes)"},
+        {"magic cut short", text_bytes("QV"), no_magic + "band count is neither the bands held nor one less"},
+        {"band, bad length", {0x01, 0x02, 0x00, 0x00, 0x00}, no_magic + "length is not 2 + bands x band length"},
+        {"band, bad count", {0x03, 0x02, 0x00, 0x00}, no_magic + "band count is neither the bands held nor one less"},
+        {"band, bad code pair", {0x01, 0x02, 0x00, 0x01},
+         no_magic + "plane bytes hold a code pair that no grey level has"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir / "BAD.QVK", c.file);
+        write_file(dir / "kept.png", text_bytes("old"));
+        const std::vector<std::vector<std::string>> commands = {
+            {"BAD.QVK"}, {"BAD.QVK", "new.png"}, {"BAD.QVK", "kept.png", "--scale", "2"},
+            {"--unpack", "BAD.QVK", "NEW.QVR"}, {"--unpack", "BAD.QVK", "kept.png"}};
+        for (const auto& args : commands) {
+            SCOPED_TRACE(testing::PrintToString(args));
+            const auto r = run_program(QVKVIEW_PATH, args, dir.path());
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            // --unpack takes packed images only.
+            const bool packed = c.file.size() >= 3 && std::equal(c.file.begin(), c.file.begin() + 3, "QVK");
+            const std::string reason =
+                args[0] == "--unpack" && !packed ? "not a packed image (no \"QVK\" magic)" : c.reason;
+            EXPECT_EQ(r.err, "qvkview: BAD.QVK: " + reason + "\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "new.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "NEW.QVR"));
+        EXPECT_EQ(read_file(dir / "kept.png"), text_bytes("old"));
+    }
+}
+
+TEST(QvkView, PreviewNeedsAPictureWithPixels)
+{
+    struct Case {
+        Bytes band_image;
+        std::string summary;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{0x02, 0x00}, "0 x 8 pixels, 2 bands of 0 bytes", "picture has width 0, no preview can be made"},
+        {{0x00, 0xC8}, "100 x 0 pixels, 0 bands of 200 bytes", "picture has height 0, no preview can be made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        TempDir dir;
+        write_file(dir / "PIC.QVR", c.band_image);
+        write_file(dir / "PIC.QVK", packed_file(c.band_image, 2));
+        // The check alone accepts the file.
+        auto r = run_program(QVKVIEW_PATH, {"PIC.QVR"}, dir.path());
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "PIC.QVR: band image, " + c.summary + "\n");
+        for (const char* name : {"PIC.QVR", "PIC.QVK"}) {
+            r = run_program(QVKVIEW_PATH, {name, "out.png"}, dir.path());
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("qvkview: ") + name + ": " + c.reason + "\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+        r = run_program(QVKVIEW_PATH, {"--unpack", "PIC.QVK", "OUT.QVR"}, dir.path());
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(read_file(dir / "OUT.QVR"), c.band_image);
+    }
+}
+
+TEST(QvkView, FilesThatCannotBeOpenedReadOrWritten)
+{
+    TempDir dir;
+    make_fixture(dir);
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"NONE.QVK"}, "qvkview: NONE.QVK: cannot open (No such file or directory)\n"},
+        {{"folder"}, "qvkview: folder: cannot read (Is a directory)\n"},
+        {{"PIC.QVK", "no/out.png"}, "qvkview: no/out.png: cannot create (No such file or directory)\n"},
+        {{"PIC.QVK", "folder"}, "qvkview: folder: cannot create (Is a directory)\n"},
+        {{"--unpack", "PIC.QVK", "no/OUT.QVR"}, "qvkview: no/OUT.QVR: cannot create (No such file or directory)\n"},
+        {{"PIC.QVK", "./PIC.QVK"}, "qvkview: ./PIC.QVK: is the input file; give another name\n"},
+        {{"--unpack", "PIC.QVK", "PIC.QVK"}, "qvkview: PIC.QVK: is the input file; give another name\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto r = run_program(QVKVIEW_PATH, c.args, dir.path());
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+    EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK"}, dir.path()).exit_code, 0);
+}
+
+TEST(QvkView, CommandLine)
+{
+    TempDir dir;
+    make_fixture(dir);
+    const auto help = run_program(QVKVIEW_PATH, {"--help"}, dir.path());
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: qvkview FILE [OUT.png [--scale N]]\n")) << help.out;
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "-h"}, dir.path()).out, help.out);
+
+    // "--" lets a file name begin with "-".
+    std::filesystem::copy_file(dir / "PIC.QVR", dir / "-x.QVR");
+    auto r = run_program(QVKVIEW_PATH, {"--", "-x.QVR"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "-x.QVR: band image, 5 x 8 pixels, 2 bands of 10 bytes\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{}, "no FILE given"},
+        {{"PIC.QVK", "a.png", "b.png"}, "too many arguments ('b.png')"},
+        {{"-x.QVR"}, "unknown option '-x.QVR'"},
+        {{"PIC.QVK", "--scale", "2"}, "--scale needs OUT.png"},
+        {{"PIC.QVK", "out.png", "--scale"}, "--scale needs a number from 1 to 16"},
+        {{"PIC.QVK", "out.png", "--scale", "0"}, "--scale takes a number from 1 to 16, not '0'"},
+        {{"PIC.QVK", "out.png", "--scale", "17"}, "--scale takes a number from 1 to 16, not '17'"},
+        {{"PIC.QVK", "out.png", "--scale=2x"}, "--scale takes a number from 1 to 16, not '2x'"},
+        {{"PIC.QVK", "out.png", "--scale", "-2"}, "--scale takes a number from 1 to 16, not '-2'"},
+        {{"--unpack", "PIC.QVK"}, "--unpack needs FILE and OUT"},
+        {{"--unpack", "PIC.QVK", "out.png", "--scale", "2"}, "--scale applies to a preview, not to --unpack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        r = run_program(QVKVIEW_PATH, c.args, dir.path());
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "qvkview: " + c.reason + "\n" + help.out);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
+}
+
+#endif  // QVKVIEW_PATH
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+namespace qvk::view {
+
+const char usage_text[] =
+    "Usage: qvkview FILE [OUT.png [--scale N]]\n"
+    "       qvkview --unpack FILE OUT\n"
+    "Checks a packed image (.QVK) or a band image (.QVR) and prints one summary line.\n"
+    "  OUT.png      also write a preview: an 8-bit grey PNG of the five grey levels\n"
+    "  --scale N    enlarge the preview N times, 1 to 16 (default 1)\n"
+    "  --unpack     write the band image that the packed image FILE holds into OUT\n"
+    "  -h, --help   print this help\n"
+    "A file that begins with \"QVK\" is a packed image, any other a band image.\n"
+    "Exit code: 0 success, 1 invalid file content, 2 a file cannot be opened, read\n"
+    "or written, or a wrong command line. Nothing is written for an invalid file.\n";
+
+namespace {
+
+bool parse_scale(std::string_view text, int& scale)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < min_scale || value > max_scale) return false;
+    scale = value;
+    return true;
+}
+
+}  // namespace
+
+bool parse_command_line(int argc, const char* const* argv, CommandLine& command, std::string& error)
+{
+    command = CommandLine{};
+    std::vector<std::string> names;
+    bool unpack = false;
+    bool scale_given = false;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        // "-" alone is a file name like any other; "--" lets names begin with "-".
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            names.emplace_back(arg);
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "-h" || arg == "--help") {
+            command.action = Action::help;
+            return true;
+        } else if (arg == "--unpack") {
+            unpack = true;
+        } else if (arg == "--scale" || arg.starts_with("--scale=")) {
+            std::string_view value;
+            if (arg != "--scale") {
+                value = arg.substr(std::string_view{"--scale="}.size());
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = "--scale needs a number from 1 to 16";
+                return false;
+            }
+            if (!parse_scale(value, command.scale)) {
+                error = "--scale takes a number from 1 to 16, not '" + std::string(value) + "'";
+                return false;
+            }
+            scale_given = true;
+        } else {
+            error = "unknown option '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+
+    if (names.empty()) {
+        error = "no FILE given";
+        return false;
+    }
+    if (names.size() > 2) {
+        error = "too many arguments ('" + names[2] + "')";
+        return false;
+    }
+    command.file = names[0];
+    if (unpack) {
+        if (names.size() != 2) {
+            error = "--unpack needs FILE and OUT";
+            return false;
+        }
+        if (scale_given) {
+            error = "--scale applies to a preview, not to --unpack";
+            return false;
+        }
+        command.action = Action::unpack;
+        command.out = names[1];
+        return true;
+    }
+    if (names.size() == 2) {
+        command.action = Action::preview;
+        command.out = names[1];
+        return true;
+    }
+    if (scale_given) {
+        error = "--scale needs OUT.png";
+        return false;
+    }
+    command.action = Action::check;
+    return true;
+}
+
+}  // namespace qvk::view

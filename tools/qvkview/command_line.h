@@ -1,0 +1,31 @@
+// qvkview's command line: what to do, with which files.
+#pragma once
+
+#include <string>
+
+namespace qvk::view {
+
+constexpr int min_scale = 1;
+constexpr int max_scale = 16;
+
+enum class Action {
+    help,     // -h or --help: print the usage
+    check,    // FILE: the summary line only
+    preview,  // FILE OUT.png: the summary line and a grey PNG
+    unpack,   // --unpack FILE OUT: the summary line and the band image
+};
+
+struct CommandLine {
+    Action action = Action::check;
+    std::string file;
+    std::string out;
+    int scale = min_scale;
+};
+
+// Parses argv[1..]; on a wrong command line returns false and sets error to a
+// reason for the user.
+bool parse_command_line(int argc, const char* const* argv, CommandLine& command, std::string& error);
+
+extern const char usage_text[];
+
+}  // namespace qvk::view

@@ -1,0 +1,102 @@
+// qvkview: checks a packed image (.QVK) or a band image (.QVR), prints one
+// summary line and, when asked, writes a grey PNG preview or the band image.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bitmap/band_decode.h"
+#include "command_line.h"
+#include "file_io.h"
+#include "pack/packed_reader.h"
+#include "png_writer.h"
+#include "summary.h"
+
+namespace {
+
+using namespace qvk;
+using namespace qvk::view;
+
+enum ExitCode : int {
+    exit_success = 0,
+    exit_invalid = 1,    // the file's content is not a valid image
+    exit_file_error = 2, // a file cannot be opened, read or written, or a wrong command line
+};
+
+int fail(const std::string& name, const std::string& reason, int exit_code)
+{
+    std::fprintf(stderr, "qvkview: %s: %s\n", name.c_str(), reason.c_str());
+    return exit_code;
+}
+
+int run(const CommandLine& command)
+{
+    std::vector<std::uint8_t> file;
+    std::string error;
+    if (!read_whole_file(command.file, file, error)) return fail(command.file, error, exit_file_error);
+    // A preview written over its own source would destroy the only copy.
+    std::error_code ec;
+    if (command.action != Action::check && std::filesystem::equivalent(command.file, command.out, ec)) {
+        return fail(command.out, "is the input file; give another name", exit_file_error);
+    }
+
+    // Only a file that begins with the magic is packed; everything else is
+    // taken for a band image and checked as one.
+    const bool packed = has_packed_magic(file);
+    std::vector<std::uint8_t> band_image;
+    if (packed) {
+        const UnpackStatus status = unpack_packed_image(file, band_image);
+        if (status != UnpackStatus::ok) return fail(command.file, unpack_status_text(status), exit_invalid);
+    } else if (command.action == Action::unpack) {
+        return fail(command.file, unpack_status_text(UnpackStatus::bad_magic), exit_invalid);
+    } else {
+        band_image = file;
+    }
+
+    GreyPicture picture;
+    const BandDecodeStatus decoded = decode_band_image(band_image, picture);
+    if (decoded != BandDecodeStatus::ok) {
+        const std::string reason = band_decode_status_text(decoded);
+        // Say which reading failed: a file without the magic may have been
+        // meant as a packed image (or be no image at all).
+        return fail(command.file,
+                    (packed ? "holds an invalid band image: " : "no \"QVK\" magic, and not a band image: ") + reason,
+                    exit_invalid);
+    }
+
+    std::vector<std::uint8_t> output;
+    if (command.action == Action::preview) {
+        if (picture.width == 0) return fail(command.file, "picture has width 0, no preview can be made", exit_invalid);
+        if (picture.height == 0) return fail(command.file, "picture has height 0, no preview can be made", exit_invalid);
+        if (!encode_grey_preview(picture, command.scale, output, error)) {
+            return fail(command.out, "cannot make the PNG: " + error, exit_file_error);
+        }
+    } else if (command.action == Action::unpack) {
+        output = band_image;
+    }
+    if (command.action != Action::check && !write_whole_file(command.out, output, error)) {
+        return fail(command.out, error, exit_file_error);
+    }
+
+    const std::string line = packed ? packed_image_summary(command.file, picture, band_image.size(), file.size())
+                                    : band_image_summary(command.file, picture);
+    std::printf("%s\n", line.c_str());
+    return exit_success;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine command;
+    std::string error;
+    if (!parse_command_line(argc, argv, command, error)) {
+        std::fprintf(stderr, "qvkview: %s\n%s", error.c_str(), usage_text);
+        return exit_file_error;
+    }
+    if (command.action == Action::help) {
+        std::fputs(usage_text, stdout);
+        return exit_success;
+    }
+    return run(command);
+}
