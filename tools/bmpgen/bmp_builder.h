@@ -76,7 +76,7 @@ inline std::vector<std::uint8_t> build_bmp(const BmpSpec& spec)
     }
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t stored = spec.height < 0 ? row : rows - 1 - row;
-        std::uint8_t* out = &b[pixels_at + stored * stride];
+        std::uint8_t* out = b.data() + pixels_at + stored * stride;  // a row of width 0 ends the file
         for (std::size_t x = 0; x < width; ++x) {
             const std::size_t i = row * width + x;
             const std::uint8_t index = i < spec.pixels.size() ? spec.pixels[i] : 0;
