@@ -1,0 +1,527 @@
+// Band conversion: palette colours to grey levels, bitmaps to band images,
+// and the statuses of convert_bitmap, on bitmap files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap_header.h"
+#include "bitmap/convert.h"
+#include "bmp_builder.h"
+#include "pack/packed_reader.h"
+#include "test_support.h"
+
+namespace {
+
+using qvk::ConversionStatus;
+using qvk::fixture::BmpSpec;
+using qvk::fixture::Colour;
+using qvk::test::Bytes;
+
+constexpr Colour black{0, 0, 0};
+constexpr Colour grey128{128, 128, 128};
+constexpr Colour white{255, 255, 255};
+
+constexpr std::size_t headers_size = qvk::bitmap_header_size;  // file header and 40-byte info header
+constexpr std::size_t palette_entry_size = 4;
+constexpr std::size_t off_bits_at = 10;
+constexpr std::size_t info_size_at = 14;
+constexpr char converting_text[] = "Converting.... ";
+constexpr char full_progress_text[] = "Converting.... Completed.\nCompressing... ";
+
+// Progress words go to a temporary file that the test reads back.
+class Console {
+public:
+    Console() : file_(std::tmpfile()) {}
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    ~Console()
+    {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    std::FILE* file() const { return file_; }
+    std::string text() const
+    {
+        std::string text;
+        if (file_ == nullptr) return text;
+        std::fflush(file_);
+        std::rewind(file_);
+        char buffer[256];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+struct Conversion {
+    ConversionStatus status = ConversionStatus::success;
+    std::string console;
+    bool work_exists = false;
+    Bytes work;
+    Bytes out;
+};
+
+// Converts bmp as PIC.BMP into PIC.QVK with the work file PIC.QVR, all in a
+// fresh folder. opener replaces the work file's opener when given; the
+// out-file goes to /dev/full when out_on_full_device is set.
+Conversion run_conversion(const Bytes& bmp, qvk::FileOpener opener = nullptr, bool out_on_full_device = false)
+{
+    qvk::test::TempDir dir;
+    const auto in_path = dir / "PIC.BMP";
+    const auto out_path = dir / "PIC.QVK";
+    const auto work_path = dir / "PIC.QVR";
+    qvk::test::write_file(in_path, bmp);
+
+    Console console;
+    Conversion result;
+    {
+        qvk::RunState state;
+        state.console_out = console.file();
+        state.work_name = work_path.string();
+        if (opener != nullptr) state.open_work_file = opener;
+        EXPECT_TRUE(state.in.open(in_path.c_str(), "rb"));
+        EXPECT_TRUE(state.out.open(out_on_full_device ? "/dev/full" : out_path.c_str(), "wb"));
+        EXPECT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
+        result.status = qvk::convert_bitmap(state);
+        state.out.close();
+        state.in.close();
+        state.work.close();
+    }
+    result.console = console.text();
+    result.work_exists = std::filesystem::exists(work_path);
+    if (result.work_exists) result.work = qvk::test::read_file(work_path);
+    if (!out_on_full_device) result.out = qvk::test::read_file(out_path);
+    return result;
+}
+
+// The work file of a successful conversion, checked against the out-file.
+Bytes band_image(const Bytes& bmp)
+{
+    const Conversion c = run_conversion(bmp);
+    EXPECT_EQ(c.status, ConversionStatus::success);
+    EXPECT_EQ(c.console, full_progress_text);
+    Bytes unpacked;
+    EXPECT_EQ(qvk::unpack_packed_image(c.out, unpacked), qvk::UnpackStatus::ok);
+    EXPECT_EQ(unpacked, c.work);
+    return c.work;
+}
+
+qvk::LevelTable level_table(const Bytes& bmp)
+{
+    qvk::test::TempDir dir;
+    const auto path = dir / "PIC.BMP";
+    qvk::test::write_file(path, bmp);
+    qvk::RunState state;
+    EXPECT_TRUE(state.in.open(path.c_str(), "rb"));
+    EXPECT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
+    return qvk::read_level_table(state);
+}
+
+Bytes patched32(Bytes b, std::size_t at, std::uint32_t value)
+{
+    qvk::fixture::put_le32(b, at, value);
+    return b;
+}
+
+Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Bytes make_bmp(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::vector<Colour> palette,
+               std::vector<std::uint8_t> pixels = {}, std::uint32_t info_size = 40)
+{
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bit_count = bit_count;
+    spec.palette = std::move(palette);
+    spec.pixels = std::move(pixels);
+    spec.info_size = info_size;
+    return qvk::fixture::build_bmp(spec);
+}
+
+// A picture over the grey ramp palette, so that every pixel's palette index
+// is its grey level. levels run top row first.
+Bytes ramp_bmp(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::vector<std::uint8_t> levels,
+               std::uint32_t info_size = 40)
+{
+    return make_bmp(width, height, bit_count, qvk::fixture::grey_ramp_palette(), std::move(levels), info_size);
+}
+
+std::vector<std::uint8_t> random_levels(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> level(0, 4);
+    std::vector<std::uint8_t> levels(count);
+    for (auto& l : levels) l = static_cast<std::uint8_t>(level(rng));
+    return levels;
+}
+
+// The band image of a picture of grey levels (top row first), built the
+// plain way, one pixel at a time. Rows below the picture are coded as level
+// 4, whose code pair is 0/0.
+Bytes band_image_of_levels(int width, int height, const std::vector<std::uint8_t>& levels)
+{
+    constexpr std::uint8_t first_code[] = {3, 3, 2, 1, 0};
+    constexpr std::uint8_t second_code[] = {3, 2, 1, 0, 0};
+    Bytes image{static_cast<std::uint8_t>(height / 4), static_cast<std::uint8_t>(2 * width)};
+    for (int y = 0; y < height; y += 4) {
+        for (int x = 0; x < width; ++x) {
+            unsigned first = 0;
+            unsigned second = 0;
+            for (int r = y; r < y + 4; ++r) {
+                const std::uint8_t level = r < height ? levels[static_cast<std::size_t>(r * width + x)] : 4;
+                first = (first << 2) | first_code[level];
+                second = (second << 2) | second_code[level];
+            }
+            image.push_back(static_cast<std::uint8_t>(first));
+            image.push_back(static_cast<std::uint8_t>(second));
+        }
+    }
+    return image;
+}
+
+TEST(GreyLevel, ComponentsBehindTheEndCountAsMinusOne)
+{
+    EXPECT_EQ(qvk::grey_level(-1, -1, -1), 0);    // S = -7
+    EXPECT_EQ(qvk::grey_level(184, -1, -1), 0);   // S = 363; zeros would give 368
+    EXPECT_EQ(qvk::grey_level(185, -1, -1), 1);   // S = 365
+    EXPECT_EQ(qvk::grey_level(0, 91, -1), 0);     // S = 363
+    EXPECT_EQ(qvk::grey_level(-1, 255, 255), 3);  // S = 1273
+    EXPECT_EQ(qvk::grey_level(255, 255, 255), 4);
+}
+
+TEST(LevelTable, PaletteColoursAtTheLevelBoundaries)
+{
+    struct Entry {
+        const char* name;
+        Colour colour;  // blue, green, red
+        std::uint8_t level;
+    };
+    const std::vector<Entry> entries = {
+        {"black", {0, 0, 0}, 0},
+        {"white", {255, 255, 255}, 4},
+        {"pure red, S 255", {0, 0, 255}, 0},
+        {"pure blue, S 510", {255, 0, 0}, 1},
+        {"pure green, S 1020", {0, 255, 0}, 2},
+        {"grey 64", {64, 64, 64}, 1},
+        {"grey 128", {128, 128, 128}, 2},
+        {"grey 192", {192, 192, 192}, 3},
+        {"S 363", {0, 90, 3}, 0},
+        {"S 364", {0, 91, 0}, 1},
+        {"S 720", {0, 180, 0}, 1},
+        {"S 721", {0, 180, 1}, 2},
+        {"S 1077", {0, 255, 57}, 2},
+        {"S 1078", {0, 255, 58}, 3},
+        {"S 1434", {100, 255, 214}, 3},
+        {"S 1435", {100, 255, 215}, 4},
+    };
+    std::vector<Colour> palette;
+    for (const Entry& e : entries) palette.push_back(e.colour);
+
+    for (const std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{8}}) {
+        const qvk::LevelTable levels =
+            level_table(make_bmp(1, 1, bits, palette));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(std::string(entries[i].name) + ", " + std::to_string(bits) + " bits");
+            EXPECT_EQ(levels[i], entries[i].level);
+        }
+    }
+}
+
+TEST(LevelTable, PaletteBeginsBehindTheInfoHeader)
+{
+    const std::uint8_t ramp[] = {0, 1, 2, 3, 4};
+    for (const std::uint32_t info_size : {40u, 108u, 124u}) {
+        SCOPED_TRACE("info header of " + std::to_string(info_size) + " bytes");
+        const qvk::LevelTable levels = level_table(ramp_bmp(1, 1, 8, {0}, info_size));
+        EXPECT_TRUE(std::equal(std::begin(ramp), std::end(ramp), levels.begin()));
+    }
+    // A header that claims less than 40 bytes still has its palette at 54.
+    const qvk::LevelTable small = level_table(patched32(ramp_bmp(1, 1, 4, {0}), info_size_at, 12));
+    EXPECT_TRUE(std::equal(std::begin(ramp), std::end(ramp), small.begin()));
+
+    // A palette far behind the end of the file reads as end values only.
+    const qvk::LevelTable far = level_table(patched32(ramp_bmp(1, 1, 8, {4}), info_size_at, 0xFFFFFFF0u));
+    EXPECT_EQ(far, qvk::LevelTable{});
+}
+
+TEST(LevelTable, BitmapCutShortInItsPalette)
+{
+    // Entry 1's weighted sum is 364, the lowest of level 1; without its red
+    // byte the sum drops to 363 (level 0) only if the missing byte counts as -1.
+    const Bytes whole = make_bmp(1, 1, 8, {white, {0, 91, 0}});
+    struct Cut {
+        const char* name;
+        std::size_t length;
+        std::uint8_t entry0;
+        std::uint8_t entry1;
+        Bytes band_image;  // the one pixel is missing and takes entry 0's level
+    };
+    const std::vector<Cut> cuts = {
+        {"no palette", headers_size, 0, 0, {0x00, 0x02, 0xC0, 0xC0}},
+        {"one entry", headers_size + 4, 4, 0, {0x00, 0x02, 0x00, 0x00}},
+        {"entry 1 without red", headers_size + 6, 4, 0, {0x00, 0x02, 0x00, 0x00}},
+        {"entry 1 without its fourth byte", headers_size + 7, 4, 1, {0x00, 0x02, 0x00, 0x00}},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+        const qvk::LevelTable levels = level_table(file);
+        EXPECT_EQ(levels[0], c.entry0);
+        EXPECT_EQ(levels[1], c.entry1);
+        for (std::size_t i = 2; i < levels.size(); ++i) EXPECT_EQ(levels[i], 0) << "entry " << i;
+        EXPECT_EQ(band_image(file), c.band_image);
+    }
+}
+
+TEST(BandImage, SmallPicturesWorkedOutByHand)
+{
+    struct Case {
+        const char* name;
+        Bytes bmp;
+        Bytes band_image;
+    };
+    const std::vector<Case> cases = {
+        {"4 x 4 of level 4", ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 4)),
+         joined({{0x01, 0x08}, repeated(8, 0x00)})},
+        {"3 x 8 of level 0", ramp_bmp(3, 8, 4, std::vector<std::uint8_t>(24, 0)),
+         joined({{0x02, 0x06}, repeated(12, 0xFF)})},
+        {"column of levels 0 1 2 4", ramp_bmp(1, 4, 8, {0, 1, 2, 4}), {0x01, 0x02, 0xF8, 0xE4}},
+        {"column of levels 0 1 2 4, top down", ramp_bmp(1, -4, 4, {0, 1, 2, 4}), {0x01, 0x02, 0xF8, 0xE4}},
+        {"one column per level",
+         ramp_bmp(5, 4, 4, {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4}),
+         {0x01, 0x0A, 0xFF, 0xFF, 0xFF, 0xAA, 0xAA, 0x55, 0x55, 0x00, 0x00, 0x00}},
+        {"one pixel of level 0", ramp_bmp(1, 1, 8, {0}), {0x00, 0x02, 0xC0, 0xC0}},
+        {"two rows of levels 1 and 3", ramp_bmp(2, 2, 8, {1, 3, 3, 1}), {0x00, 0x04, 0xD0, 0x80, 0x70, 0x20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(band_image(c.bmp), c.band_image);
+    }
+}
+
+TEST(BandImage, HighNibbleIsTheEvenColumn)
+{
+    std::vector<Colour> palette(16, white);
+    palette[3] = black;
+    palette[10] = grey128;
+    const Bytes bmp = make_bmp(2, 1, 4, palette, {3, 10});
+    ASSERT_EQ(bmp[headers_size + 16 * palette_entry_size], 0x3A);
+    EXPECT_EQ(band_image(bmp), (Bytes{0x00, 0x04, 0xC0, 0xC0, 0x80, 0x40}));
+}
+
+TEST(BandImage, FirstStoredRowLandsInBitsOneAndZeroOfTheLastBand)
+{
+    constexpr int width = 3;
+    constexpr int height = 160;
+    std::vector<std::uint8_t> levels(width * height, 4);
+    for (int x = 0; x < width; ++x) levels[(height - 1) * width + x] = 0;
+    const Bytes bmp = ramp_bmp(width, height, 4, levels);
+    const std::size_t pixels_at = headers_size + 5 * palette_entry_size;
+    ASSERT_EQ(bmp[pixels_at], 0x00);
+    ASSERT_EQ(bmp[pixels_at + 4], 0x44);
+
+    Bytes expected = joined({{0x28, 0x06}, repeated(39 * 2 * width, 0x00)});
+    for (int x = 0; x < width; ++x) expected.insert(expected.end(), {0x03, 0x03});
+    EXPECT_EQ(band_image(bmp), expected);
+}
+
+TEST(BandImage, HeightNoMultipleOfFourGivesAnUncountedBand)
+{
+    const Bytes image = band_image(ramp_bmp(100, 10, 8, std::vector<std::uint8_t>(1000, 0)));
+    // Rows 8 and 9 coded as level 0, rows 10 and 11 as the pair 0/0.
+    EXPECT_EQ(image, joined({{0x02, 0xC8}, repeated(400, 0xFF), repeated(200, 0xF0)}));
+    EXPECT_EQ(image.size(), 602u);
+}
+
+TEST(BandImage, EveryPixelLandsInItsPlace)
+{
+    struct Shape {
+        int width;
+        int height;
+        std::uint16_t bits;
+    };
+    constexpr Shape shapes[] = {
+        {7, 11, 4}, {9, 6, 8}, {1, 5, 4}, {13, 3, 8}, {2, 9, 4},
+        {100, 160, 4}, {100, 160, 8}, {99, 157, 4}, {99, 158, 8},
+    };
+    std::uint32_t seed = 1;
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", " + std::to_string(s.bits) +
+                     " bits");
+        const auto levels = random_levels(static_cast<std::size_t>(s.width * s.height), seed++);
+        const Bytes expected = band_image_of_levels(s.width, s.height, levels);
+        EXPECT_EQ(band_image(ramp_bmp(s.width, s.height, s.bits, levels)), expected);
+        // Stored top row first, the same picture gives the same band image.
+        EXPECT_EQ(band_image(ramp_bmp(s.width, -s.height, s.bits, levels)), expected);
+    }
+    EXPECT_EQ(band_image(ramp_bmp(100, 160, 4, random_levels(16000, 99))).size(), 8002u);
+}
+
+TEST(BandImage, LargerInfoHeadersGiveTheSameImage)
+{
+    for (const std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{8}}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const auto levels = random_levels(5 * 7, bits);
+        const Bytes expected = band_image_of_levels(5, 7, levels);
+        EXPECT_EQ(band_image(ramp_bmp(5, 7, bits, levels, 40)), expected);
+        EXPECT_EQ(band_image(ramp_bmp(5, 7, bits, levels, 108)), expected);
+        EXPECT_EQ(band_image(ramp_bmp(5, 7, bits, levels, 124)), expected);
+    }
+}
+
+TEST(BandImage, PaletteShorterThanItsDepth)
+{
+    // biClrUsed 2: the entries read behind the two are never used.
+    std::vector<std::uint8_t> checker(6 * 5);
+    for (std::size_t i = 0; i < checker.size(); ++i) checker[i] = static_cast<std::uint8_t>((i / 6 + i % 6) % 2);
+    std::vector<std::uint8_t> levels(checker.size());
+    for (std::size_t i = 0; i < checker.size(); ++i) levels[i] = checker[i] == 0 ? 0 : 4;
+    for (const std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{8}}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const Bytes bmp =
+make_bmp(6, 5, bits, {black, white}, checker);
+        EXPECT_EQ(band_image(bmp), band_image_of_levels(6, 5, levels));
+    }
+}
+
+TEST(BandImage, PicturesWithoutPixels)
+{
+    struct Case {
+        const char* name;
+        std::int32_t width;
+        std::int32_t height;
+        std::uint16_t bits;
+        Bytes band_image;
+    };
+    const std::vector<Case> cases = {
+        {"width 0", 0, 8, 8, {0x02, 0x00}},
+        {"width 0, 4-bit", 0, 160, 4, {0x28, 0x00}},
+        {"height 0", 5, 0, 4, {0x00, 0x0A}},
+        {"width and height 0", 0, 0, 8, {0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(band_image(ramp_bmp(c.width, c.height, c.bits, {})), c.band_image);
+    }
+}
+
+TEST(BandImage, MissingPixelsTakeTheLevelOfEntryZero)
+{
+    // Entry 0 is level 2, the pictures' own pixels use entry 1, level 0.
+    const auto picture = [](std::int32_t width, std::int32_t height, std::uint16_t bits) {
+        const auto count = static_cast<std::size_t>(width * (height < 0 ? -height : height));
+        return make_bmp(width, height, bits, {grey128, black}, std::vector<std::uint8_t>(count, 1));
+    };
+    const auto cut = [](const Bytes& b, std::size_t length) {
+        return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(length));
+    };
+    const std::size_t pixels_at = headers_size + 2 * palette_entry_size;
+    const Bytes all_level_2_8bit = band_image_of_levels(3, 5, std::vector<std::uint8_t>(15, 2));
+    const Bytes all_level_2_4bit = band_image_of_levels(4, 3, std::vector<std::uint8_t>(12, 2));
+
+    struct Case {
+        const char* name;
+        Bytes bmp;
+        Bytes band_image;
+    };
+    const std::vector<Case> cases = {
+        // 3 x 4, rows of 4 bytes: the bottom row whole, one byte of the next.
+        {"8-bit, cut in its second stored row", cut(picture(3, 4, 8), pixels_at + 5),
+         {0x01, 0x06, 0xAF, 0x5F, 0xAB, 0x57, 0xAB, 0x57}},
+        // 3 x 2: the bottom row's first byte only; the top row's odd column too.
+        {"4-bit, cut in its first stored row", cut(picture(3, 2, 4), pixels_at + 1),
+         {0x00, 0x06, 0xB0, 0x70, 0xB0, 0x70, 0xA0, 0x50}},
+        {"4-bit top down, cut in its first stored row", cut(picture(3, -2, 4), pixels_at + 1),
+         {0x00, 0x06, 0xE0, 0xD0, 0xE0, 0xD0, 0xA0, 0x50}},
+        {"8-bit, no pixel area", cut(picture(3, 5, 8), pixels_at), all_level_2_8bit},
+        {"8-bit, bfOffBits 2^32-1", patched32(picture(3, 5, 8), off_bits_at, 0xFFFFFFFFu), all_level_2_8bit},
+        {"8-bit, bfOffBits 2^31", patched32(picture(3, 5, 8), off_bits_at, 0x80000000u), all_level_2_8bit},
+        {"4-bit, bfOffBits 2^32-1", patched32(picture(4, 3, 4), off_bits_at, 0xFFFFFFFFu), all_level_2_4bit},
+        {"4-bit, bfOffBits 2^31", patched32(picture(4, 3, 4), off_bits_at, 0x80000000u), all_level_2_4bit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(band_image(c.bmp), c.band_image);
+    }
+}
+
+std::FILE* refuse_every_open(const char*, const char*) { return nullptr; }
+
+std::FILE* refuse_reopen(const char* name, const char* mode)
+{
+    return std::strcmp(mode, "rb") == 0 ? nullptr : std::fopen(name, mode);
+}
+
+// The band image goes to a device that is always full; the named work file
+// is never created.
+std::FILE* work_on_full_device(const char* name, const char* mode)
+{
+    return std::strcmp(mode, "wb") == 0 ? std::fopen("/dev/full", mode) : std::fopen(name, mode);
+}
+
+TEST(Conversion, LargestPictureIsPackedBehindTheMagic)
+{
+    const auto levels = random_levels(100 * 160, 7);
+    const Conversion c = run_conversion(ramp_bmp(100, 160, 4, levels));
+    EXPECT_EQ(c.status, ConversionStatus::success);
+    EXPECT_EQ(c.console, full_progress_text);
+    EXPECT_EQ(c.work, band_image_of_levels(100, 160, levels));
+    ASSERT_GE(c.out.size(), 5u);
+    EXPECT_EQ(Bytes(c.out.begin(), c.out.begin() + 4), (Bytes{'Q', 'V', 'K', 0x01}));
+    Bytes unpacked;
+    EXPECT_EQ(qvk::unpack_packed_image(c.out, unpacked), qvk::UnpackStatus::ok);
+    EXPECT_EQ(unpacked, c.work);
+}
+
+TEST(Conversion, WorkFileThatCannotBeCreated)
+{
+    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 0)), refuse_every_open);
+    EXPECT_EQ(c.status, ConversionStatus::work_not_created);
+    EXPECT_EQ(c.console, "");
+    EXPECT_FALSE(c.work_exists);
+    EXPECT_EQ(c.out, Bytes{});
+}
+
+TEST(Conversion, WorkFileThatCannotBeReopened)
+{
+    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 4)), refuse_reopen);
+    EXPECT_EQ(c.status, ConversionStatus::work_not_reopened);
+    EXPECT_EQ(c.console, converting_text);
+    EXPECT_EQ(c.work, joined({{0x01, 0x08}, repeated(8, 0x00)}));
+    EXPECT_EQ(c.out, (Bytes{'Q', 'V', 'K', 0x01}));
+}
+
+TEST(Conversion, WorkFileWriteError)
+{
+    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 0)), work_on_full_device);
+    EXPECT_EQ(c.status, ConversionStatus::work_write_error);
+    EXPECT_EQ(c.console.find("Completed."), std::string::npos);
+    EXPECT_EQ(c.out, Bytes{});
+}
+
+TEST(Conversion, OutFileWriteError)
+{
+    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 0)), nullptr, true);
+    EXPECT_EQ(c.status, ConversionStatus::out_write_error);
+    EXPECT_EQ(c.console, full_progress_text);
+    EXPECT_EQ(c.work, joined({{0x01, 0x08}, repeated(8, 0xFF)}));
+}
+
+}  // namespace
