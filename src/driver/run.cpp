@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
+
+#include <sys/stat.h>
 
 #include "bitmap/bitmap_header.h"
 #include "bitmap/convert.h"
@@ -13,18 +13,42 @@
 namespace qvk {
 namespace {
 
-bool same_file(const std::string& a, const std::string& b)
+// Which file a name stands for, so that other spellings and links of one
+// file count as that file.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool is_folder = false;
+};
+
+FileIdentity identity_of(const struct stat& info)
 {
-    std::error_code error;
-    return a == b || std::filesystem::equivalent(a, b, error);
+    return {.exists = true, .device = info.st_dev, .inode = info.st_ino, .is_folder = S_ISDIR(info.st_mode)};
+}
+
+FileIdentity identity_of(const std::string& name)
+{
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0 ? identity_of(info) : FileIdentity{};
+}
+
+FileIdentity identity_of(const ByteStream& stream)
+{
+    struct stat info;
+    return ::fstat(fileno(stream.file()), &info) == 0 ? identity_of(info) : FileIdentity{};
+}
+
+bool same_file(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 // The work file of this or an earlier run; a folder of that name is never
 // the work file, so it is left alone.
 void remove_work_file(const std::string& name)
 {
-    std::error_code error;
-    if (!std::filesystem::is_directory(name, error)) std::remove(name.c_str());
+    if (!identity_of(name).is_folder) std::remove(name.c_str());
 }
 
 bool file_exists_for_reading(const std::string& name)
@@ -86,12 +110,16 @@ int run_converter(RunState& state, std::span<const std::string_view> args)
     }
     // Writing the out-file or the work file must never destroy the bitmap,
     // nor the work file the out-file.
-    if (same_file(state.out_name, state.in_name)) {
+    const FileIdentity in_file = identity_of(state.in);
+    const FileIdentity out_file = identity_of(state.out_name);
+    const FileIdentity work_file = identity_of(state.work_name);
+    if (state.out_name == state.in_name || same_file(out_file, in_file)) {
         std::fprintf(state.console_out, same_file_text);
         state.in.close();
         return exit_failed;
     }
-    if (same_file(state.work_name, state.in_name) || same_file(state.work_name, state.out_name)) {
+    if (state.work_name == state.in_name || state.work_name == state.out_name || same_file(work_file, in_file) ||
+        same_file(work_file, out_file)) {
         std::fprintf(state.console_out, work_same_file_format, state.work_name.c_str());
         state.in.close();
         return exit_failed;
