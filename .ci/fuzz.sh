@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# CI: the three libFuzzer targets with AddressSanitizer and
+# UndefinedBehaviorSanitizer, each for FUZZ_SECONDS (60 unless set) on a copy
+# of its seeds in fuzz/corpus. Any crash, sanitizer finding, failed check,
+# leak or timeout fails the run; the input that caused it is kept in
+# build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+build=build-fuzz
+
+# libFuzzer comes with clang's runtime libraries; say so before CMake fails
+# on something less clear.
+if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1; then
+    echo "fuzzing needs clang++ with libFuzzer (Debian: apt-get install clang libclang-rt-dev)" >&2
+    exit 1
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DQVK_TESTS=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack
+
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:print_stacktrace=1
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+
+artifacts="$build/artifacts"
+mkdir -p "$artifacts"
+for name in convert reader pack; do
+    # libFuzzer adds what it finds to its first folder: a copy keeps the
+    # checked-in seeds as they are.
+    corpus="$build/corpus/$name"
+    rm -rf "$corpus"
+    mkdir -p "$corpus"
+    cp fuzz/corpus/"$name"/* "$corpus"/
+    log="$build/fuzz_$name.log"
+    echo "== fuzz_$name for ${seconds}s (log: $log)"
+    if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$log" 2>&1; then
+        tail -n 60 "$log" >&2
+        echo "fuzz_$name failed; the input is in $artifacts/, rerun it with: $build/fuzz/fuzz_$name FILE" >&2
+        exit 1
+    fi
+    grep -E '^Done [0-9]+ runs' "$log"
+done

@@ -1,0 +1,13 @@
+# The fuzz targets as plain programs over their checked-in seeds, so that the
+# seeds run in every test run with any compiler; included by tests/.
+set(qvk_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
+
+foreach(name IN ITEMS convert reader pack)
+  add_executable(fuzz_${name}_seeds ${qvk_fuzz_dir}/fuzz_${name}.cpp ${qvk_fuzz_dir}/seed_runner.cpp)
+  target_link_libraries(fuzz_${name}_seeds PRIVATE qvk)
+  add_test(NAME fuzz_seeds_${name} COMMAND fuzz_${name}_seeds ${qvk_fuzz_dir}/corpus/${name})
+endforeach()
+
+# Writes the seeds anew: fuzz_make_seeds fuzz/corpus
+add_executable(fuzz_make_seeds ${qvk_fuzz_dir}/make_seeds.cpp)
+target_link_libraries(fuzz_make_seeds PRIVATE qvk qvk_fixture)

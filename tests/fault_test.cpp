@@ -1,0 +1,305 @@
+// Failures of the file system. Those a user can meet (a missing folder, a
+// folder where a file should be, a bitmap shorter than its header says) run
+// the program end to end; those only a seam can cause (a work file that
+// cannot be reopened, a full disk) run the converter in this process, with
+// the work file or the out-file on /dev/full.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bitmap/bitmap_header.h"
+#include "bitmap/convert.h"
+#include "bmp_builder.h"
+#include "common/run_state.h"
+#include "driver/messages.h"
+#include "driver/run.h"
+#include "expected_band.h"
+#include "pack/packed_reader.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvk::fixture::BmpSpec;
+using qvk::test::Bytes;
+using qvk::test::TempDir;
+
+constexpr char banner[] =
+    "Bitmap To Quorvel Packed Graphics (QVK) File Converter Ver.0.1\n"
+    "4/8-bit BMP up to 100 x 160 pixels -> 5-level grey packed image\n"
+    "\n";
+// The run time stands as "#" (see masked_run_time).
+constexpr char converted[] = "Converting.... Completed.\nCompressing... Completed.\n\nProcess Time : #s\n";
+constexpr char packed_header_only[] = "QVK\x01";
+
+std::string names(const std::string& in, const std::string& out)
+{
+    return "In-File  : " + in + "\nOut-File : " + out + "\n";
+}
+
+std::string question(const std::string& out) { return "\n" + out + " is already exist.\nOverwrite? (y/n)"; }
+
+std::string masked_run_time(std::string console)
+{
+    const std::string label = "Process Time : ";
+    const std::size_t at = console.find(label);
+    if (at == std::string::npos) return console;
+    const std::size_t digits = at + label.size();
+    const std::size_t end = console.find_first_not_of("0123456789", digits);
+    if (end == std::string::npos || end == digits) return console;
+    return console.replace(digits, end - digits, "#");
+}
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Every entry under root. A file that is a valid packed image shows as the
+// band image it unpacks to, so that expectations need not spell packed bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = e.path().lexically_relative(root).string();
+        if (e.is_directory()) {
+            entries[name] = "folder";
+            continue;
+        }
+        const Bytes bytes = qvk::test::read_file(e.path());
+        std::vector<std::uint8_t> band;
+        entries[name] = qvk::unpack_packed_image(bytes, band) == qvk::UnpackStatus::ok ? "packs " + text_of(band)
+                                                                                       : "file " + text_of(bytes);
+    }
+    return entries;
+}
+
+// Grey level of each palette index: entry 0 is mid grey, so that the pixels
+// the file does not hold (which take entry 0's level) stand out.
+const std::vector<qvk::fixture::Colour> palette = {
+    {128, 128, 128}, {0, 0, 0}, {64, 64, 64}, {192, 192, 192}, {255, 255, 255}};
+constexpr int level_of_index[] = {2, 0, 1, 3, 4};
+
+struct Picture {
+    Bytes file;
+    Bytes band;
+};
+
+// An 8-bit picture of indices 1 to 4; when cut_at is below the file's
+// length, the file ends there and the pixels behind it take entry 0.
+Picture picture(std::int32_t width, std::int32_t height, std::size_t cut_at = SIZE_MAX)
+{
+    BmpSpec spec{.width = width, .height = height, .bit_count = 8, .palette = palette, .pixels = {}};
+    for (std::int32_t i = 0; i < width * height; ++i) {
+        spec.pixels.push_back(static_cast<std::uint8_t>(1 + (i * 3 + i / 7) % 4));
+    }
+    Bytes file = qvk::fixture::build_bmp(spec);
+
+    const std::size_t pixels_at = qvk::bitmap_header_size + 4 * palette.size();
+    const std::size_t stride = qvk::fixture::stored_row_bytes(width, 8);
+    std::vector<int> levels;
+    for (std::int32_t row = 0; row < height; ++row) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::size_t stored_row = static_cast<std::size_t>(height - 1 - row);
+            const std::size_t at = pixels_at + stored_row * stride + static_cast<std::size_t>(x);
+            const int index = at < cut_at ? spec.pixels[static_cast<std::size_t>(row * width + x)] : 0;
+            levels.push_back(level_of_index[index]);
+        }
+    }
+    if (cut_at < file.size()) file.resize(cut_at);
+    return {file, qvk::test::expected_band_image(width, height, levels)};
+}
+
+const Picture& small_picture()
+{
+    static const Picture pic = picture(6, 5);
+    return pic;
+}
+
+struct EndToEndFault {
+    const char* what;
+    std::function<void(const TempDir&)> setup;  // the folder besides PIC.BMP
+    std::vector<std::string> args;
+    std::string input;
+    std::string console;  // after the banner
+    int exit_code;
+    std::map<std::string, std::string> changed;  // entries made or changed (snapshot form)
+};
+
+TEST(Fault, EndToEnd)
+{
+    // Stored rows 0 and 1 whole, three pixels of row 2, then the file ends.
+    const Picture cut = picture(6, 5, qvk::bitmap_header_size + 4 * palette.size() + 2 * 8 + 3);
+    const auto mkdir = [](const char* folder, const char* inner) {
+        return [=](const TempDir& dir) {
+            fs::create_directory(dir / folder);
+            qvk::test::write_file(dir / folder / inner, bytes_of("kept"));
+        };
+    };
+    const auto work_folder_and_out_file = [&](const TempDir& dir) {
+        mkdir("PIC.QVR", "INSIDE")(dir);
+        qvk::test::write_file(dir / "PIC.QVK", bytes_of("an earlier result"));
+    };
+    const std::vector<EndToEndFault> faults = {
+        {"out-file in a folder that does not exist", [](const TempDir&) {}, {"PIC.BMP", "NONE/OUT.QVK"}, "",
+         names("PIC.BMP", "NONE/OUT.QVK") + "Out-File Cannot Create.\n", 1, {}},
+        {"the out-file is a folder", mkdir("SUB", "INSIDE"), {"PIC.BMP", "SUB"}, "y\n",
+         names("PIC.BMP", "SUB") + question("SUB") + "Out-File Cannot Create.\n", 1, {}},
+        {"a folder has the work file's name", mkdir("PIC.QVR", "INSIDE"), {"PIC.BMP"}, "",
+         names("PIC.BMP", "PIC.QVK") + "Work File Cannot Open\n", 1, {{"PIC.QVK", "file "}}},
+        {"work file folder, existing out-file kept", work_folder_and_out_file, {"PIC.BMP"}, "n\n",
+         names("PIC.BMP", "PIC.QVK") + question("PIC.QVK") + "Abort.\n", 2, {}},
+        {"work file folder, existing out-file overwritten", work_folder_and_out_file, {"PIC.BMP"}, "y\n",
+         names("PIC.BMP", "PIC.QVK") + question("PIC.QVK") + "Work File Cannot Open\n", 1, {{"PIC.QVK", "file "}}},
+        {"the in-file is a folder", mkdir("ALBUM", "PIC.BMP"), {"ALBUM"}, "",
+         names("ALBUM", "ALBUM.QVK") + "ALBUM isn't Bitmap File.\n", 1, {{"ALBUM.QVK", "file "}}},
+        {"the in-file ends inside its pixels",
+         [&](const TempDir& dir) { qvk::test::write_file(dir / "CUT.BMP", cut.file); }, {"CUT.BMP", "/s"}, "",
+         names("CUT.BMP", "CUT.QVK") + converted + "QVR File Saved.\n", 0,
+         {{"CUT.QVK", "packs " + text_of(cut.band)}, {"CUT.QVR", "file " + text_of(cut.band)}}},
+    };
+    for (const EndToEndFault& fault : faults) {
+        TempDir dir;
+        qvk::test::write_file(dir / "PIC.BMP", small_picture().file);
+        fault.setup(dir);
+        std::map<std::string, std::string> expected = snapshot(dir.path());
+        for (const auto& [name, entry] : fault.changed) expected[name] = entry;
+
+        const qvk::test::RunResult r = qvk::test::run_program(QVKCONV_PATH, fault.args, dir.path(), fault.input);
+        EXPECT_EQ(masked_run_time(r.out), banner + fault.console) << fault.what;
+        EXPECT_EQ(r.err, "") << fault.what;
+        EXPECT_EQ(r.exit_code, fault.exit_code) << fault.what;
+        // In-files and out-files the user did not let go are as they were.
+        EXPECT_EQ(snapshot(dir.path()), expected) << fault.what;
+    }
+}
+
+// The converter's console as a file, read back whole after the run.
+class Console {
+public:
+    Console() : file_(std::tmpfile(), &std::fclose) {}
+    std::FILE* file() const { return file_.get(); }
+    std::string text() const
+    {
+        std::fflush(file_.get());
+        std::rewind(file_.get());
+        std::string text;
+        for (int c; (c = std::fgetc(file_.get())) != EOF;) text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
+};
+
+// Seams for the work file: the reopen for reading fails, or the created
+// file is /dev/full, where every write that reaches the disk fails.
+std::FILE* reopen_fails(const char* name, const char* mode)
+{
+    return std::string_view(mode) == "rb" ? nullptr : std::fopen(name, mode);
+}
+
+std::FILE* creates_on_full_disk(const char* name, const char* mode)
+{
+    return std::string_view(mode) == "wb" ? std::fopen("/dev/full", mode) : std::fopen(name, mode);
+}
+
+struct SeamRun {
+    int exit_code;
+    std::string console;
+};
+
+SeamRun run_with_seam(qvk::FileOpener open_work_file, std::vector<std::string_view> args)
+{
+    Console console;
+    Console no_input;
+    qvk::RunState state;
+    state.open_work_file = open_work_file;
+    state.console_out = console.file();
+    state.console_in = no_input.file();
+    const int exit_code = qvk::run_converter(state, args);
+    return {exit_code, console.text()};
+}
+
+TEST(Fault, WorkFileNotReopened)
+{
+    for (const bool keep : {false, true}) {
+        TempDir dir;
+        const std::string in = (dir / "PIC.BMP").string();
+        const std::string out = (dir / "PIC.QVK").string();
+        qvk::test::write_file(in, small_picture().file);
+        std::vector<std::string_view> args = {in};
+        if (keep) args.emplace_back("/s");
+
+        const SeamRun r = run_with_seam(reopen_fails, args);
+        EXPECT_EQ(r.console, banner + names(in, out) + "Converting.... Work File Cannot Reopen.\n" +
+                                 (keep ? "QVR File Saved.\n" : ""));
+        EXPECT_EQ(r.exit_code, 2);
+        std::map<std::string, std::string> expected = {
+            {"PIC.BMP", "file " + text_of(small_picture().file)},
+            {"PIC.QVK", std::string("file ") + packed_header_only},
+        };
+        if (keep) expected["PIC.QVR"] = "file " + text_of(small_picture().band);
+        EXPECT_EQ(snapshot(dir.path()), expected) << "keep " << keep;
+    }
+}
+
+// A small band image fails only when the buffered stream closes, the largest
+// (8,002 bytes) already while it is written.
+const std::vector<Picture>& pictures_small_and_largest()
+{
+    static const std::vector<Picture> pictures = {small_picture(), picture(100, 160)};
+    return pictures;
+}
+
+TEST(Fault, WorkFileWriteFails)
+{
+    for (const Picture& pic : pictures_small_and_largest()) {
+        TempDir dir;
+        const std::string in = (dir / "PIC.BMP").string();
+        const std::string out = (dir / "PIC.QVK").string();
+        qvk::test::write_file(in, pic.file);
+
+        const SeamRun r = run_with_seam(creates_on_full_disk, {in});
+        EXPECT_EQ(r.console, banner + names(in, out) + "Converting.... Work File Write Error.\n");
+        EXPECT_EQ(r.exit_code, 1);
+        // Nothing reaches the out-file once the band image is lost.
+        const std::map<std::string, std::string> expected = {{"PIC.BMP", "file " + text_of(pic.file)},
+                                                             {"PIC.QVK", "file "}};
+        EXPECT_EQ(snapshot(dir.path()), expected) << pic.file.size() << "-byte bitmap";
+    }
+}
+
+// The driver creates the out-file by its name, so the conversion runs here
+// on an out stream of /dev/full that the driver would have opened.
+TEST(Fault, OutFileWriteFails)
+{
+    for (const Picture& pic : pictures_small_and_largest()) {
+        TempDir dir;
+        qvk::test::write_file(dir / "PIC.BMP", pic.file);
+        Console console;
+        qvk::RunState state;
+        state.in_name = (dir / "PIC.BMP").string();
+        state.work_name = (dir / "PIC.QVR").string();
+        state.console_out = console.file();
+        ASSERT_TRUE(state.in.open(state.in_name.c_str(), "rb"));
+        ASSERT_TRUE(state.out.open("/dev/full", "wb"));
+        ASSERT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
+
+        const qvk::ConversionStatus status = qvk::convert_bitmap(state);
+        EXPECT_EQ(status, qvk::ConversionStatus::out_write_error) << pic.file.size() << "-byte bitmap";
+        EXPECT_EQ(console.text(), "Converting.... Completed.\nCompressing... ");
+        EXPECT_STREQ(qvk::conversion_message(status).format, "Out-File Write Error.\n");
+        EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::exit_failed);
+        state.work.close();
+        EXPECT_EQ(qvk::test::read_file(dir / "PIC.QVR"), pic.band);
+    }
+}
+
+}  // namespace
