@@ -17,53 +17,36 @@ namespace {
 
 constexpr int max_run_count = max_run_length - 2;  // copies beyond the equal pair
 
-// The packer's output. While no literal block is open, bytes go straight to
-// the stream. From a block's count byte on, they are held here until the
-// block closes, so that the count byte is filled in memory and packing
-// makes no seek. Positions count from the held count byte's place.
-class PackedOutput {
-public:
-    explicit PackedOutput(ByteStream& stream) : stream_(stream) {}
+// The work file is read a block at a time into a buffer of the packer's own.
+// A byte is then a pointer step that stays in a register; getc goes through
+// the FILE's fields in memory on every byte, which caps the packer at a few
+// hundred MB/s. A full band image is 8,002 bytes: one block.
+constexpr std::size_t input_block_size = 16384;
 
-    // Leaves a one-byte hole for a count byte: the start of a held block.
-    void skip_count_byte()
-    {
-        holding_ = true;
-        held_length_ = 1;
-        position_ = 1;
-    }
-    void write(int value)
-    {
-        if (!holding_) {
-            stream_.write_byte(value);
-            return;
-        }
-        held_[position_++] = static_cast<std::uint8_t>(value);
-        if (position_ > held_length_) held_length_ = position_;
-    }
-    std::size_t position() const { return position_; }
-    void move_back(std::size_t count) { position_ -= count; }
-    void set_position(std::size_t position) { position_ = position; }
-    // The held block is complete: hand it to the stream.
-    void release()
-    {
-        stream_.write_block(held_.data(), held_length_);
-        holding_ = false;
-        held_length_ = 0;
-        position_ = 0;
-    }
-
-private:
-    ByteStream& stream_;
-    std::array<std::uint8_t, 1 + max_literal_length> held_{};
-    std::size_t held_length_ = 0;
-    std::size_t position_ = 0;
-    bool holding_ = false;
-};
+// The packed stream is assembled in a buffer and handed to the stream in
+// blocks. An open literal block always lies wholly in the buffer, so that
+// its count byte is filled in memory and packing makes no seek.
+constexpr std::size_t output_buffer_size = 8192;
+// What may be written from the opening of a literal block until the next
+// room check: the count byte, 127 bytes and the end marker.
+constexpr std::size_t literal_block_room = 1 + max_literal_length + 1;
+// A run block: its code byte and its data byte, then perhaps the end marker.
+constexpr std::size_t run_block_room = 2 + 1;
 
 struct Packer {
     ByteStream& input;
-    PackedOutput output;
+    ByteStream& output;
+    // The buffers live outside this record: only they are handed to fread
+    // and fwrite, so the compiler may keep every field below in a register.
+    std::uint8_t* const input_buffer;
+    std::uint8_t* const output_buffer;
+
+    const std::uint8_t* input_at = nullptr;
+    const std::uint8_t* input_end = nullptr;
+    bool input_ended = false;
+    // Where the next packed byte goes; the end of the buffered stream except
+    // while a count byte is written into its place.
+    std::size_t output_position = 0;
 
     std::int16_t current = 0;
     std::int16_t next = 0;
@@ -73,41 +56,74 @@ struct Packer {
     bool done = false;
     std::size_t saved_position = 0;
 
-    std::int16_t read() { return static_cast<std::int16_t>(input.read_byte()); }
+    // A short block means the end of the file or a read error; either way
+    // the stream gives nothing more, and the end value stays.
+    bool refill()
+    {
+        if (input_ended) return false;
+        const std::size_t got = input.read_block(input_buffer, input_block_size);
+        input_ended = got < input_block_size;
+        input_at = input_buffer;
+        input_end = input_buffer + got;
+        return got != 0;
+    }
+
+    std::int16_t read()
+    {
+        if (input_at == input_end && !refill()) [[unlikely]] return end_value;
+        return *input_at++;
+    }
+
+    void write(int value) { output_buffer[output_position++] = static_cast<std::uint8_t>(value); }
+
+    // Called only while no literal block is open.
+    void flush_output()
+    {
+        output.write_block(output_buffer, output_position);
+        output_position = 0;
+    }
+
+    void make_room(std::size_t bytes)
+    {
+        if (output_buffer_size - output_position < bytes) [[unlikely]] flush_output();
+    }
 
     void write_end_marker()
     {
-        output.write(end_marker);
+        write(end_marker);
         done = true;
     }
 
     void close_literal_block()
     {
-        saved_position = output.position();
-        output.move_back(static_cast<std::size_t>(literal_count) + 1);
-        output.write(literal_count);
-        output.set_position(saved_position);
-        output.release();
+        saved_position = output_position;
+        output_position -= static_cast<std::size_t>(literal_count) + 1;
+        write(literal_count);
+        output_position = saved_position;
         literal_count = 0;
     }
 
     void append_literal_byte(int value)
     {
         ++literal_count;
-        if (literal_count == 1) output.skip_count_byte();
-        output.write(value);
+        if (literal_count == 1) {
+            make_room(literal_block_room);
+            ++output_position;  // the count byte's place
+        }
+        write(value);
     }
 
     void literal_step()
     {
         append_literal_byte(current);
-        if (next == end_value) {
-            close_literal_block();
-            write_end_marker();
-        } else if (lookahead == end_value) {
-            if (literal_count == max_literal_length) close_literal_block();
-            append_literal_byte(next);
-            close_literal_block();
+        if (lookahead == end_value) [[unlikely]] {
+            if (next == end_value) {
+                close_literal_block();
+            } else {
+                if (literal_count == max_literal_length) close_literal_block();
+                append_literal_byte(next);
+                close_literal_block();
+            }
             write_end_marker();
         } else if (literal_count == max_literal_length) {
             close_literal_block();
@@ -116,30 +132,24 @@ struct Packer {
         next = lookahead;
     }
 
-    // One step of packing: a literal byte, or a run block of 3 to 130 copies.
-    void step()
+    // Three or more equal bytes begin at current: one run block of 3 to 130
+    // of them. Three end values are the end of the input.
+    void run_step()
     {
         if (current == end_value) {
             write_end_marker();
             return;
         }
-        if (current != next) {
+        run_count = 1;
+        while (run_count < max_run_count) {
             lookahead = read();
-            literal_step();
-            return;
-        }
-        do {
-            lookahead = read();
-            if (lookahead == current) ++run_count;
-        } while (lookahead == current && run_count < max_run_count);
-
-        if (run_count == 0) {
-            literal_step();
-            return;
+            if (lookahead != current) break;
+            ++run_count;
         }
         if (literal_count > 0) close_literal_block();
-        output.write(run_count + 2 + run_code_bias);  // the equal pair and the further copies
-        output.write(current);
+        make_room(run_block_room);
+        write(run_count + 2 + run_code_bias);  // the equal pair and the further copies
+        write(current);
         if (lookahead == end_value) {
             write_end_marker();
             return;
@@ -149,16 +159,39 @@ struct Packer {
         next = read();
         run_count = 0;
     }
+
+    // One step of packing: a literal byte, or a run block.
+    //
+    // A differing pair and an equal pair both read lookahead before they
+    // decide, so it is read first and one test tells whether a run begins.
+    // Once read, the end value is all that follows (an end in current means
+    // one in next and lookahead, an end in next one in lookahead), so the
+    // end of the input needs no test of its own here. The literal path, the
+    // one most bytes of a picture take, falls through: laid out the other
+    // way round, short runs pack a quarter slower.
+    void step()
+    {
+        lookahead = read();
+        if (next == current && lookahead == current) [[unlikely]] {
+            run_step();
+            return;
+        }
+        literal_step();
+    }
 };
 
 }  // namespace
 
 void pack_stream(ByteStream& input, ByteStream& output)
 {
-    Packer packer{.input = input, .output = PackedOutput{output}};
+    std::array<std::uint8_t, input_block_size> input_buffer;
+    std::array<std::uint8_t, output_buffer_size> output_buffer;
+    Packer packer{
+        .input = input, .output = output, .input_buffer = input_buffer.data(), .output_buffer = output_buffer.data()};
     packer.current = packer.read();
     packer.next = packer.read();
     while (!packer.done) packer.step();
+    packer.flush_output();
 }
 
 void pack_band_image(RunState& state) { pack_stream(state.work, state.out); }
