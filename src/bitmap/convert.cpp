@@ -1,6 +1,6 @@
 #include "bitmap/convert.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 #include "bitmap/bitmap_header.h"
 #include "pack/packed_format.h"
@@ -82,30 +82,49 @@ std::size_t build_band_image(RunState& state, const LevelTable& levels, BandImag
         available = read_at(state.in, pic.off_bits, pixels.data(), span);
     }
 
-    auto level_at = [&](std::int64_t x, std::int64_t row) -> int {
+    // Each palette entry's code pair as one value, the first plane code in
+    // the high byte: four of them shifted in, top row first, give both plane
+    // bytes of a column at once. Looked up once per entry, not per pixel.
+    std::array<std::uint16_t, palette_size_8bit> pair_of{};
+    for (std::size_t i = 0; i < pair_of.size(); ++i) {
+        pair_of[i] = static_cast<std::uint16_t>(code_pairs[levels[i]].first << 8 | code_pairs[levels[i]].second);
+    }
+    const auto width = static_cast<std::size_t>(pic.width);
+
+    // The pairs of one band's four rows; rows below the bottom of the
+    // picture take the pair 0/0.
+    std::array<std::array<std::uint16_t, static_cast<std::size_t>(max_width)>, band_rows> rows;
+    auto fill_row = [&](std::int64_t row, std::uint16_t* out) {
+        if (row >= pic.height) {
+            std::fill_n(out, width, std::uint16_t{0});
+            return;
+        }
         const std::int64_t stored_row = pic.top_down ? row : pic.height - 1 - row;
-        const auto at = static_cast<std::size_t>(stored_row * pic.stride + (pic.four_bit ? x / 2 : x));
+        const auto start = static_cast<std::size_t>(stored_row * pic.stride);
+        const std::uint8_t* bytes = pixels.data() + start;
+        const std::size_t held = start < available ? available - start : 0;
+        std::size_t x = 0;
+        if (pic.four_bit) {
+            for (; x < width && x / 2 < held; ++x) {
+                const std::uint8_t v = bytes[x / 2];
+                out[x] = pair_of[x % 2 == 0 ? v >> 4 : v & 0x0F];
+            }
+        } else {
+            for (; x < width && x < held; ++x) out[x] = pair_of[bytes[x]];
+        }
         // A pixel whose byte the file does not hold takes palette entry 0.
-        if (at >= available) return levels[0];
-        const std::uint8_t v = pixels[at];
-        return levels[pic.four_bit ? (x % 2 == 0 ? v >> 4 : v & 0x0F) : v];
+        std::fill(out + x, out + width, pair_of[0]);
     };
 
     std::size_t length = 0;
     image[length++] = static_cast<std::uint8_t>(pic.height / band_rows);
     image[length++] = static_cast<std::uint8_t>(2 * pic.width);
     for (std::int64_t y = 0; y < pic.height; y += band_rows) {
-        for (std::int64_t x = 0; x < pic.width; ++x) {
-            unsigned first = 0;
-            unsigned second = 0;
-            for (std::int64_t row = y; row < y + band_rows; ++row) {
-                // Rows below the bottom of the picture take the pair 0/0.
-                const CodePair pair = row < pic.height ? code_pairs[level_at(x, row)] : CodePair{0, 0};
-                first = (first << 2) | pair.first;
-                second = (second << 2) | pair.second;
-            }
-            image[length++] = static_cast<std::uint8_t>(first);
-            image[length++] = static_cast<std::uint8_t>(second);
+        for (std::size_t k = 0; k < band_rows; ++k) fill_row(y + static_cast<std::int64_t>(k), rows[k].data());
+        for (std::size_t x = 0; x < width; ++x) {
+            const unsigned planes = rows[0][x] << 6 | rows[1][x] << 4 | rows[2][x] << 2 | rows[3][x];
+            image[length++] = static_cast<std::uint8_t>(planes >> 8);
+            image[length++] = static_cast<std::uint8_t>(planes);
         }
     }
     return length;
