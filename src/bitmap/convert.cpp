@@ -105,9 +105,14 @@ std::size_t build_band_image(RunState& state, const LevelTable& levels, BandImag
         const std::size_t held = start < available ? available - start : 0;
         std::size_t x = 0;
         if (pic.four_bit) {
-            for (; x < width && x / 2 < held; ++x) {
-                const std::uint8_t v = bytes[x / 2];
-                out[x] = pair_of[x % 2 == 0 ? v >> 4 : v & 0x0F];
+            // Two pixels a byte, the left one in the high half.
+            for (; x + 1 < width && x / 2 < held; x += 2) {
+                out[x] = pair_of[bytes[x / 2] >> 4];
+                out[x + 1] = pair_of[bytes[x / 2] & 0x0F];
+            }
+            if (x < width && x / 2 < held) {
+                out[x] = pair_of[bytes[x / 2] >> 4];
+                ++x;
             }
         } else {
             for (; x < width && x < held; ++x) out[x] = pair_of[bytes[x]];
