@@ -21,12 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qvk::fixture::BmpSpec;
-using qvk::fixture::build_bmp;
+using namespace qvk::fixture;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::size_t bf_off_bits_at = 10;
-constexpr std::size_t bi_size_at = 14;
 
 bool write(const fs::path& path, const Bytes& bytes)
 {
@@ -55,18 +51,6 @@ BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count
     spec.palette = qvk::fixture::grey_ramp_palette();
     spec.pixels = pattern(width, height, static_cast<int>(spec.palette.size()));
     return spec;
-}
-
-Bytes with_le32(Bytes bytes, std::size_t at, std::uint32_t value)
-{
-    qvk::fixture::put_le32(bytes, at, value);
-    return bytes;
-}
-
-Bytes cut(Bytes bytes, std::size_t length)
-{
-    bytes.resize(length);
-    return bytes;
 }
 
 // The band image that the converter makes of an accepted bitmap.
@@ -154,13 +138,13 @@ int main(int argc, char** argv)
         {"cut_in_palette_4bit.bmp", cut(ramp4, qvk::bitmap_header_size + 4 * 3 + 2)},
         {"cut_in_pixels_8bit.bmp", cut(cut_pixels, cut_pixels.size() - 29)},
         {"header_only_100x160.bmp", cut(full, qvk::bitmap_header_size)},
-        {"off_bits_past_end.bmp", with_le32(ramp8, bf_off_bits_at, 0xFFFFFFFF)},
-        {"info_size_max.bmp", with_le32(ramp8, bi_size_at, 0xFFFFFFFF)},
+        {"off_bits_past_end.bmp", with_le32(ramp8, off_bits_at, 0xFFFFFFFF)},
+        {"info_size_max.bmp", with_le32(ramp8, info_size_at, 0xFFFFFFFF)},
         {"compressed.bmp", build_bmp(compressed)},
         {"bit_count_24.bmp", build_bmp(picture(4, 4, 24))},
         {"width_101.bmp", build_bmp(picture(101, 1, 8))},
-        {"width_negative.bmp", with_le32(ramp8, 18, static_cast<std::uint32_t>(-7))},
-        {"height_minus_161.bmp", with_le32(ramp8, 22, static_cast<std::uint32_t>(-161))},
+        {"width_negative.bmp", with_le32(ramp8, width_at, static_cast<std::uint32_t>(-7))},
+        {"height_minus_161.bmp", with_le32(ramp8, height_at, static_cast<std::uint32_t>(-161))},
         {"bm_only.bin", Bytes{'B', 'M'}},
     };
     bool written = true;

@@ -21,8 +21,7 @@
 namespace {
 
 using qvk::ConversionStatus;
-using qvk::fixture::BmpSpec;
-using qvk::fixture::Colour;
+using namespace qvk::fixture;
 using qvk::test::Bytes;
 
 constexpr Colour black{0, 0, 0};
@@ -31,8 +30,6 @@ constexpr Colour white{255, 255, 255};
 
 constexpr std::size_t headers_size = qvk::bitmap_header_size;  // file header and 40-byte info header
 constexpr std::size_t palette_entry_size = 4;
-constexpr std::size_t off_bits_at = 10;
-constexpr std::size_t info_size_at = 14;
 constexpr char converting_text[] = "Converting.... ";
 constexpr char full_progress_text[] = "Converting.... Completed.\nCompressing... ";
 
@@ -125,12 +122,6 @@ qvk::LevelTable level_table(const Bytes& bmp)
     EXPECT_TRUE(state.in.open(path.c_str(), "rb"));
     EXPECT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
     return qvk::read_level_table(state);
-}
-
-Bytes patched32(Bytes b, std::size_t at, std::uint32_t value)
-{
-    qvk::fixture::put_le32(b, at, value);
-    return b;
 }
 
 Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
@@ -253,11 +244,11 @@ TEST(LevelTable, PaletteBeginsBehindTheInfoHeader)
         EXPECT_TRUE(std::equal(std::begin(ramp), std::end(ramp), levels.begin()));
     }
     // A header that claims less than 40 bytes still has its palette at 54.
-    const qvk::LevelTable small = level_table(patched32(ramp_bmp(1, 1, 4, {0}), info_size_at, 12));
+    const qvk::LevelTable small = level_table(with_le32(ramp_bmp(1, 1, 4, {0}), info_size_at, 12));
     EXPECT_TRUE(std::equal(std::begin(ramp), std::end(ramp), small.begin()));
 
     // A palette far behind the end of the file reads as end values only.
-    const qvk::LevelTable far = level_table(patched32(ramp_bmp(1, 1, 8, {4}), info_size_at, 0xFFFFFFF0u));
+    const qvk::LevelTable far = level_table(with_le32(ramp_bmp(1, 1, 8, {4}), info_size_at, 0xFFFFFFF0u));
     EXPECT_EQ(far, qvk::LevelTable{});
 }
 
@@ -429,9 +420,6 @@ TEST(BandImage, MissingPixelsTakeTheLevelOfEntryZero)
         const auto count = static_cast<std::size_t>(width * (height < 0 ? -height : height));
         return make_bmp(width, height, bits, {grey128, black}, std::vector<std::uint8_t>(count, 1));
     };
-    const auto cut = [](const Bytes& b, std::size_t length) {
-        return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(length));
-    };
     const std::size_t pixels_at = headers_size + 2 * palette_entry_size;
     const Bytes all_level_2_8bit = band_image_of_levels(3, 5, std::vector<std::uint8_t>(15, 2));
     const Bytes all_level_2_4bit = band_image_of_levels(4, 3, std::vector<std::uint8_t>(12, 2));
@@ -451,10 +439,10 @@ TEST(BandImage, MissingPixelsTakeTheLevelOfEntryZero)
         {"4-bit top down, cut in its first stored row", cut(picture(3, -2, 4), pixels_at + 1),
          {0x00, 0x06, 0xE0, 0xD0, 0xE0, 0xD0, 0xA0, 0x50}},
         {"8-bit, no pixel area", cut(picture(3, 5, 8), pixels_at), all_level_2_8bit},
-        {"8-bit, bfOffBits 2^32-1", patched32(picture(3, 5, 8), off_bits_at, 0xFFFFFFFFu), all_level_2_8bit},
-        {"8-bit, bfOffBits 2^31", patched32(picture(3, 5, 8), off_bits_at, 0x80000000u), all_level_2_8bit},
-        {"4-bit, bfOffBits 2^32-1", patched32(picture(4, 3, 4), off_bits_at, 0xFFFFFFFFu), all_level_2_4bit},
-        {"4-bit, bfOffBits 2^31", patched32(picture(4, 3, 4), off_bits_at, 0x80000000u), all_level_2_4bit},
+        {"8-bit, bfOffBits 2^32-1", with_le32(picture(3, 5, 8), off_bits_at, 0xFFFFFFFFu), all_level_2_8bit},
+        {"8-bit, bfOffBits 2^31", with_le32(picture(3, 5, 8), off_bits_at, 0x80000000u), all_level_2_8bit},
+        {"4-bit, bfOffBits 2^32-1", with_le32(picture(4, 3, 4), off_bits_at, 0xFFFFFFFFu), all_level_2_4bit},
+        {"4-bit, bfOffBits 2^31", with_le32(picture(4, 3, 4), off_bits_at, 0x80000000u), all_level_2_4bit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

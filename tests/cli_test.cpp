@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "console_expect.h"
 #include "expected_band.h"
 #include "pack/packed_reader.h"
 #include "test_support.h"
@@ -20,45 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using qvk::fixture::BmpSpec;
-using qvk::test::Bytes;
-using qvk::test::TempDir;
+using namespace qvk::test;
 
-constexpr char banner[] =
-    "Bitmap To Quorvel Packed Graphics (QVK) File Converter Ver.0.1\n"
-    "4/8-bit BMP up to 100 x 160 pixels -> 5-level grey packed image\n"
-    "\n";
 constexpr char usage[] = "Usage : QVKCONV [in-file] ([out-file])\n";
-// The run time stands as "#" (see masked_run_time).
-constexpr char converted[] = "Converting.... Completed.\nCompressing... Completed.\n\nProcess Time : #s\n";
-constexpr char saved[] = "QVR File Saved.\n";
 constexpr char same_file[] = "In-File and Out-File are the same file.\n";
-
-// A short run may cross a second boundary, and a loaded machine may take a
-// few seconds; a number beyond that means the clock readings were mixed up.
-constexpr int plausible_run_seconds = 60;
-
-std::string names(const std::string& in, const std::string& out)
-{
-    return "In-File  : " + in + "\nOut-File : " + out + "\n";
-}
-
-std::string question(const std::string& out) { return "\n" + out + " is already exist.\nOverwrite? (y/n)"; }
 
 std::string work_same_file(const std::string& work)
 {
     return "Work File " + work + " is the same file as In-File or Out-File.\n";
-}
-
-std::string masked_run_time(std::string console)
-{
-    const std::string label = "Process Time : ";
-    const std::size_t at = console.find(label);
-    if (at == std::string::npos) return console;
-    const std::size_t digits = at + label.size();
-    const std::size_t end = console.find_first_not_of("0123456789", digits);
-    if (end == std::string::npos || end == digits || end - digits > 2) return console;
-    if (std::stoi(console.substr(digits, end - digits)) > plausible_run_seconds) return console;
-    return console.replace(digits, end - digits, "#");
 }
 
 struct Outcome {

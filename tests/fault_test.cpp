@@ -19,6 +19,7 @@
 #include "bitmap/convert.h"
 #include "bmp_builder.h"
 #include "common/run_state.h"
+#include "console_expect.h"
 #include "driver/messages.h"
 #include "driver/run.h"
 #include "expected_band.h"
@@ -29,34 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using qvk::fixture::BmpSpec;
-using qvk::test::Bytes;
-using qvk::test::TempDir;
+using namespace qvk::test;
 
-constexpr char banner[] =
-    "Bitmap To Quorvel Packed Graphics (QVK) File Converter Ver.0.1\n"
-    "4/8-bit BMP up to 100 x 160 pixels -> 5-level grey packed image\n"
-    "\n";
-// The run time stands as "#" (see masked_run_time).
-constexpr char converted[] = "Converting.... Completed.\nCompressing... Completed.\n\nProcess Time : #s\n";
 constexpr char packed_header_only[] = "QVK\x01";
-
-std::string names(const std::string& in, const std::string& out)
-{
-    return "In-File  : " + in + "\nOut-File : " + out + "\n";
-}
-
-std::string question(const std::string& out) { return "\n" + out + " is already exist.\nOverwrite? (y/n)"; }
-
-std::string masked_run_time(std::string console)
-{
-    const std::string label = "Process Time : ";
-    const std::size_t at = console.find(label);
-    if (at == std::string::npos) return console;
-    const std::size_t digits = at + label.size();
-    const std::size_t end = console.find_first_not_of("0123456789", digits);
-    if (end == std::string::npos || end == digits) return console;
-    return console.replace(digits, end - digits, "#");
-}
 
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -161,7 +137,7 @@ TEST(Fault, EndToEnd)
          names("ALBUM", "ALBUM.QVK") + "ALBUM isn't Bitmap File.\n", 1, {{"ALBUM.QVK", "file "}}},
         {"the in-file ends inside its pixels",
          [&](const TempDir& dir) { qvk::test::write_file(dir / "CUT.BMP", cut.file); }, {"CUT.BMP", "/s"}, "",
-         names("CUT.BMP", "CUT.QVK") + converted + "QVR File Saved.\n", 0,
+         names("CUT.BMP", "CUT.QVK") + converted + saved, 0,
          {{"CUT.QVK", "packs " + text_of(cut.band)}, {"CUT.QVR", "file " + text_of(cut.band)}}},
     };
     for (const EndToEndFault& fault : faults) {
@@ -239,7 +215,7 @@ TEST(Fault, WorkFileNotReopened)
 
         const SeamRun r = run_with_seam(reopen_fails, args);
         EXPECT_EQ(r.console, banner + names(in, out) + "Converting.... Work File Cannot Reopen.\n" +
-                                 (keep ? "QVR File Saved.\n" : ""));
+                                 (keep ? saved : ""));
         EXPECT_EQ(r.exit_code, 2);
         std::map<std::string, std::string> expected = {
             {"PIC.BMP", "file " + text_of(small_picture().file)},

@@ -16,15 +16,9 @@
 namespace {
 
 using qvk::HeaderStatus;
+using namespace qvk::fixture;
 using qvk::test::Bytes;
 
-constexpr std::size_t width_at = 18;
-constexpr std::size_t height_at = 22;
-constexpr std::size_t info_size_at = 14;
-constexpr std::size_t off_bits_at = 10;
-constexpr std::size_t bit_count_at = 28;
-constexpr std::size_t compression_at = 30;
-constexpr std::size_t clr_used_at = 46;
 constexpr std::int32_t min_int32 = std::numeric_limits<std::int32_t>::min();
 
 // A header alone: the fields are patched in afterwards so that sizes far
@@ -37,18 +31,6 @@ Bytes header_file(std::int32_t width, std::int32_t height, std::uint16_t bit_cou
     Bytes b = qvk::fixture::build_bmp(spec);
     qvk::fixture::put_le32(b, width_at, static_cast<std::uint32_t>(width));
     qvk::fixture::put_le32(b, height_at, static_cast<std::uint32_t>(height));
-    return b;
-}
-
-Bytes patched32(Bytes b, std::size_t at, std::uint32_t value)
-{
-    qvk::fixture::put_le32(b, at, value);
-    return b;
-}
-
-Bytes prefix(Bytes b, std::size_t length)
-{
-    b.resize(length);
     return b;
 }
 
@@ -121,21 +103,21 @@ TEST(HeaderCheck, StatusPaletteSizeAndRowStride)
         {"negative width, 24-bit", header_file(-5, 10, 24), HeaderStatus::negative_width, 0, 0},
         {"compressed 24-bit", header_file(10, 10, 24, 1), HeaderStatus::bad_bit_count, 0, 0},
         // Fields nothing tests.
-        {"info header of 12 bytes", patched32(header_file(10, 10, 8), info_size_at, 12),
+        {"info header of 12 bytes", with_le32(header_file(10, 10, 8), info_size_at, 12),
          HeaderStatus::accepted, 256, 12},
-        {"info header of 124 bytes", patched32(header_file(10, 10, 4), info_size_at, 124),
+        {"info header of 124 bytes", with_le32(header_file(10, 10, 4), info_size_at, 124),
          HeaderStatus::accepted, 16, 8},
-        {"biClrUsed 2", patched32(header_file(10, 10, 8), clr_used_at, 2), HeaderStatus::accepted, 256, 12},
-        {"bfOffBits 2^32-1", patched32(header_file(10, 10, 8), off_bits_at, 0xFFFFFFFFu),
+        {"biClrUsed 2", with_le32(header_file(10, 10, 8), clr_used_at, 2), HeaderStatus::accepted, 256, 12},
+        {"bfOffBits 2^32-1", with_le32(header_file(10, 10, 8), off_bits_at, 0xFFFFFFFFu),
          HeaderStatus::accepted, 256, 12},
         // Short files: the bytes that arrived, the rest zero.
         {"empty file", {}, HeaderStatus::not_bitmap, 0, 0},
         {"one byte", {'B'}, HeaderStatus::not_bitmap, 0, 0},
         {"only BM", {'B', 'M'}, HeaderStatus::bad_bit_count, 0, 0},
         {"cut before the bit count",
-         prefix(header_file(10, 10, 8), bit_count_at), HeaderStatus::bad_bit_count, 0, 0},
+         cut(header_file(10, 10, 8), bit_count_at), HeaderStatus::bad_bit_count, 0, 0},
         {"cut before the compression",
-         prefix(header_file(10, 10, 8, 1), compression_at), HeaderStatus::accepted, 256, 12},
+         cut(header_file(10, 10, 8, 1), compression_at), HeaderStatus::accepted, 256, 12},
     };
 
     qvk::test::TempDir dir;

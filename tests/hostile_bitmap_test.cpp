@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "console_expect.h"
 #include "expected_band.h"
 #include "pack/packed_reader.h"
 #include "test_support.h"
@@ -17,38 +18,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qvk::fixture::BmpSpec;
-using qvk::test::Bytes;
-using qvk::test::TempDir;
+using namespace qvk::fixture;
+using namespace qvk::test;
 
-constexpr char console_head[] =
-    "Bitmap To Quorvel Packed Graphics (QVK) File Converter Ver.0.1\n"
-    "4/8-bit BMP up to 100 x 160 pixels -> 5-level grey packed image\n"
-    "\n"
-    "In-File  : PIC.BMP\n"
-    "Out-File : PIC.QVK\n";
-// The run time stands as "#".
-constexpr char converted[] = "Converting.... Completed.\nCompressing... Completed.\n\nProcess Time : #s\n";
 constexpr char too_large[] = "Picture size too large.\n";
 constexpr char bad_size[] = "Invalid Picture Size.\n";
-
-constexpr std::size_t off_bits_at = 10;
-constexpr std::size_t info_size_at = 14;
-constexpr std::size_t width_at = 18;
-constexpr std::size_t height_at = 22;
-constexpr std::size_t bit_count_at = 28;
-constexpr std::size_t compression_at = 30;
-
-std::string masked_run_time(std::string console)
-{
-    const std::string label = "Process Time : ";
-    const std::size_t at = console.find(label);
-    if (at == std::string::npos) return console;
-    const std::size_t digits = at + label.size();
-    const std::size_t end = console.find_first_not_of("0123456789", digits);
-    if (end == std::string::npos || end == digits) return console;
-    return console.replace(digits, end - digits, "#");
-}
 
 // Palette entry 0 is mid grey (level 2) and every pixel is white (level 4):
 // pixels the file does not hold show as level 2, a palette read from the
@@ -68,24 +42,6 @@ Bytes bitmap(std::int32_t width, std::int32_t height, std::uint16_t bit_count = 
     return qvk::fixture::build_bmp(spec);
 }
 
-Bytes with_le16(Bytes file, std::size_t at, std::uint16_t value)
-{
-    qvk::fixture::put_le16(file, at, value);
-    return file;
-}
-
-Bytes with_le32(Bytes file, std::size_t at, std::uint32_t value)
-{
-    qvk::fixture::put_le32(file, at, value);
-    return file;
-}
-
-Bytes cut(Bytes file, std::size_t length)
-{
-    file.resize(length);
-    return file;
-}
-
 constexpr int rejected = -1;
 
 struct Hostile {
@@ -103,6 +59,7 @@ TEST(HostileBitmap, EndsWithADefinedOutcome)
 {
     const Bytes small = bitmap(8, 8);
     const Bytes largest = bitmap(100, 160);
+    const std::string console_head = banner + names("PIC.BMP", "PIC.QVK");
     const std::vector<Hostile> cases = {
         {"bfOffBits 0xFFFFFFFF", with_le32(small, off_bits_at, 0xFFFFFFFF), converted, 0, 8, 8, entry0_level},
         // 0xFFFFFF00 + 100 x 159 wraps to 15,644 in 32 bits, inside the file.

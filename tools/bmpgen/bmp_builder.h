@@ -40,6 +40,44 @@ inline void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t
     put_le16(b, at + 2, v >> 16);
 }
 
+// Where each header field stands: the 14-byte file header, then the
+// information header. Tests and seeds patch fields here to make the files
+// that no tool writes.
+constexpr std::size_t file_header_size = 14;
+constexpr std::size_t file_size_at = 2;
+constexpr std::size_t off_bits_at = 10;
+constexpr std::size_t info_size_at = 14;
+constexpr std::size_t width_at = 18;
+constexpr std::size_t height_at = 22;
+constexpr std::size_t planes_at = 26;
+constexpr std::size_t bit_count_at = 28;
+constexpr std::size_t compression_at = 30;
+constexpr std::size_t image_size_at = 34;
+constexpr std::size_t x_pixels_per_metre_at = 38;
+constexpr std::size_t y_pixels_per_metre_at = 42;
+constexpr std::size_t clr_used_at = 46;
+constexpr std::uint32_t pixels_per_metre_72_dpi = 2835;
+
+// Copies with one field changed or the end cut off, so that a table of
+// cases can name each file in one expression.
+inline std::vector<std::uint8_t> with_le16(std::vector<std::uint8_t> file, std::size_t at, std::uint16_t v)
+{
+    put_le16(file, at, v);
+    return file;
+}
+
+inline std::vector<std::uint8_t> with_le32(std::vector<std::uint8_t> file, std::size_t at, std::uint32_t v)
+{
+    put_le32(file, at, v);
+    return file;
+}
+
+inline std::vector<std::uint8_t> cut(std::vector<std::uint8_t> file, std::size_t length)
+{
+    file.resize(length);
+    return file;
+}
+
 inline std::size_t stored_row_bytes(std::int32_t width, std::uint16_t bit_count)
 {
     const std::size_t bits = static_cast<std::size_t>(width < 0 ? 0 : width) * bit_count;
@@ -51,24 +89,24 @@ inline std::vector<std::uint8_t> build_bmp(const BmpSpec& spec)
     const std::size_t rows = static_cast<std::size_t>(std::abs(static_cast<long long>(spec.height)));
     const std::size_t width = static_cast<std::size_t>(spec.width < 0 ? 0 : spec.width);
     const std::size_t stride = stored_row_bytes(spec.width, spec.bit_count);
-    const std::size_t palette_at = 14 + spec.info_size;
+    const std::size_t palette_at = file_header_size + spec.info_size;
     const std::size_t pixels_at = palette_at + 4 * spec.palette.size();
 
     std::vector<std::uint8_t> b(pixels_at + stride * rows, 0);
     b[0] = 'B';
     b[1] = 'M';
-    put_le32(b, 2, static_cast<std::uint32_t>(b.size()));
-    put_le32(b, 10, static_cast<std::uint32_t>(pixels_at));
-    put_le32(b, 14, spec.info_size);
-    put_le32(b, 18, static_cast<std::uint32_t>(spec.width));
-    put_le32(b, 22, static_cast<std::uint32_t>(spec.height));
-    put_le16(b, 26, 1);
-    put_le16(b, 28, spec.bit_count);
-    put_le32(b, 30, spec.compression);
-    put_le32(b, 34, static_cast<std::uint32_t>(stride * rows));
-    put_le32(b, 38, 2835);  // 72 dpi
-    put_le32(b, 42, 2835);
-    if (spec.write_clr_used) put_le32(b, 46, static_cast<std::uint32_t>(spec.palette.size()));
+    put_le32(b, file_size_at, static_cast<std::uint32_t>(b.size()));
+    put_le32(b, off_bits_at, static_cast<std::uint32_t>(pixels_at));
+    put_le32(b, info_size_at, spec.info_size);
+    put_le32(b, width_at, static_cast<std::uint32_t>(spec.width));
+    put_le32(b, height_at, static_cast<std::uint32_t>(spec.height));
+    put_le16(b, planes_at, 1);
+    put_le16(b, bit_count_at, spec.bit_count);
+    put_le32(b, compression_at, spec.compression);
+    put_le32(b, image_size_at, static_cast<std::uint32_t>(stride * rows));
+    put_le32(b, x_pixels_per_metre_at, pixels_per_metre_72_dpi);
+    put_le32(b, y_pixels_per_metre_at, pixels_per_metre_72_dpi);
+    if (spec.write_clr_used) put_le32(b, clr_used_at, static_cast<std::uint32_t>(spec.palette.size()));
     for (std::size_t i = 0; i < spec.palette.size(); ++i) {
         b[palette_at + 4 * i] = spec.palette[i].blue;
         b[palette_at + 4 * i + 1] = spec.palette[i].green;
