@@ -15,6 +15,7 @@
 
 #include "pack/packed_reader.h"
 #include "pack/packer.h"
+#include "packing_rules.h"
 #include "test_support.h"
 
 namespace {
@@ -263,6 +264,32 @@ TEST(Packer, RandomInputsRoundTrip)
         ASSERT_EQ(image, work);
         expect_canonical_blocks(packed);
         if (HasFailure()) return;
+    }
+}
+
+// The packer reads its input in blocks and scans literal stretches and runs
+// a word at a time: long inputs, with stretches and runs of every kind lying
+// across the block boundaries, give exactly the blocks of the plain rules.
+TEST(Packer, LongInputsFollowThePlainRules)
+{
+    std::mt19937 rng(20261220);
+    std::uniform_int_distribution<std::size_t> stretch(1, 300);
+    for (const std::size_t length : {16383u, 16384u, 16385u, 16386u, 32770u, 70000u}) {
+        for (int alphabet : {1, 2, 3, 256}) {
+            SCOPED_TRACE(std::to_string(length) + " bytes of " + std::to_string(alphabet) + " values");
+            std::uniform_int_distribution<int> value(0, alphabet - 1);
+            Bytes work;
+            while (work.size() < length) {
+                // Alternate runs and stretches of single bytes of every length.
+                const std::size_t n = std::min(stretch(rng), length - work.size());
+                if (work.size() % 2 == 0) {
+                    work.insert(work.end(), n, static_cast<std::uint8_t>(value(rng)));
+                } else {
+                    for (std::size_t i = 0; i < n; ++i) work.push_back(static_cast<std::uint8_t>(value(rng)));
+                }
+            }
+            EXPECT_EQ(hex(pack(work)), hex(qvk::test::packed_by_the_rules(work)));
+        }
     }
 }
 

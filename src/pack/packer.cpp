@@ -1,7 +1,10 @@
 #include "pack/packer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "pack/packed_format.h"
 
@@ -32,6 +35,25 @@ constexpr std::size_t output_buffer_size = 8192;
 constexpr std::size_t literal_block_room = 1 + max_literal_length + 1;
 // A run block: its code byte and its data byte, then perhaps the end marker.
 constexpr std::size_t run_block_room = 2 + 1;
+
+// Long literal stretches and runs are scanned a machine word at a time.
+constexpr std::int16_t word_size = sizeof(std::uint64_t);
+
+std::uint64_t load_word(const std::uint8_t* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t broadcast(std::uint8_t byte) { return 0x0101010101010101u * byte; }
+
+// The high bit of every zero byte of word is set, and of none before the
+// first zero byte (bits above it may be set by the borrow).
+constexpr std::uint64_t zero_bytes(std::uint64_t word)
+{
+    return (word - broadcast(0x01)) & ~word & broadcast(0x80);
+}
 
 struct Packer {
     ByteStream& input;
@@ -141,6 +163,7 @@ struct Packer {
             return;
         }
         run_count = 1;
+        skip_equal_words();
         while (run_count < max_run_count) {
             lookahead = read();
             if (lookahead != current) break;
@@ -177,6 +200,75 @@ struct Packer {
             return;
         }
         literal_step();
+        if (!done) literal_stretch();
+    }
+
+    // Inside a run, whole words of copies of current are counted at once;
+    // the byte loop after it reads lookahead and decides the run's end as
+    // always. It stops short of the limit, so that the byte loop runs.
+    void skip_equal_words()
+    {
+        const std::uint64_t copies = broadcast(static_cast<std::uint8_t>(current));
+        while (run_count + word_size < max_run_count && input_end - input_at >= word_size &&
+               load_word(input_at) == copies) {
+            input_at += word_size;
+            run_count += word_size;
+        }
+    }
+
+    // Literal steps for the bytes already in the input buffer, whose ends
+    // need no test. current and next are the two bytes before input_at, so
+    // every byte from current on that begins no three equal bytes goes into
+    // literal blocks at once. The step that follows decides the rest: the run
+    // that begins there, or the bytes read with the next block.
+    void literal_stretch()
+    {
+        if (input_at - input_buffer < 2) return;
+        const std::uint8_t* const from = input_at - 2;
+        const std::size_t literal = literal_length(from, input_end);
+        append_literal_bytes(from, literal);
+        current = from[literal];
+        next = from[literal + 1];
+        input_at = from + literal + 2;
+    }
+
+    // Bytes from `from` on, before the first that begins three equal bytes or
+    // the last two of the buffer; at least two bytes lie in [from, end).
+    static std::size_t literal_length(const std::uint8_t* from, const std::uint8_t* end)
+    {
+        const std::uint8_t* at = from;
+        if constexpr (std::endian::native == std::endian::little) {
+            // A zero byte in (a ^ b) | (b ^ c) marks where three equal bytes begin.
+            while (end - at >= 2 + word_size) {
+                const std::uint64_t a = load_word(at);
+                const std::uint64_t b = load_word(at + 1);
+                const std::uint64_t c = load_word(at + 2);
+                const std::uint64_t found = zero_bytes((a ^ b) | (b ^ c));
+                if (found != 0) return static_cast<std::size_t>(at - from) + std::countr_zero(found) / 8;
+                at += word_size;
+            }
+        }
+        while (end - at > 2 && !(at[0] == at[1] && at[1] == at[2])) ++at;
+        return static_cast<std::size_t>(at - from);
+    }
+
+    // The same as append_literal_byte for each of count bytes, with the block
+    // closed at 127 bytes as literal_step does.
+    void append_literal_bytes(const std::uint8_t* bytes, std::size_t count)
+    {
+        while (count > 0) {
+            if (literal_count == 0) {
+                make_room(literal_block_room);
+                ++output_position;  // the count byte's place
+            }
+            const std::size_t take = std::min(count, static_cast<std::size_t>(max_literal_length - literal_count));
+            std::memcpy(output_buffer + output_position, bytes, take);
+            output_position += take;
+            literal_count = static_cast<std::int16_t>(literal_count + take);
+            bytes += take;
+            count -= take;
+            if (literal_count == max_literal_length) close_literal_block();
+        }
     }
 };
 
