@@ -44,13 +44,13 @@ std::vector<std::uint8_t> pattern(std::int32_t width, std::int32_t height, int c
 
 BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count)
 {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bit_count = bit_count;
-    spec.palette = qvk::fixture::grey_ramp_palette();
-    spec.pixels = pattern(width, height, static_cast<int>(spec.palette.size()));
-    return spec;
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = bit_count;
+    layout.palette = qvk::fixture::grey_ramp_palette();
+    layout.pixels = pattern(width, height, static_cast<int>(layout.palette.size()));
+    return layout;
 }
 
 // The band image that the converter makes of an accepted bitmap.

@@ -136,14 +136,14 @@ Bytes joined(std::initializer_list<Bytes> parts)
 Bytes make_bmp(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::vector<Colour> palette,
                std::vector<std::uint8_t> pixels = {}, std::uint32_t info_size = 40)
 {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bit_count = bit_count;
-    spec.palette = std::move(palette);
-    spec.pixels = std::move(pixels);
-    spec.info_size = info_size;
-    return qvk::fixture::build_bmp(spec);
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = bit_count;
+    layout.palette = std::move(palette);
+    layout.pixels = std::move(pixels);
+    layout.info_size = info_size;
+    return qvk::fixture::build_bmp(layout);
 }
 
 // A picture over the grey ramp palette, so that every pixel's palette index

@@ -71,7 +71,7 @@ std::vector<std::string> listing(const fs::path& root)
 // A picture and the band image it must give. Its palette is the grey ramp,
 // so every pixel's palette index is its grey level.
 struct Picture {
-    BmpSpec spec;
+    BmpSpec layout;
     Bytes band;
 };
 
@@ -88,13 +88,13 @@ Picture picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count
             pixels.push_back(static_cast<std::uint8_t>(level));
         }
     }
-    BmpSpec spec{.width = width,
+    BmpSpec layout{.width = width,
                  .height = height,
                  .bit_count = bit_count,
                  .palette = qvk::fixture::grey_ramp_palette(),
                  .pixels = pixels,
                  .info_size = info_size};
-    return {spec, qvk::test::expected_band_image(width, height, levels)};
+    return {layout, qvk::test::expected_band_image(width, height, levels)};
 }
 
 const Picture& small_picture()
@@ -103,9 +103,9 @@ const Picture& small_picture()
     return pic;
 }
 
-void put_bitmap(const TempDir& dir, const std::string& name, const BmpSpec& spec)
+void put_bitmap(const TempDir& dir, const std::string& name, const BmpSpec& layout)
 {
-    qvk::test::write_file(dir / name, qvk::fixture::build_bmp(spec));
+    qvk::test::write_file(dir / name, qvk::fixture::build_bmp(layout));
 }
 
 void put_text(const TempDir& dir, const std::string& name, const std::string& text)
@@ -160,7 +160,7 @@ TEST(CliRun, HelpRequestsPrintTheUsageAlone)
     };
     for (const auto& args : requests) {
         TempDir dir;
-        put_bitmap(dir, "PIC.BMP", small_picture().spec);
+        put_bitmap(dir, "PIC.BMP", small_picture().layout);
         const auto before = snapshot(dir.path());
         const Outcome r = run(dir, args);
         EXPECT_EQ(r.console, std::string(banner) + usage) << shown(args);
@@ -212,7 +212,7 @@ TEST(CliRun, TypicalRunConvertsTheLargestPicture)
     const Picture pic = picture(100, 160, 4);
     ASSERT_EQ(pic.band.size(), 8002u);
     TempDir dir;
-    put_bitmap(dir, "PIC.BMP", pic.spec);
+    put_bitmap(dir, "PIC.BMP", pic.layout);
     const auto bitmap = qvk::test::read_file(dir / "PIC.BMP");
     // No out-file yet, so no question: the input must stay unread.
     const Outcome r = run(dir, {"PIC.BMP"}, "n\n");
@@ -244,7 +244,7 @@ TEST(CliRun, ArgumentFormsNameTheFiles)
     const Picture& pic = small_picture();
     for (const Case& c : cases) {
         TempDir dir;
-        put_bitmap(dir, "PIC.BMP", pic.spec);
+        put_bitmap(dir, "PIC.BMP", pic.layout);
         const Outcome r = run(dir, c.args);
         EXPECT_EQ(r.console, banner + names("PIC.BMP", c.out) + converted + (c.kept ? saved : "")) << shown(c.args);
         EXPECT_EQ(r.exit_code, 0) << shown(c.args);
@@ -277,7 +277,7 @@ TEST(CliRun, KeptWorkFileHoldsTheBandImage)
     };
     for (const Case& c : cases) {
         TempDir dir;
-        put_bitmap(dir, "PIC.BMP", c.pic.spec);
+        put_bitmap(dir, "PIC.BMP", c.pic.layout);
         const Outcome r = run(dir, {"PIC.BMP", "/s"});
         EXPECT_EQ(r.console, banner + names("PIC.BMP", "PIC.QVK") + converted + saved) << c.what;
         EXPECT_EQ(r.exit_code, 0) << c.what;
@@ -293,7 +293,7 @@ TEST(CliRun, NamesLongerThanAnyOldLimit)
     const std::string base = folder + "/" + std::string(150, 'p');
     TempDir dir;
     fs::create_directory(dir / folder);
-    put_bitmap(dir, base + ".BMP", small_picture().spec);
+    put_bitmap(dir, base + ".BMP", small_picture().layout);
     const Outcome r = run(dir, {base + ".BMP", "/s"});
     EXPECT_EQ(r.console, banner + names(base + ".BMP", base + ".QVK") + converted + saved);
     EXPECT_EQ(r.exit_code, 0);
@@ -315,7 +315,7 @@ TEST(CliOverwrite, OnlyAnAnswerBeginningWithYGoesOn)
     const Picture& pic = small_picture();
     for (const Case& c : cases) {
         TempDir dir;
-        put_bitmap(dir, "PIC.BMP", pic.spec);
+        put_bitmap(dir, "PIC.BMP", pic.layout);
         put_text(dir, "PIC.QVK", "the user's earlier picture");
         const auto before = snapshot(dir.path());
         const Outcome r = run(dir, {"PIC.BMP"}, c.input);
@@ -352,9 +352,9 @@ TEST(CliHeader, RejectedHeaderLeavesAnEmptyOutFile)
     };
     auto with = [](const std::function<void(BmpSpec&)>& change) {
         return [change] {
-            BmpSpec spec = small_picture().spec;
-            change(spec);
-            return qvk::fixture::build_bmp(spec);
+            BmpSpec layout = small_picture().layout;
+            change(layout);
+            return qvk::fixture::build_bmp(layout);
         };
     };
     const Case cases[] = {
@@ -424,7 +424,7 @@ TEST(CliSameFile, NothingIsCreatedOrDeleted)
     };
     for (const Case& c : cases) {
         TempDir dir;
-        put_bitmap(dir, "PIC.BMP", small_picture().spec);
+        put_bitmap(dir, "PIC.BMP", small_picture().layout);
         c.setup(dir);
         const auto before = snapshot(dir.path());
         // A yes would go on to overwrite, should the question come.
@@ -443,7 +443,7 @@ TEST(CliFailure, OutFileCannotBeCreated)
     };
     for (const auto& args : forms) {
         TempDir dir;
-        put_bitmap(dir, "PIC.BMP", small_picture().spec);
+        put_bitmap(dir, "PIC.BMP", small_picture().layout);
         const auto before = snapshot(dir.path());
         const Outcome r = run(dir, args);
         EXPECT_EQ(r.console, banner + names("PIC.BMP", args[1]) + "Out-File Cannot Create.\n") << shown(args);
@@ -456,7 +456,7 @@ TEST(CliFailure, WorkFileCannotBeCreated)
 {
     for (const bool keep : {false, true}) {
         TempDir dir;
-        put_bitmap(dir, "PIC.BMP", small_picture().spec);
+        put_bitmap(dir, "PIC.BMP", small_picture().layout);
         // A folder of the work name: no run can create that file.
         fs::create_directory(dir / "W.QVR");
         const Outcome r = run(dir, keep ? std::vector<std::string>{"PIC.BMP", "W", "/s"}
@@ -478,7 +478,7 @@ TEST(CliFailure, OutFileWriteErrorIsReported)
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const Picture& pic = small_picture();
     TempDir dir;
-    put_bitmap(dir, "PIC.BMP", pic.spec);
+    put_bitmap(dir, "PIC.BMP", pic.layout);
     fs::create_symlink("/dev/full", dir / "FULL");
     const Outcome r = run(dir, {"PIC.BMP", "FULL", "/s"}, "y\n");
     EXPECT_EQ(r.console, banner + names("PIC.BMP", "FULL") + question("FULL") +

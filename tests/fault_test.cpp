@@ -71,11 +71,11 @@ struct Picture {
 // length, the file ends there and the pixels behind it take entry 0.
 Picture picture(std::int32_t width, std::int32_t height, std::size_t cut_at = SIZE_MAX)
 {
-    BmpSpec spec{.width = width, .height = height, .bit_count = 8, .palette = palette, .pixels = {}};
+    BmpSpec layout{.width = width, .height = height, .bit_count = 8, .palette = palette, .pixels = {}};
     for (std::int32_t i = 0; i < width * height; ++i) {
-        spec.pixels.push_back(static_cast<std::uint8_t>(1 + (i * 3 + i / 7) % 4));
+        layout.pixels.push_back(static_cast<std::uint8_t>(1 + (i * 3 + i / 7) % 4));
     }
-    Bytes file = qvk::fixture::build_bmp(spec);
+    Bytes file = qvk::fixture::build_bmp(layout);
 
     const std::size_t pixels_at = qvk::bitmap_header_size + 4 * palette.size();
     const std::size_t stride = qvk::fixture::stored_row_bytes(width, 8);
@@ -84,7 +84,7 @@ Picture picture(std::int32_t width, std::int32_t height, std::size_t cut_at = SI
         for (std::int32_t x = 0; x < width; ++x) {
             const std::size_t stored_row = static_cast<std::size_t>(height - 1 - row);
             const std::size_t at = pixels_at + stored_row * stride + static_cast<std::size_t>(x);
-            const int index = at < cut_at ? spec.pixels[static_cast<std::size_t>(row * width + x)] : 0;
+            const int index = at < cut_at ? layout.pixels[static_cast<std::size_t>(row * width + x)] : 0;
             levels.push_back(level_of_index[index]);
         }
     }

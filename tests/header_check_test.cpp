@@ -25,10 +25,10 @@ constexpr std::int32_t min_int32 = std::numeric_limits<std::int32_t>::min();
 // beyond any real picture need no pixel area.
 Bytes header_file(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::uint32_t compression = 0)
 {
-    qvk::fixture::BmpSpec spec;
-    spec.bit_count = bit_count;
-    spec.compression = compression;
-    Bytes b = qvk::fixture::build_bmp(spec);
+    qvk::fixture::BmpSpec layout;
+    layout.bit_count = bit_count;
+    layout.compression = compression;
+    Bytes b = qvk::fixture::build_bmp(layout);
     qvk::fixture::put_le32(b, width_at, static_cast<std::uint32_t>(width));
     qvk::fixture::put_le32(b, height_at, static_cast<std::uint32_t>(height));
     return b;

@@ -34,12 +34,12 @@ constexpr int no_palette_level = 0;
 Bytes bitmap(std::int32_t width, std::int32_t height, std::uint16_t bit_count = 8)
 {
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height < 0 ? -height : height);
-    const BmpSpec spec{.width = width,
+    const BmpSpec layout{.width = width,
                        .height = height,
                        .bit_count = bit_count,
                        .palette = {{128, 128, 128}, {255, 255, 255}},
                        .pixels = std::vector<std::uint8_t>(pixels, 1)};
-    return qvk::fixture::build_bmp(spec);
+    return qvk::fixture::build_bmp(layout);
 }
 
 constexpr int rejected = -1;

@@ -84,41 +84,41 @@ inline std::size_t stored_row_bytes(std::int32_t width, std::uint16_t bit_count)
     return (bits + 31) / 32 * 4;
 }
 
-inline std::vector<std::uint8_t> build_bmp(const BmpSpec& spec)
+inline std::vector<std::uint8_t> build_bmp(const BmpSpec& layout)
 {
-    const std::size_t rows = static_cast<std::size_t>(std::abs(static_cast<long long>(spec.height)));
-    const std::size_t width = static_cast<std::size_t>(spec.width < 0 ? 0 : spec.width);
-    const std::size_t stride = stored_row_bytes(spec.width, spec.bit_count);
-    const std::size_t palette_at = file_header_size + spec.info_size;
-    const std::size_t pixels_at = palette_at + 4 * spec.palette.size();
+    const std::size_t rows = static_cast<std::size_t>(std::abs(static_cast<long long>(layout.height)));
+    const std::size_t width = static_cast<std::size_t>(layout.width < 0 ? 0 : layout.width);
+    const std::size_t stride = stored_row_bytes(layout.width, layout.bit_count);
+    const std::size_t palette_at = file_header_size + layout.info_size;
+    const std::size_t pixels_at = palette_at + 4 * layout.palette.size();
 
     std::vector<std::uint8_t> b(pixels_at + stride * rows, 0);
     b[0] = 'B';
     b[1] = 'M';
     put_le32(b, file_size_at, static_cast<std::uint32_t>(b.size()));
     put_le32(b, off_bits_at, static_cast<std::uint32_t>(pixels_at));
-    put_le32(b, info_size_at, spec.info_size);
-    put_le32(b, width_at, static_cast<std::uint32_t>(spec.width));
-    put_le32(b, height_at, static_cast<std::uint32_t>(spec.height));
+    put_le32(b, info_size_at, layout.info_size);
+    put_le32(b, width_at, static_cast<std::uint32_t>(layout.width));
+    put_le32(b, height_at, static_cast<std::uint32_t>(layout.height));
     put_le16(b, planes_at, 1);
-    put_le16(b, bit_count_at, spec.bit_count);
-    put_le32(b, compression_at, spec.compression);
+    put_le16(b, bit_count_at, layout.bit_count);
+    put_le32(b, compression_at, layout.compression);
     put_le32(b, image_size_at, static_cast<std::uint32_t>(stride * rows));
     put_le32(b, x_pixels_per_metre_at, pixels_per_metre_72_dpi);
     put_le32(b, y_pixels_per_metre_at, pixels_per_metre_72_dpi);
-    if (spec.write_clr_used) put_le32(b, clr_used_at, static_cast<std::uint32_t>(spec.palette.size()));
-    for (std::size_t i = 0; i < spec.palette.size(); ++i) {
-        b[palette_at + 4 * i] = spec.palette[i].blue;
-        b[palette_at + 4 * i + 1] = spec.palette[i].green;
-        b[palette_at + 4 * i + 2] = spec.palette[i].red;
+    if (layout.write_clr_used) put_le32(b, clr_used_at, static_cast<std::uint32_t>(layout.palette.size()));
+    for (std::size_t i = 0; i < layout.palette.size(); ++i) {
+        b[palette_at + 4 * i] = layout.palette[i].blue;
+        b[palette_at + 4 * i + 1] = layout.palette[i].green;
+        b[palette_at + 4 * i + 2] = layout.palette[i].red;
     }
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::size_t stored = spec.height < 0 ? row : rows - 1 - row;
+        const std::size_t stored = layout.height < 0 ? row : rows - 1 - row;
         std::uint8_t* out = b.data() + pixels_at + stored * stride;  // a row of width 0 ends the file
         for (std::size_t x = 0; x < width; ++x) {
             const std::size_t i = row * width + x;
-            const std::uint8_t index = i < spec.pixels.size() ? spec.pixels[i] : 0;
-            if (spec.bit_count == 4) {
+            const std::uint8_t index = i < layout.pixels.size() ? layout.pixels[i] : 0;
+            if (layout.bit_count == 4) {
                 out[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? (index & 0x0F) << 4 : index & 0x0F);
             } else {
                 out[x] = index;

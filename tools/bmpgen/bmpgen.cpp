@@ -82,10 +82,10 @@ std::uint8_t scene_index(int x, int y, int width, int height)
 
 int main(int argc, char** argv)
 {
-    BmpSpec spec;
-    spec.width = 100;
-    spec.height = 160;
-    spec.bit_count = 4;
+    BmpSpec layout;
+    layout.width = 100;
+    layout.height = 160;
+    layout.bit_count = 4;
     std::string_view pattern = "scene";
     unsigned seed = 1;
     const char* out_name = nullptr;
@@ -93,11 +93,11 @@ int main(int argc, char** argv)
         const std::string_view arg = argv[i];
         const bool has_value = i + 1 < argc;
         if (arg == "--width" && has_value) {
-            spec.width = std::atoi(argv[++i]);
+            layout.width = std::atoi(argv[++i]);
         } else if (arg == "--height" && has_value) {
-            spec.height = std::atoi(argv[++i]);
+            layout.height = std::atoi(argv[++i]);
         } else if (arg == "--bpp" && has_value) {
-            spec.bit_count = static_cast<std::uint16_t>(std::atoi(argv[++i]));
+            layout.bit_count = static_cast<std::uint16_t>(std::atoi(argv[++i]));
         } else if (arg == "--pattern" && has_value) {
             pattern = argv[++i];
         } else if (arg == "--seed" && has_value) {
@@ -108,32 +108,32 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (out_name == nullptr || (spec.bit_count != 4 && spec.bit_count != 8) || spec.width <= 0 ||
-        spec.height == 0) {
+    if (out_name == nullptr || (layout.bit_count != 4 && layout.bit_count != 8) || layout.width <= 0 ||
+        layout.height == 0) {
         return usage();
     }
 
-    const std::size_t entries = spec.bit_count == 4 ? 16 : 256;
-    spec.palette = scene_palette(entries);
-    const int rows = std::abs(spec.height);
+    const std::size_t entries = layout.bit_count == 4 ? 16 : 256;
+    layout.palette = scene_palette(entries);
+    const int rows = std::abs(layout.height);
     std::mt19937 random(seed);
     for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < layout.width; ++x) {
             std::uint8_t index = 0;
             if (pattern == "scene") {
-                index = scene_index(x, y, spec.width, rows);
+                index = scene_index(x, y, layout.width, rows);
             } else if (pattern == "gradient") {
-                index = static_cast<std::uint8_t>((x + y * spec.width) % entries);
+                index = static_cast<std::uint8_t>((x + y * layout.width) % entries);
             } else if (pattern == "noise") {
                 index = static_cast<std::uint8_t>(random() % entries);
             } else {
                 return usage();
             }
-            spec.pixels.push_back(index);
+            layout.pixels.push_back(index);
         }
     }
 
-    const std::vector<std::uint8_t> bytes = qvk::fixture::build_bmp(spec);
+    const std::vector<std::uint8_t> bytes = qvk::fixture::build_bmp(layout);
     std::FILE* out = std::fopen(out_name, "wb");
     if (out == nullptr) {
         std::perror(out_name);
