@@ -82,20 +82,11 @@ Bytes packed_image_of(const Bytes& band)
     return file;
 }
 
-Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
-
 Bytes distinct(std::size_t count)
 {
     Bytes bytes(count);
     for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i % 2 == 0 ? i / 2 : 255 - i / 2);
     return bytes;
-}
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 }  // namespace

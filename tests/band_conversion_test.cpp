@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,15 +121,6 @@ qvk::LevelTable level_table(const Bytes& bmp)
     EXPECT_TRUE(state.in.open(path.c_str(), "rb"));
     EXPECT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
     return qvk::read_level_table(state);
-}
-
-Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 Bytes make_bmp(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::vector<Colour> palette,

@@ -2,28 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "bmp_builder.h"
 #include "pack/packed_reader.h"
 #include "test_support.h"
 
 namespace {
 
 using qvk::UnpackStatus;
+using qvk::fixture::joined;
+using qvk::fixture::repeated;
 using qvk::test::Bytes;
 
 const Bytes header = {'Q', 'V', 'K', 0x01};
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
 
 Bytes counting(std::size_t count)
 {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bmp_builder.h"
 #include "pack/packed_reader.h"
 #include "pack/packer.h"
 #include "packing_rules.h"
@@ -20,6 +20,8 @@
 
 namespace {
 
+using qvk::fixture::joined;
+using qvk::fixture::repeated;
 using qvk::test::Bytes;
 
 constexpr std::uint8_t A = 0x41;
@@ -60,8 +62,6 @@ Bytes pack(const Bytes& input)
     return read_all(out.file());
 }
 
-Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
-
 // count bytes of which no two neighbours are equal, all different up to 255
 // of them; 0xFF never occurs.
 Bytes distinct(std::size_t count)
@@ -69,13 +69,6 @@ Bytes distinct(std::size_t count)
     Bytes bytes(count);
     for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i % 255);
     return bytes;
-}
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 Bytes slice(const Bytes& b, std::size_t from, std::size_t to)

@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bitmap/bitmap_header.h"
+
 namespace qvk {
 
 constexpr int grey_levels = 5;
@@ -36,7 +38,7 @@ struct CodePair {
 constexpr CodePair code_pairs[grey_levels] = {{3, 3}, {3, 2}, {2, 1}, {1, 0}, {0, 0}};
 
 // The largest band image: 100 x 160 pixels, 40 bands of 200 bytes.
-constexpr std::size_t max_band_image_size = 2 + 2 * 100 * (160 / band_rows);
+constexpr std::size_t max_band_image_size = band_image_header_size + 2 * max_width * (max_height / band_rows);
 using BandImageBuffer = std::array<std::uint8_t, max_band_image_size>;
 
 // Bands a picture of the given height needs, the last one possibly partial.

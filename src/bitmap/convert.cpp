@@ -13,7 +13,7 @@ constexpr std::size_t palette_entry_size = 4;  // blue, green, red, reserved
 
 // Everything the pixel rows of an accepted picture can span: 160 rows of at
 // most 100 bytes each (the stride of a 100-pixel row at 8 bits).
-constexpr std::size_t max_pixel_area = 160 * 100;
+constexpr std::size_t max_pixel_area = static_cast<std::size_t>(max_height) * max_width;
 
 struct Picture {
     std::int64_t width;   // 0 to 100

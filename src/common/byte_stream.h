@@ -1,5 +1,5 @@
-// Byte streams: RAII handles over std::FILE* with the end value -1 that
-// never equals a byte, and a sticky record of whether any write failed.
+// Byte streams: RAII handles over std::FILE* that remember whether any
+// write failed. Reads and writes go by blocks.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,8 @@
 
 namespace qvk {
 
-// Returned by read_byte at the end of the file, on every further read and
-// after a read error. It is an int so that it cannot collide with 0xFF.
+// What a byte read yields at the end of the file, on every further read
+// and after a read error. It is an int so that it cannot collide with 0xFF.
 constexpr int end_value = -1;
 
 // How a stream is opened; the converter's seams hand these to an opener.
@@ -34,20 +34,9 @@ public:
     // A stream that holds nothing closes successfully.
     bool close();
 
-    // Unlocked calls: the program is single-threaded and the packer reads
-    // and writes every byte of the band image through these two.
-    int read_byte()
-    {
-        const int c = getc_unlocked(file_);
-        return c == EOF ? end_value : c;
-    }
     // Reads up to size bytes into buffer from its start; returns the count.
     std::size_t read_block(void* buffer, std::size_t size);
 
-    void write_byte(int value)
-    {
-        if (putc_unlocked(static_cast<unsigned char>(value & 0xFF), file_) == EOF) write_failed_ = true;
-    }
     void write_block(const void* data, std::size_t size);
 
     // Absolute seek to a 64-bit offset; false when the platform refuses it.

@@ -12,8 +12,9 @@ namespace qvk {
 
 void write_packed_header(RunState& state)
 {
-    state.out.write_block(packed_magic, sizeof packed_magic);
-    state.out.write_byte(packed_format_version);
+    const std::uint8_t header[packed_header_size] = {packed_magic[0], packed_magic[1], packed_magic[2],
+                                                      packed_format_version};
+    state.out.write_block(header, sizeof header);
 }
 
 namespace {

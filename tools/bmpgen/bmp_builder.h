@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace qvk::fixture {
@@ -76,6 +77,19 @@ inline std::vector<std::uint8_t> cut(std::vector<std::uint8_t> file, std::size_t
 {
     file.resize(length);
     return file;
+}
+
+// Byte sequences for work files and packed streams.
+inline std::vector<std::uint8_t> repeated(std::size_t count, std::uint8_t value)
+{
+    return std::vector<std::uint8_t>(count, value);
+}
+
+inline std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 inline std::size_t stored_row_bytes(std::int32_t width, std::uint16_t bit_count)
