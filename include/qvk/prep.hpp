@@ -1,0 +1,130 @@
+// qvkprep's picture pipeline: any RGBA picture to five grey levels, and the
+// files made from them. Pure functions over memory: no files, no console, no
+// globals, the same bytes on every platform (x86-64, WebAssembly).
+//
+//   RGBA8 -> rotate -> fit and resample (linear light) -> composite alpha
+//         -> luminance -> levels (dither, fixed colours, strict, classic)
+//
+// The band image and the packed image of the levels come from the format
+// core (qvk.hpp / qvk.h); this header adds the other outputs (bitmap,
+// C header, preview PNG).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvk::prep {
+
+// The device's screen.
+constexpr int screen_width = 100;
+constexpr int screen_height = 160;
+constexpr int level_count = 5;
+
+// Decoded input: 8-bit RGBA, row-major, top row first, width x height x 4 bytes.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Grey levels 0 (darkest) to 4, row-major, top row first, width x height bytes.
+struct LevelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> levels;
+};
+
+enum class Fit : std::uint8_t { contain, cover, stretch };
+enum class Kernel : std::uint8_t { nearest, box, linear, lanczos3 };
+enum class Dither : std::uint8_t { automatic, none, ordered, floyd_steinberg, atkinson };
+
+// The panel's five shades as sRGB values, darkest first.
+using Greys = std::array<std::uint8_t, level_count>;
+constexpr Greys default_greys = {0, 64, 128, 191, 255};
+
+struct FixedColour {
+    std::uint32_t rgb = 0;  // 0xRRGGBB
+    std::uint8_t level = 0;
+};
+
+struct Options {
+    // Target size. 0 x 0: a picture that fits the screen keeps its size, a
+    // larger one shrinks to fit it with its aspect ratio kept (never enlarged).
+    int width = 0;
+    int height = 0;
+    Fit fit = Fit::contain;          // only with an explicit target size
+    int rotate = 0;                  // 0, 90, 180 or 270 degrees clockwise, applied first
+    Kernel kernel = Kernel::lanczos3;
+    int background = 4;              // level under alpha and in letterbox bars
+    Greys greys = default_greys;
+    Dither dither = Dither::automatic;
+    std::vector<FixedColour> map;    // these colours take their level exactly
+    bool strict = false;             // any colour neither mapped nor an exact grey is an error
+    bool classic = false;            // levels by qvkconv's palette formula
+};
+
+enum class Status : std::uint8_t {
+    ok = 0,
+    bad_options,      // an option out of range (size, rotate, background, greys, map level)
+    empty_picture,    // width or height 0
+    unmapped_colour,  // strict: a colour that is neither mapped nor an exact grey
+};
+
+const char* status_text(Status status);
+
+// The first colour that strict mode refused, with how often and where it occurs.
+struct UnmappedColour {
+    std::uint32_t rgb = 0;
+    std::size_t count = 0;
+    int x = 0;  // first occurrence, in the input picture after rotation
+    int y = 0;
+};
+
+struct Result {
+    Status status = Status::ok;
+    LevelImage image;                 // set when status is ok
+    Dither dither_used = Dither::none;
+    UnmappedColour unmapped;          // set when status is unmapped_colour
+};
+
+// The whole pipeline.
+Result prepare(const RgbaImage& input, const Options& options);
+
+// The target size that prepare() uses for a width x height input (after rotation).
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+Size target_size(int width, int height, const Options& options);
+
+// qvkconv's palette formula: (2B + 4G + R) / 7 * 5 / 256.
+constexpr int classic_level(int red, int green, int blue)
+{
+    return (2 * blue + 4 * green + red) / 7 * 5 / 256;
+}
+
+// Outputs made from the levels ------------------------------------------------
+
+// A 4-bit bitmap with a 40-byte information header; palette entries 0 to 4
+// hold greys that qvkconv maps to exactly levels 0 to 4, so qvkconv of it
+// gives the same packed image as the levels do.
+std::vector<std::uint8_t> encode_bitmap(const LevelImage& image);
+
+// A C header defining NAME_WIDTH, NAME_HEIGHT, NAME_SIZE and
+// static const unsigned char NAME[NAME_SIZE] holding packed (the .QVK bytes).
+std::string encode_c_header(std::string_view name, int width, int height,
+                            std::span<const std::uint8_t> packed);
+
+// A C identifier made from a file's base name: other characters become '_'.
+std::string c_identifier(std::string_view file_name);
+
+// An 8-bit grey PNG of the levels in greys, each pixel scale x scale (1 to 16).
+// Written by the core so that every platform gives the same bytes.
+std::vector<std::uint8_t> encode_preview_png(const LevelImage& image, const Greys& greys, int scale);
+
+}  // namespace qvk::prep

@@ -1,0 +1,30 @@
+// qvkprep's decoders: a whole file in memory to 8-bit RGBA.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "qvk/prep.hpp"
+
+namespace qvk::prep {
+
+struct DecodeHint {
+    // The size the picture will be reduced to, when known (0 = unknown). A
+    // JPEG much larger than it is scaled down in the decoder (DCT scaling),
+    // never below it.
+    int target_width = 0;
+    int target_height = 0;
+};
+
+struct Decoded {
+    bool ok = false;
+    std::string format;  // "PNG", "JPEG", "GIF", "BMP", or "unknown"
+    std::string reason;  // what is wrong, when !ok: "qvkprep: FILE: <format>: <reason>"
+    RgbaImage image;     // EXIF orientation already applied
+};
+
+// Picks the format by its signature, not by the file name.
+Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint);
+
+}  // namespace qvk::prep
