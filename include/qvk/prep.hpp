@@ -81,7 +81,7 @@ const char* status_text(Status status);
 struct UnmappedColour {
     std::uint32_t rgb = 0;
     std::size_t count = 0;
-    int x = 0;  // first occurrence, in the input picture after rotation
+    int x = 0;  // first occurrence, in the picture at its target size
     int y = 0;
 };
 
@@ -92,8 +92,20 @@ struct Result {
     UnmappedColour unmapped;          // set when status is unmapped_colour
 };
 
-// The whole pipeline.
+// The whole pipeline: reduce(resample(input, options), options).
 Result prepare(const RgbaImage& input, const Options& options);
+
+// The first half: rotated, fitted and resampled (in linear light) to the
+// target size, alpha kept, back in 8-bit sRGB RGBA. Letterbox bars are fully
+// transparent, so that they take the background level. Depends only on the
+// size, fit, rotate and kernel options, so that a caller (the web page) can
+// keep it while the other options change.
+RgbaImage resample(const RgbaImage& input, const Options& options);
+
+// The second half, on a picture already at its target size: alpha composited
+// over the background level's grey, luminance, levels. Ignores the size, fit,
+// rotate and kernel options.
+Result reduce(const RgbaImage& fitted, const Options& options);
 
 // The target size that prepare() uses for a width x height input (after rotation).
 struct Size {
