@@ -164,11 +164,11 @@
     const levels = page.studio.levels();
     drawLevels($('preview'), levels, result.width, result.height, options.greys, 1);
     drawLevels($('preview-large'), levels, result.width, result.height, options.greys, scale);
-    const elapsed = performance.now() - started;
     clearMessage();
     markStale(false);
     clearDownloads();
     offerDownloads(scale);
+    const elapsed = performance.now() - started;
     $('picture-size').textContent = `${result.width} × ${result.height} pixels`;
     $('packed-size').textContent = `${result.packedSize} bytes`;
     $('dither-used').textContent = result.ditherUsed;
@@ -248,16 +248,20 @@
 
   function wire() {
     $('file').addEventListener('change', (event) => load(event.target.files[0]));
+    // A picture dropped anywhere on the page, so that a near miss never
+    // makes the browser leave the page for the file.
     const drop = $('drop');
-    drop.addEventListener('dragover', (event) => {
+    window.addEventListener('dragover', (event) => {
       event.preventDefault();
       drop.classList.add('over');
     });
-    drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-    drop.addEventListener('drop', (event) => {
+    window.addEventListener('dragleave', (event) => {
+      if (!event.relatedTarget) drop.classList.remove('over');
+    });
+    window.addEventListener('drop', (event) => {
       event.preventDefault();
       drop.classList.remove('over');
-      load(event.dataTransfer.files[0]);
+      if (page.studio) load(event.dataTransfer.files[0]);
     });
 
     $('size-mode').addEventListener('change', () => {

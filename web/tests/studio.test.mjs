@@ -103,6 +103,21 @@ test('a change of dither or greys changes the preview, without resampling again'
   await page.close();
 });
 
+test('a picture dropped on the page is converted', async () => {
+  const { page } = await open(chromium.browser, server.origin);
+  const picture = sprite();
+  const png = encodePng(picture.width, picture.height, picture.rgba);
+  await afterUpdate(page, () => page.evaluate((base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'dropped.png', { type: 'image/png' }));
+    document.getElementById('preview').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  }, png.toString('base64')));
+  assert.equal(await page.$eval('#picture-size', (e) => e.textContent), '12 × 16 pixels');
+  assert.equal((await download(page, downloadLinks.qvk)).name, 'dropped.QVK');
+  await page.close();
+});
+
 test('a file that is not a picture gives a message; the last preview stays', async () => {
   const opened = await open(chromium.browser, server.origin);
   const { page } = opened;
