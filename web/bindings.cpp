@@ -53,6 +53,17 @@ const char* dither_name(Dither dither)
     return "none";
 }
 
+const char* status_name(Status status)
+{
+    switch (status) {
+    case Status::ok: return "ok";
+    case Status::bad_options: return "bad_options";
+    case Status::empty_picture: return "empty_picture";
+    case Status::unmapped_colour: return "unmapped_colour";
+    }
+    return "unknown";
+}
+
 // The page's options object: the same names and values as qvkprep's options.
 Options options_from(const val& js)
 {
@@ -107,14 +118,22 @@ public:
         }
         result_ = reduce(resampled_, options_);
         packed_ = result_.status == Status::ok ? qvk::studio::packed_image(result_.image) : std::vector<std::uint8_t>{};
+        // Strict refused a colour: the preview shows the picture as it would be
+        // without strict, so that the page never goes blank.
+        shown_ = result_.image;
+        if (result_.status == Status::unmapped_colour) {
+            Options relaxed = options_;
+            relaxed.strict = false;
+            shown_ = reduce(resampled_, relaxed).image;
+        }
 
         val out = val::object();
-        out.set("status", static_cast<int>(result_.status));
         out.set("ok", result_.status == Status::ok && !packed_.empty());
+        out.set("status", std::string(status_name(result_.status)));
         out.set("message", std::string(status_text(result_.status)));
         out.set("resampled", resample_again);
-        out.set("width", result_.image.width);
-        out.set("height", result_.image.height);
+        out.set("width", shown_.width);
+        out.set("height", shown_.height);
         out.set("ditherUsed", std::string(dither_name(result_.dither_used)));
         out.set("packedSize", static_cast<double>(packed_.size()));
         val unmapped = val::object();
@@ -126,7 +145,9 @@ public:
         return out;
     }
 
-    val levels() const { return bytes_to_js(result_.image.levels.data(), result_.image.levels.size()); }
+    // The levels the preview shows: the result's, or after a strict refusal
+    // the picture's without strict.
+    val levels() const { return bytes_to_js(shown_.levels.data(), shown_.levels.size()); }
     val packed() const { return bytes_to_js(packed_.data(), packed_.size()); }
 
     val bitmap() const
@@ -154,6 +175,7 @@ private:
     Options shaped_by_;  // the options resampled_ was made with
     Options options_;
     Result result_;
+    LevelImage shown_;
     std::vector<std::uint8_t> packed_;
 };
 

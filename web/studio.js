@@ -38,19 +38,22 @@
 
   // Options -------------------------------------------------------------------
 
-  // "#rrggbb=LEVEL, ..." to [{rgb, level}], or a message naming the bad entry.
+  // "#rrggbb=LEVEL, ..." to [{rgb, level}]; a message names the first bad
+  // entry, and the preview meanwhile uses the entries that are good.
   function parseMap(text) {
     const map = [];
+    let error;
     for (const raw of text.split(',')) {
       const entry = raw.trim();
       if (entry === '') continue;
       const match = /^#([0-9a-fA-F]{6})\s*=\s*([0-9]+)$/.exec(entry);
       if (!match || Number(match[2]) > maxLevel) {
-        return { error: `Fixed colours: "${entry}" is not #rrggbb=LEVEL with a level from 0 to ${maxLevel}.` };
+        error ??= `Fixed colours: "${entry}" is not #rrggbb=LEVEL with a level from 0 to ${maxLevel}.`;
+        continue;
       }
       map.push({ rgb: parseInt(match[1], 16), level: Number(match[2]) });
     }
-    return { map };
+    return { map, error };
   }
 
   function clampedNumber(input) {
@@ -76,7 +79,7 @@
         background: Number($('background').value),
         greys,
         dither: $('dither').value,
-        map: parsed.map || [],
+        map: parsed.map,
         strict: $('strict').checked,
         classic: $('classic').checked,
       },
@@ -140,6 +143,7 @@
     offer($('download-bmp'), studio.bitmap(), `${base}.BMP`, 'image/bmp');
     offer($('download-h'), new TextEncoder().encode(studio.cHeader(page.name)), `${base}.h`, 'text/x-c');
     offer($('download-png'), studio.previewPng(scale), `${base}-preview.png`, 'image/png');
+    $('png-scale').textContent = `${scale}×`;
   }
 
   // The conversion ----------------------------------------------------------------
@@ -148,43 +152,46 @@
     page.pending = false;
     if (!page.studio || !page.picture) return;
     const { error, options } = readOptions();
-    if (error) {
-      showMessage(error);
-      markStale(true);
-      return;
-    }
     const started = performance.now();
-    const result = page.studio.update(options);
-    if (!result.ok) {
-      showMessage(failureText(result));
+    let result;
+    try {
+      result = page.studio.update(options);
+    } catch (e) {
+      showMessage(`The picture cannot be converted here: ${e.message || e} (too large for this browser's memory?).`);
       markStale(true);
       return;
     }
-    const scale = Number($('zoom').value);
-    const levels = page.studio.levels();
-    drawLevels($('preview'), levels, result.width, result.height, options.greys, 1);
-    drawLevels($('preview-large'), levels, result.width, result.height, options.greys, scale);
-    clearMessage();
-    markStale(false);
+    if (result.width > 0 && result.height > 0) {
+      const scale = Number($('zoom').value);
+      const levels = page.studio.levels();
+      drawLevels($('preview'), levels, result.width, result.height, options.greys, 1);
+      drawLevels($('preview-large'), levels, result.width, result.height, options.greys, scale);
+    }
+    const failure = error || (result.ok ? '' : failureText(result));
     clearDownloads();
-    offerDownloads(scale);
+    if (failure) {
+      showMessage(failure);
+      markStale(true);
+    } else {
+      clearMessage();
+      markStale(false);
+      offerDownloads(Number($('zoom').value));
+    }
     const elapsed = performance.now() - started;
     $('picture-size').textContent = `${result.width} × ${result.height} pixels`;
-    $('packed-size').textContent = `${result.packedSize} bytes`;
+    $('packed-size').textContent = failure ? '–' : `${result.packedSize} bytes`;
     $('dither-used').textContent = result.ditherUsed;
     $('timing').textContent = `${elapsed.toFixed(1)} ms${result.resampled ? ' (resampled)' : ''}`;
     document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
   }
 
-  const unmappedColour = 3;  // the core's Status::unmapped_colour
-
   function failureText(result) {
-    if (result.status === unmappedColour) {
+    if (result.status === 'unmapped_colour') {
       const u = result.unmapped;
       return `Strict: the colour ${hex(u.rgb)} is not mapped (${u.count} pixel${u.count === 1 ? '' : 's'}, ` +
              `first at ${u.x},${u.y}). Add it to the fixed colours, or turn strict off.`;
     }
-    if (result.status === 0) return 'The picture cannot be packed.';
+    if (result.status === 'ok') return 'The picture cannot be packed.';
     return `The picture cannot be converted: ${result.message}.`;
   }
 
@@ -230,7 +237,12 @@
       $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
       return;
     }
-    page.studio.setSource(picture.width, picture.height, picture.rgba);
+    try {
+      page.studio.setSource(picture.width, picture.height, picture.rgba);
+    } catch (e) {
+      showMessage(`"${file.name}" is too large for this browser's memory (${picture.width} × ${picture.height} pixels).`);
+      return;
+    }
     page.name = file.name;
     page.picture = true;
     const source = $('source');

@@ -139,17 +139,15 @@ test('a file that is not a picture gives a message; the last preview stays', asy
   await page.close();
 });
 
-test('strict: an unmapped colour is named, with its count and first place', async () => {
-  const { page } = await loadPicture(sprite(), 'sprite', { dither: 'none', kernel: 'nearest' });
-  await page.evaluate(() => {
-    const strict = document.getElementById('strict');
-    strict.click();
-  });
-  await page.waitForSelector('#message:not([hidden])');
+test('strict: an unmapped colour is named, with its count and first place; the preview stays', async () => {
+  const picture = sprite();
+  const { page } = await loadPicture(picture, 'sprite', { strict: true, dither: 'none', kernel: 'nearest' });
   assert.equal(await message(page),
     'Strict: the colour #ff0000 is not mapped (8 pixels, first at 2,3). Add it to the fixed colours, or turn strict off.');
   assert.equal(await page.$eval('#download-qvk', (e) => e.hasAttribute('href')), false);
-  assert.equal(await page.$eval('#preview', (e) => e.width), sprite().width);
+  const preview = await page.$eval('#preview', (e) => ({ width: e.width, height: e.height }));
+  assert.deepEqual(preview, { width: picture.width, height: picture.height });
+  assert.equal(await page.evaluate(() => document.body.classList.contains('stale')), true);
 
   await afterUpdate(page, async () => {
     await page.click('#map');
@@ -157,6 +155,7 @@ test('strict: an unmapped colour is named, with its count and first place', asyn
   });
   assert.equal(await message(page), '');
   assert.equal(await page.$eval('#download-qvk', (e) => e.hasAttribute('href')), true);
+  assert.equal(await page.evaluate(() => document.body.classList.contains('stale')), false);
   await page.close();
 });
 
