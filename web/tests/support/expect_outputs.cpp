@@ -132,7 +132,8 @@ int main(int argc, char** argv)
             const auto bytes = encode_bitmap(result.image);
             written = write(name, bytes.data(), bytes.size());
         } else if (ext == "h") {
-            const std::string text = encode_c_header(c_identifier(std::filesystem::path(name).filename().string()), result.image.width, result.image.height, packed);
+            const std::string id = c_identifier(std::filesystem::path(name).filename().string());
+            const std::string text = encode_c_header(id, result.image.width, result.image.height, packed);
             written = write(name, text.data(), text.size());
         } else if (ext == "png") {
             const auto bytes = encode_preview_png(result.image, options.greys, scale);

@@ -31,15 +31,17 @@ export function referenceTool() {
 // Writes the reference outputs into dir and returns them by kind.
 export function expectedOutputs({ dir, base, pngPath, picture, settings }) {
   const names = { qvk: `${base}.QVK`, bmp: `${base}.BMP`, h: `${base}.h`, png: `${base}-preview.png` };
-  const outputs = Object.values(names).flatMap((name) => ['-o', join(dir, name)]);
+  // Bare names, written in dir: the header's name is then the file's name
+  // however the program derives it from the output path.
+  const outputs = Object.values(names).flatMap((name) => ['-o', name]);
   const tool = referenceTool();
   if (tool.kind === 'qvkprep') {
-    execFileSync(tool.path, ['-q', ...optionsAsArguments(settings), pngPath, ...outputs]);
+    execFileSync(tool.path, ['-q', ...optionsAsArguments(settings), pngPath, ...outputs], { cwd: dir });
   } else {
     const raw = join(dir, `${base}.rgba`);
     writeFileSync(raw, picture.rgba);
     execFileSync(tool.path, ['--rgba', String(picture.width), String(picture.height), raw,
-      ...optionsAsArguments(settings), ...outputs]);
+      ...optionsAsArguments(settings), ...outputs], { cwd: dir });
   }
   return Object.fromEntries(Object.entries(names).map(([kind, name]) => [kind, readFileSync(join(dir, name))]));
 }
