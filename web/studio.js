@@ -15,7 +15,8 @@
     name: '',            // the source file's name
     picture: false,      // a picture is loaded
     urls: [],            // object URLs behind the download links
-    pending: false,
+    pending: false,      // a conversion is due at the next frame
+    loading: false,      // a picture is being decoded
   };
 
   // Messages ------------------------------------------------------------------
@@ -148,7 +149,17 @@
 
   // The conversion ----------------------------------------------------------------
 
+  // body[data-busy] while a conversion is due: for anyone (a test) who
+  // waits for the page to settle.
   function convert() {
+    try {
+      convertNow();
+    } finally {
+      if (!page.pending && !page.loading) delete document.body.dataset.busy;
+    }
+  }
+
+  function convertNow() {
     page.pending = false;
     if (!page.studio || !page.picture) return;
     const { error, options } = readOptions();
@@ -203,6 +214,7 @@
   }
 
   function schedule() {
+    document.body.dataset.busy = 'true';
     if (page.pending) return;
     page.pending = true;
     requestAnimationFrame(convert);
@@ -227,6 +239,17 @@
 
   async function load(file) {
     if (!file) return;
+    page.loading = true;
+    document.body.dataset.busy = 'true';
+    try {
+      await loadNow(file);
+    } finally {
+      page.loading = false;
+      if (!page.pending) delete document.body.dataset.busy;
+    }
+  }
+
+  async function loadNow(file) {
     $('status').textContent = `Reading ${file.name}…`;
     let picture;
     try {

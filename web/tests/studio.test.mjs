@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { launch } from './support/browser.mjs';
 import { expectedOutputs } from './support/expected.mjs';
-import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, previewPixels,
+import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, previewPixels, settled,
   updates } from './support/page.mjs';
 import { encodePng } from './support/png.mjs';
 import { scene, sprite } from './support/pictures.mjs';
@@ -123,6 +123,7 @@ test('a file that is not a picture gives a message; the last preview stays', asy
   const { page } = opened;
   await chooseFile(page, work, 'notes.png', 'these are notes, not a picture\n');
   await page.waitForSelector('#message:not([hidden])');
+  await settled(page);
   assert.match(await message(page), /"notes\.png" cannot be read as a picture/);
   assert.equal(await page.$eval('#placeholder', (e) => e.hidden), false);
 
@@ -133,6 +134,7 @@ test('a file that is not a picture gives a message; the last preview stays', asy
   const count = await updates(page);
   await chooseFile(page, work, 'broken.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0x4a]));
   await page.waitForSelector('#message:not([hidden])');
+  await settled(page);
   assert.match(await message(page), /"broken\.jpg" cannot be read as a picture/);
   assert.equal(await updates(page), count);
   assert.equal(await previewPixels(page), shown);
@@ -161,9 +163,10 @@ test('strict: an unmapped colour is named, with its count and first place; the p
 
 test('a malformed fixed colour list is named', async () => {
   const { page } = await loadPicture(sprite(), 'sprite', {});
-  await page.click('#map');
-  await page.keyboard.type('#ff00=9');
-  await page.waitForSelector('#message:not([hidden])');
+  await afterUpdate(page, async () => {
+    await page.click('#map');
+    await page.keyboard.type('#ff00=9');
+  });
   assert.equal(await message(page),
     'Fixed colours: "#ff00=9" is not #rrggbb=LEVEL with a level from 0 to 4.');
   await page.close();

@@ -21,11 +21,17 @@ export function updates(page) {
   return page.evaluate(() => Number(document.body.dataset.updates || 0));
 }
 
-// Runs action, then waits until the page has converted again.
+// Waits until no conversion or decoding is due.
+export function settled(page) {
+  return page.waitForFunction(() => !document.body.dataset.busy, { timeout: 10000 });
+}
+
+// Runs action, then waits until the page has converted again and settled.
 export async function afterUpdate(page, action) {
   const before = await updates(page);
   await action();
-  await page.waitForFunction((n) => Number(document.body.dataset.updates || 0) > n, { timeout: 10000 }, before);
+  await page.waitForFunction((n) => Number(document.body.dataset.updates || 0) > n && !document.body.dataset.busy,
+    { timeout: 10000 }, before);
 }
 
 // The page's controls set to settings (see expected.mjs for their meaning).
