@@ -113,7 +113,9 @@ std::uint32_t fingerprint(const std::vector<std::uint8_t>& bytes)
     return hash;
 }
 
-// A soft diagonal gradient with a coloured disc and a transparent corner.
+// A soft diagonal gradient with a coloured disc, a transparent corner and a
+// half-transparent right edge. The expected outputs below are what every
+// platform must give: a change to them is a change of the output format.
 RgbaImage sample(int width, int height)
 {
     return picture(width, height, [=](int x, int y) {
@@ -134,11 +136,51 @@ TEST(PrepPipeline, GoldenLevelsForEachDither)
         const char* levels;
     };
     const Case cases[] = {
-        {Dither::none, false, ""},
-        {Dither::ordered, false, ""},
-        {Dither::floyd_steinberg, false, ""},
-        {Dither::atkinson, false, ""},
-        {Dither::none, true, ""},
+        {Dither::none, false,
+         "444011111123\n"
+         "441112222223\n"
+         "411122222223\n"
+         "111222222224\n"
+         "111222222234\n"
+         "112222222234\n"
+         "122222222334\n"
+         "222222223334\n"},
+        {Dither::ordered, false,
+         "444011112123\n"
+         "440112121213\n"
+         "401122222233\n"
+         "011212121224\n"
+         "112222222233\n"
+         "121222121224\n"
+         "212222222344\n"
+         "122222123334\n"},
+        {Dither::floyd_steinberg, false,
+         "444011111213\n"
+         "440102222124\n"
+         "401121212223\n"
+         "111222221224\n"
+         "111212222224\n"
+         "111222212134\n"
+         "222221222334\n"
+         "122222223334\n"},
+        {Dither::atkinson, false,
+         "444001111123\n"
+         "440012222223\n"
+         "411122222224\n"
+         "011222212223\n"
+         "111222222234\n"
+         "111221221134\n"
+         "122222222334\n"
+         "222222223334\n"},
+        {Dither::none, true,
+         "444001111124\n"
+         "440011111224\n"
+         "401111111224\n"
+         "011111111124\n"
+         "111111111134\n"
+         "111111111134\n"
+         "122211111334\n"
+         "222231113444\n"},
     };
     const RgbaImage image = sample(12, 8);
     for (const Case& c : cases) {
@@ -158,10 +200,10 @@ TEST(PrepPipeline, GoldenResamplingForEachKernel)
         std::uint32_t levels;
     };
     const Case cases[] = {
-        {Kernel::nearest, 0, 0},
-        {Kernel::box, 0, 0},
-        {Kernel::linear, 0, 0},
-        {Kernel::lanczos3, 0, 0},
+        {Kernel::nearest, 898405683u, 3584665897u},
+        {Kernel::box, 683702252u, 399794134u},
+        {Kernel::linear, 2202384363u, 2696056832u},
+        {Kernel::lanczos3, 734587608u, 174457360u},
     };
     const RgbaImage image = sample(230, 170);
     for (const Case& c : cases) {
