@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fixed = data[17] % (layout::max_fixed + 1);
     for (int i = 0; i < fixed && at + 4 <= size; ++i, at += 4) {
         const std::uint32_t rgb = (std::uint32_t{data[at]} << 16) | (std::uint32_t{data[at + 1]} << 8) | data[at + 2];
+        // In range, a colour is listed once: two levels for one colour are refused.
+        const bool listed = std::any_of(options.map.begin(), options.map.end(), [rgb](const FixedColour& f) { return f.rgb == rgb; });
+        if (!raw && listed) continue;
         options.map.push_back({rgb, static_cast<std::uint8_t>(raw ? data[at + 3] : data[at + 3] % level_count)});
     }
 

@@ -18,8 +18,8 @@ constexpr std::uint32_t max_rgb = 0xFFFFFF;
 bool valid_picture(const RgbaImage& picture)
 {
     if (picture.width <= 0 || picture.height <= 0) return false;
-    const std::size_t bytes = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4;
-    return picture.pixels.size() >= bytes;
+    // Divided rather than multiplied: no overflow where size_t has 32 bits.
+    return picture.pixels.size() / 4 / static_cast<std::size_t>(picture.width) >= static_cast<std::size_t>(picture.height);
 }
 
 bool valid_geometry(const Options& options)
