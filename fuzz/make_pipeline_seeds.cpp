@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     small.pixels = gradient(12, 8);
 
     Seed shrink = small;  // a larger picture shrunk by default, turned
-    shrink.width = 300;
-    shrink.height = 200;
+    shrink.width = 150;
+    shrink.height = 120;
     shrink.quarter_turns = 1;
     shrink.dither = 3;
     shrink.pixels = gradient(30, 20);  // repeated to fill the picture

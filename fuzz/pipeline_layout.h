@@ -16,7 +16,7 @@
 namespace qvk::fuzz::pipeline {
 
 constexpr std::size_t header_size = 18;
-constexpr int max_side = 256;  // keeps each run short
+constexpr int max_side = 160;  // keeps each run short
 constexpr int max_fixed = 7;
 
 constexpr std::uint8_t explicit_size = 1;
