@@ -143,10 +143,12 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
     std::size_t at = layout.pixels_at;
     std::int64_t x = 0;
     std::int64_t row = 0;
+    // ImageMagick codes each row's padding as pixels too: those past the end
+    // of a row are dropped.
     auto place = [&](unsigned index) -> bool {
         if (row >= layout.height) return false;
-        if (x >= layout.width) return false;
-        put_index(image, layout, x++, row, index);
+        if (x < layout.width) put_index(image, layout, x, row, index);
+        ++x;
         return true;
     };
     while (at + 2 <= file.size()) {
@@ -156,7 +158,7 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
         if (count > 0) {
             for (unsigned i = 0; i < count; ++i) {
                 const unsigned index = four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
-                if (!place(index)) return row >= layout.height ? "RLE data below the last row" : "RLE run past the end of a row";
+                if (!place(index)) return "RLE data below the last row";
             }
             continue;
         }
@@ -180,7 +182,7 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
         for (unsigned i = 0; i < value; ++i) {
             const std::uint8_t byte = file[at + (four ? i / 2 : i)];
             const unsigned index = four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte;
-            if (!place(index)) return row >= layout.height ? "RLE data below the last row" : "RLE run past the end of a row";
+            if (!place(index)) return "RLE data below the last row";
         }
         at += std::min(padded, file.size() - at);
     }

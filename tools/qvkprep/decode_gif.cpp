@@ -35,6 +35,7 @@ constexpr int interlace_step[4] = {8, 8, 4, 2};
 
 std::string gif_error(int code)
 {
+    if (code == D_GIF_ERR_READ_FAILED) return "file cut short";  // reading from memory fails only at its end
     const char* text = GifErrorString(code);
     return text != nullptr ? text : "error " + std::to_string(code);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>  // jpeglib.h needs FILE
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -39,7 +40,16 @@ void on_error(j_common_ptr cinfo)
     std::longjmp(errors->jump, 1);
 }
 
-void on_message(j_common_ptr, int) {}  // warnings and traces: never printed
+// Warnings and traces are never printed. A file that ends early decodes with
+// its missing part grey, with only a warning: that one is an error here,
+// since the picture would be wrong.
+void on_message(j_common_ptr cinfo, int level)
+{
+    if (level >= 0 || cinfo->err->msg_code != JWRN_JPEG_EOF) return;
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::strncpy(errors->message, "file cut short", sizeof errors->message - 1);
+    std::longjmp(errors->jump, 1);
+}
 
 // EXIF orientation ---------------------------------------------------------------
 
