@@ -184,7 +184,7 @@ Bytes zlib_compress(const Bytes& data, std::size_t row_distance)
         const int row = match_length(data, at, row_distance);
         const int best = std::max(run, row);
         if (best >= min_match) {
-            put_match(out, best, row >= run ? row_distance : 1);
+            put_match(out, best, run >= row ? 1 : row_distance);  // distance 1 codes in fewer bits
             at += static_cast<std::size_t>(best);
         } else {
             put_symbol(out, data[at++]);
