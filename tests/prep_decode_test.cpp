@@ -347,7 +347,7 @@ TEST(DecodeBmp, ReaderAndDecoderAgree)
 
 // PNG ----------------------------------------------------------------------------
 
-struct PngSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int colour_type = PNG_COLOR_TYPE_RGB;
@@ -377,35 +377,35 @@ int channels_of(int colour_type)
     }
 }
 
-Bytes encode_png(const PngSpec& spec)
+Bytes encode_png(const PngLayout& layout)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, write_to, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.depth,
-                 spec.colour_type, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.depth,
+                 layout.colour_type, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.palette_alpha.empty()) {
-        png_set_tRNS(png, info, spec.palette_alpha.data(), static_cast<int>(spec.palette_alpha.size()), nullptr);
+    if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    if (!layout.palette_alpha.empty()) {
+        png_set_tRNS(png, info, layout.palette_alpha.data(), static_cast<int>(layout.palette_alpha.size()), nullptr);
     }
-    if (spec.transparent_colour) png_set_tRNS(png, info, nullptr, 0, &spec.transparent);
+    if (layout.transparent_colour) png_set_tRNS(png, info, nullptr, 0, &layout.transparent);
     png_write_info(png, info);
 
-    const std::size_t per_row = static_cast<std::size_t>(spec.width * channels_of(spec.colour_type));
-    const std::size_t row_bytes = (per_row * static_cast<std::size_t>(spec.depth) + 7) / 8;
-    std::vector<Bytes> rows(static_cast<std::size_t>(spec.height), Bytes(row_bytes, 0));
+    const std::size_t per_row = static_cast<std::size_t>(layout.width * channels_of(layout.colour_type));
+    const std::size_t row_bytes = (per_row * static_cast<std::size_t>(layout.depth) + 7) / 8;
+    std::vector<Bytes> rows(static_cast<std::size_t>(layout.height), Bytes(row_bytes, 0));
     std::vector<png_bytep> pointers;
     for (std::size_t y = 0; y < rows.size(); ++y) {
         for (std::size_t i = 0; i < per_row; ++i) {
-            const unsigned v = spec.samples[y * per_row + i];
-            if (spec.depth == 16) {
+            const unsigned v = layout.samples[y * per_row + i];
+            if (layout.depth == 16) {
                 rows[y][i * 2] = static_cast<std::uint8_t>(v >> 8);
                 rows[y][i * 2 + 1] = static_cast<std::uint8_t>(v);
             } else {
-                const std::size_t bit = i * static_cast<std::size_t>(spec.depth);
-                rows[y][bit / 8] |= static_cast<std::uint8_t>(v << (8 - spec.depth - static_cast<int>(bit % 8)));
+                const std::size_t bit = i * static_cast<std::size_t>(layout.depth);
+                rows[y][bit / 8] |= static_cast<std::uint8_t>(v << (8 - layout.depth - static_cast<int>(bit % 8)));
             }
         }
         pointers.push_back(rows[y].data());
@@ -426,17 +426,17 @@ PngFixture png_fixture(int colour_type, int depth, bool interlaced = false, bool
 {
     constexpr int width = 11;  // more than 8 in both ways: every interlace pass has pixels
     constexpr int height = 10;
-    PngSpec spec{width, height, colour_type, depth, interlaced, {}, {}, {}, false, {}};
+    PngLayout layout{width, height, colour_type, depth, interlaced, {}, {}, {}, false, {}};
     RgbaImage want{width, height, {}};
     const unsigned top = (1u << std::min(depth, 8)) - 1;  // the largest 8-bit-or-less value
     const unsigned widen = depth == 16 ? 257 : 1;          // 16-bit samples hold v * 257
     const auto eight = [&](unsigned v) { return static_cast<std::uint8_t>(depth >= 8 ? v : v * 255 / top); };
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         for (unsigned j = 0; j <= top; ++j) {
-            spec.palette.push_back({static_cast<png_byte>(j * 16), static_cast<png_byte>(255 - j * 8),
+            layout.palette.push_back({static_cast<png_byte>(j * 16), static_cast<png_byte>(255 - j * 8),
                                     static_cast<png_byte>(j * 3 + 1)});
         }
-        if (transparency) spec.palette_alpha = {0, 100, 200};
+        if (transparency) layout.palette_alpha = {0, 100, 200};
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -446,24 +446,24 @@ PngFixture png_fixture(int colour_type, int depth, bool interlaced = false, bool
             switch (colour_type) {
             case PNG_COLOR_TYPE_GRAY:
             case PNG_COLOR_TYPE_GRAY_ALPHA:
-                spec.samples.push_back(k * widen);
-                if (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) spec.samples.push_back(alpha * widen);
+                layout.samples.push_back(k * widen);
+                if (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) layout.samples.push_back(alpha * widen);
                 rgba = {eight(k), eight(k), eight(k), static_cast<std::uint8_t>(colour_type == PNG_COLOR_TYPE_GRAY ? 255 : alpha)};
                 break;
             case PNG_COLOR_TYPE_RGB:
             case PNG_COLOR_TYPE_RGB_ALPHA: {
                 const std::array<unsigned, 3> rgb = {k, (k * 3) % 256, 255 - k};
-                for (const unsigned v : rgb) spec.samples.push_back(v * widen);
-                if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA) spec.samples.push_back(alpha * widen);
+                for (const unsigned v : rgb) layout.samples.push_back(v * widen);
+                if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA) layout.samples.push_back(alpha * widen);
                 rgba = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                         static_cast<std::uint8_t>(rgb[2]),
                         static_cast<std::uint8_t>(colour_type == PNG_COLOR_TYPE_RGB ? 255 : alpha)};
                 break;
             }
             default: {
-                spec.samples.push_back(k);
-                const png_color& c = spec.palette[k];
-                rgba = {c.red, c.green, c.blue, k < spec.palette_alpha.size() ? spec.palette_alpha[k] : png_byte{255}};
+                layout.samples.push_back(k);
+                const png_color& c = layout.palette[k];
+                rgba = {c.red, c.green, c.blue, k < layout.palette_alpha.size() ? layout.palette_alpha[k] : png_byte{255}};
             }
             }
             want.pixels.insert(want.pixels.end(), rgba.begin(), rgba.end());
@@ -472,23 +472,23 @@ PngFixture png_fixture(int colour_type, int depth, bool interlaced = false, bool
     // A transparent colour (tRNS without a palette): the colour of pixel 1.
     if (transparency && colour_type != PNG_COLOR_TYPE_PALETTE) {
         const std::size_t channels = static_cast<std::size_t>(channels_of(colour_type));
-        spec.transparent_colour = true;
+        layout.transparent_colour = true;
         if (colour_type == PNG_COLOR_TYPE_GRAY) {
-            spec.transparent.gray = static_cast<png_uint_16>(spec.samples[1]);
+            layout.transparent.gray = static_cast<png_uint_16>(layout.samples[1]);
         } else {
-            spec.transparent.red = static_cast<png_uint_16>(spec.samples[channels]);
-            spec.transparent.green = static_cast<png_uint_16>(spec.samples[channels + 1]);
-            spec.transparent.blue = static_cast<png_uint_16>(spec.samples[channels + 2]);
+            layout.transparent.red = static_cast<png_uint_16>(layout.samples[channels]);
+            layout.transparent.green = static_cast<png_uint_16>(layout.samples[channels + 1]);
+            layout.transparent.blue = static_cast<png_uint_16>(layout.samples[channels + 2]);
         }
         for (std::size_t i = 0; i < want.pixels.size() / 4; ++i) {
-            if (std::equal(spec.samples.begin() + static_cast<std::ptrdiff_t>(i * channels),
-                           spec.samples.begin() + static_cast<std::ptrdiff_t>((i + 1) * channels),
-                           spec.samples.begin() + static_cast<std::ptrdiff_t>(channels))) {
+            if (std::equal(layout.samples.begin() + static_cast<std::ptrdiff_t>(i * channels),
+                           layout.samples.begin() + static_cast<std::ptrdiff_t>((i + 1) * channels),
+                           layout.samples.begin() + static_cast<std::ptrdiff_t>(channels))) {
                 want.pixels[i * 4 + 3] = 0;
             }
         }
     }
-    return {encode_png(spec), want};
+    return {encode_png(layout), want};
 }
 
 TEST(DecodePng, EveryColourTypeAndDepth)
@@ -953,9 +953,9 @@ TEST(DecodeTools, FilesWrittenByImageMagickAndNetpbm)
     const RgbaImage bw = picture_of(source_width, source_height, pattern(source_width, source_height, 2),
                                     {{0, 0, 0}, {255, 255, 255}});
     // The alpha picture goes through libpng: 8-bit RGBA with alpha 0, 128, 255.
-    PngSpec alpha_spec{source_width, source_height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}, false, {}};
+    PngLayout alpha_layout{source_width, source_height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}, false, {}};
     const RgbaImage translucent = with_alpha(colour);
-    for (const std::uint8_t v : translucent.pixels) alpha_spec.samples.push_back(v);
+    for (const std::uint8_t v : translucent.pixels) alpha_layout.samples.push_back(v);
 
     const std::vector<ToolCase> cases = {
         {"convert", {"IN", "BMP3:OUT"}, "ppm", "BMP", 0},
@@ -987,7 +987,7 @@ TEST(DecodeTools, FilesWrittenByImageMagickAndNetpbm)
     qvk::test::TempDir folder;
     qvk::test::write_file(folder / "in.ppm", ppm_of(colour));
     qvk::test::write_file(folder / "bw.ppm", ppm_of(bw));
-    qvk::test::write_file(folder / "in.png", encode_png(alpha_spec));
+    qvk::test::write_file(folder / "in.png", encode_png(alpha_layout));
     int run = 0;
     for (const ToolCase& c : cases) {
         const std::string tool = find_tool(c.tool);
