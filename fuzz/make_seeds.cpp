@@ -11,12 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
 #include "bmp_builder.h"
-#include "common/run_state.h"
-#include "pack/packed_format.h"
-#include "pack/packer.h"
+#include "qvk/qvk.hpp"
 
 namespace {
 
@@ -42,9 +38,9 @@ std::vector<std::uint8_t> pattern(std::int32_t width, std::int32_t height, int c
     return pixels;
 }
 
-BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count)
+BmpLayout picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = width;
     layout.height = height;
     layout.bit_count = bit_count;
@@ -56,31 +52,13 @@ BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count
 // The band image that the converter makes of an accepted bitmap.
 Bytes band_image_of(const Bytes& bmp)
 {
-    qvk::RunState state;
-    state.in = qvk::ByteStream(fmemopen(const_cast<std::uint8_t*>(bmp.data()), bmp.size(), "rb"));
-    if (qvk::check_bitmap_header(state) != qvk::HeaderStatus::accepted) std::abort();
-    qvk::BandImageBuffer image;
-    const std::size_t length = qvk::build_band_image(state, qvk::read_level_table(state), image);
-    return Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+    const qvk::BitmapConversion c = qvk::bitmap_file_band_image(bmp);
+    if (c.status != qvk::HeaderStatus::accepted) std::abort();
+    return Bytes(c.image.view().begin(), c.image.view().end());
 }
 
 // The whole packed image file of a band image.
-Bytes packed_image_of(const Bytes& band)
-{
-    qvk::ByteStream input(fmemopen(const_cast<std::uint8_t*>(band.data()), band.size(), "rb"));
-    char* buffer = nullptr;
-    std::size_t length = 0;
-    {
-        qvk::ByteStream output(open_memstream(&buffer, &length));
-        qvk::pack_stream(input, output);
-    }
-    Bytes file(qvk::packed_header_size + length);
-    std::copy(std::begin(qvk::packed_magic), std::end(qvk::packed_magic), file.begin());
-    file[sizeof qvk::packed_magic] = qvk::packed_format_version;
-    std::copy(buffer, buffer + length, file.begin() + qvk::packed_header_size);
-    std::free(buffer);
-    return file;
-}
+Bytes packed_image_of(const Bytes& band) { return qvk::pack(band); }
 
 Bytes distinct(std::size_t count)
 {
@@ -100,14 +78,14 @@ int main(int argc, char** argv)
     const fs::path root = argv[1];
     for (const char* sub : {"convert", "reader", "pack"}) fs::create_directories(root / sub);
 
-    BmpSpec info124 = picture(8, 8, 4);
+    BmpLayout info124 = picture(8, 8, 4);
     info124.info_size = 124;
-    BmpSpec info108 = picture(3, 3, 8);
+    BmpLayout info108 = picture(3, 3, 8);
     info108.info_size = 108;
-    BmpSpec two_colours = picture(4, 4, 8);
+    BmpLayout two_colours = picture(4, 4, 8);
     two_colours.palette.resize(2);
     two_colours.pixels = pattern(4, 4, 2);
-    BmpSpec compressed = picture(4, 4, 8);
+    BmpLayout compressed = picture(4, 4, 8);
     compressed.compression = 1;
 
     const Bytes ramp4 = build_bmp(picture(5, 4, 4));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/band_decode.h"
+#include "qvk/qvk.hpp"
 
 namespace qvk::view {
 
