@@ -1,4 +1,9 @@
-# Installation (bin/, share/man/man1/) and the Debian package (cpack -G DEB).
+# Installation (bin/, share/man/man1/) and the Debian package (cpack -G DEB);
+# on Windows a flat folder and a zip.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/QvkWindowsPackage.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 install(TARGETS qvkconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -14,6 +14,7 @@ set(CMAKE_CXX_COMPILER ${qvk_mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${qvk_mingw_triple}-windres)
 set(CMAKE_AR ${qvk_mingw_triple}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${qvk_mingw_triple}-ranlib CACHE FILEPATH "")
+set(CMAKE_STRIP ${qvk_mingw_triple}-strip CACHE FILEPATH "")
 
 # Headers and libraries come from the MinGW tree only; programs (generators,
 # groff) from the build machine.
@@ -27,10 +28,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # with no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-
-# Running the built programs on the build machine (try_run, tests) goes
-# through Wine when it is there.
-find_program(QVK_WINE_PROGRAM NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(QVK_WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QVK_WINE_PROGRAM})
-endif()
