@@ -43,4 +43,4 @@ cmake --build build-win/host -j"$jobs"
 ctest --test-dir build-win/host -L wine --output-on-failure
 # The cases that only POSIX systems can show, with their reasons.
 echo "Passed over on the Windows build:"
-grep -h 'NOTE' build-win/host/Testing/Temporary/LastTest*.log | sed 's/^.*NOTE *\] /  /' | sort -u
+grep -h 'NOTE' build-win/host/Testing/Temporary/LastTest*.log | sed 's/^.*NOTE *\] /  /' | sort -u || true
