@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The project's dependency step: installs, from Debian's packages and the npm
+# registry, whatever this machine still lacks for the job asked, and names
+# what it installs. When everything is there it does nothing.
+#
+#   ./deps.sh          build the programs (qvkconv needs none of this;
+#                      qvkview and qvkprep need their image libraries)
+#   ./deps.sh test     also everything the test suite runs: GoogleTest, the
+#                      browser tests (Emscripten, Chromium, puppeteer-core),
+#                      the Windows tests (MinGW-w64, Wine), ImageMagick and
+#                      netpbm for foreign fixtures
+#   ./deps.sh ci       also what .ci/run adds: the fuzzers (clang), lintian
+#   ./deps.sh bench    also what bench/run measures with
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev)
+test_packages=(libgtest-dev imagemagick netpbm groff file
+  emscripten node-acorn nodejs npm chromium
+  g++-mingw-w64-x86-64-posix wine64 zip unzip)
+ci_packages=(clang libclang-rt-dev lintian dpkg-dev)
+bench_packages=(hyperfine strace valgrind time libbenchmark-dev)
+
+wanted=("${build_packages[@]}")
+need_npm=false
+case "${1:-build}" in
+  build) ;;
+  test) wanted+=("${test_packages[@]}"); need_npm=true ;;
+  ci) wanted+=("${test_packages[@]}" "${ci_packages[@]}"); need_npm=true ;;
+  bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}"); need_npm=true ;;
+  *) echo "usage: $0 [build|test|ci|bench]" >&2; exit 2 ;;
+esac
+
+installed() {
+  [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+}
+
+missing=()
+for package in "${wanted[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "deps.sh: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# puppeteer-core drives the system's Chromium; it never downloads a browser.
+if $need_npm && [[ ! -d web/node_modules/puppeteer-core ]]; then
+  echo "deps.sh: installing web/node_modules (npm ci)"
+  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi
