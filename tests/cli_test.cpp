@@ -575,6 +575,9 @@ TEST(CliFailure, WorkFileCannotBeCreated)
 TEST(CliFailure, OutFileWriteErrorIsReported)
 {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // Wine finds no file behind a link to a device, so it asks no question;
+    // Windows has neither such links nor /dev/full.
+    if (qvkconv_under_test().windows) GTEST_SKIP() << "/dev/full is a POSIX device";
     const Picture& pic = small_picture();
     TempDir dir;
     put_bitmap(dir, "PIC.BMP", pic.layout);

@@ -107,13 +107,7 @@ struct EndToEndFault {
     std::string console;  // after the banner
     int exit_code;
     std::map<std::string, std::string> changed;  // entries made or changed (snapshot form)
-    OnlyOn only_on = {};
 };
-
-// A folder opens for reading on POSIX systems, so it counts as an existing
-// out-file and reads as a bitmap that is not one; Windows opens none.
-constexpr OnlyOn folders_open = {.not_on_windows = "Windows opens no folder as a file"};
-constexpr OnlyOn folders_do_not_open = {.not_on_posix = "a POSIX system opens a folder for reading"};
 
 TEST(Fault, EndToEnd)
 {
@@ -133,9 +127,7 @@ TEST(Fault, EndToEnd)
         {"out-file in a folder that does not exist", [](const TempDir&) {}, {"PIC.BMP", "NONE/OUT.QVK"}, "",
          names("PIC.BMP", "NONE/OUT.QVK") + "Out-File Cannot Create.\n", 1, {}},
         {"the out-file is a folder", mkdir("SUB", "INSIDE"), {"PIC.BMP", "SUB"}, "y\n",
-         names("PIC.BMP", "SUB") + question("SUB") + "Out-File Cannot Create.\n", 1, {}, folders_open},
-        {"the out-file is a folder that does not open", mkdir("SUB", "INSIDE"), {"PIC.BMP", "SUB"}, "y\n",
-         names("PIC.BMP", "SUB") + "Out-File Cannot Create.\n", 1, {}, folders_do_not_open},
+         names("PIC.BMP", "SUB") + question("SUB") + "Out-File Cannot Create.\n", 1, {}},
         {"a folder has the work file's name", mkdir("PIC.QVR", "INSIDE"), {"PIC.BMP"}, "",
          names("PIC.BMP", "PIC.QVK") + "Work File Cannot Open\n", 1, {{"PIC.QVK", "file "}}},
         {"work file folder, existing out-file kept", work_folder_and_out_file, {"PIC.BMP"}, "n\n",
@@ -143,16 +135,13 @@ TEST(Fault, EndToEnd)
         {"work file folder, existing out-file overwritten", work_folder_and_out_file, {"PIC.BMP"}, "y\n",
          names("PIC.BMP", "PIC.QVK") + question("PIC.QVK") + "Work File Cannot Open\n", 1, {{"PIC.QVK", "file "}}},
         {"the in-file is a folder", mkdir("ALBUM", "PIC.BMP"), {"ALBUM"}, "",
-         names("ALBUM", "ALBUM.QVK") + "ALBUM isn't Bitmap File.\n", 1, {{"ALBUM.QVK", "file "}}, folders_open},
-        {"the in-file is a folder that does not open", mkdir("ALBUM", "PIC.BMP"), {"ALBUM"}, "",
-         names("ALBUM", "ALBUM.QVK") + "ALBUM not Found\n", 2, {}, folders_do_not_open},
+         names("ALBUM", "ALBUM.QVK") + "ALBUM isn't Bitmap File.\n", 1, {{"ALBUM.QVK", "file "}}},
         {"the in-file ends inside its pixels",
          [&](const TempDir& dir) { qvk::test::write_file(dir / "CUT.BMP", cut.file); }, {"CUT.BMP", "/s"}, "",
          names("CUT.BMP", "CUT.QVK") + converted + saved, 0,
          {{"CUT.QVK", "packs " + text_of(cut.band)}, {"CUT.QVR", "file " + text_of(cut.band)}}},
     };
     for (const EndToEndFault& fault : faults) {
-        if (!runs_here(fault.what, fault.only_on)) continue;
         TempDir dir;
         qvk::test::write_file(dir / "PIC.BMP", small_picture().file);
         fault.setup(dir);

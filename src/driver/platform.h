@@ -61,6 +61,12 @@ struct FileIdentity {
 [[nodiscard]] FileIdentity identity_of(const std::string& name);
 [[nodiscard]] FileIdentity identity_of(const File& file);
 
+// Whether two names lead to one place, a file being there or not (for names
+// of files yet to be made). On POSIX systems that is the same text; on
+// Windows case, "/" for "\", "." and ".." steps and trailing dots and spaces
+// do not count.
+[[nodiscard]] bool same_name(const std::string& a, const std::string& b);
+
 // Reads from where the handle stands until buffer is full or the file ends;
 // returns the count. A read error counts as the end.
 [[nodiscard]] std::size_t read_some(Handle handle, std::span<std::uint8_t> buffer);
