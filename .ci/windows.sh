@@ -41,6 +41,9 @@ unzip -q "$zip" -d build-win/unpacked
 cmake -S . -B build-win/host -DQVK_WINDOWS_QVKCONV="$PWD/build-win/unpacked/$top/qvkconv.exe"
 cmake --build build-win/host -j"$jobs"
 ctest --test-dir build-win/host -L wine --output-on-failure
-# The cases that only POSIX systems can show, with their reasons.
+# The tests and table cases that only POSIX systems can show, with their
+# reasons (gtest prints a skipped test's reason the line after "Skipped").
 echo "Passed over on the Windows build:"
-grep -h 'NOTE' build-win/host/Testing/Temporary/LastTest*.log | sed 's/^.*NOTE *\] /  /' | sort -u || true
+awk '/NOTE *\]/ { sub(/^.*NOTE *\] */, ""); print "  " $0 }
+     /: Skipped$/ { getline reason; getline name; sub(/^\[  SKIPPED \] /, "", name); sub(/ \(.*$/, "", name)
+                    print "  " name ": " reason }' build-win/host/Testing/Temporary/LastTest*.log | sort -u

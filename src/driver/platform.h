@@ -1,6 +1,6 @@
 // Everything qvkconv asks of its operating system, in one narrow interface:
 // files by name and by handle, their identity, and the console's handles.
-// platform_posix.cpp implements it; a port adds its own implementation.
+// platform_posix.cpp and platform_windows.cpp implement it; CMake picks one.
 #pragma once
 
 #include <cstddef>
