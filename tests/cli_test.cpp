@@ -260,7 +260,7 @@ TEST(CliRun, ArgumentFormsNameTheFiles)
 
 TEST(CliRun, WindowsPathsNameTheFiles)
 {
-    constexpr OnlyOn windows_paths = {.not_on_posix = "a backslash is part of a file name on POSIX systems"};
+    if (!qvkconv_under_test().windows) GTEST_SKIP() << "a backslash is part of a file name on POSIX systems";
     struct Case {
         std::vector<std::string> args;
         std::string bitmap;  // where the in-file is, '/' between folders
@@ -277,7 +277,6 @@ TEST(CliRun, WindowsPathsNameTheFiles)
     };
     const Picture& pic = small_picture();
     for (const Case& c : cases) {
-        if (!runs_here(shown(c.args), windows_paths)) continue;
         TempDir dir;
         fs::create_directories((dir / c.bitmap).parent_path());
         fs::create_directories(dir / "SUB");

@@ -55,7 +55,6 @@ std::wstring full_path(const std::string& name)
     return full;
 }
 
-
 // The full path with the prefix that lifts the limit of MAX_PATH (260)
 // characters. Device names (NUL, CON) are full paths of their own kind.
 std::wstring long_path(const std::string& name)
