@@ -13,9 +13,18 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/qvk-wine-XXXXXX")
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
 # Stops this prefix's Wine server (it outlives the programs by a few
-# seconds) before the prefix goes.
+# seconds and saves the registry into the prefix as it ends) before the
+# prefix goes. It lies next to the loader (/usr/lib/wine/wine64) or on the
+# PATH (with the wine wrapper).
+wineserver=
+for candidate in "$(dirname "$wine")/wineserver" "$(dirname "$wine")/wineserver64" "$(command -v wineserver || true)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wineserver=$candidate; break; fi
+done
 cleanup() {
-    if command -v wineserver >/dev/null 2>&1; then wineserver -k >/dev/null 2>&1 || true; fi
+    if [ -n "$wineserver" ]; then
+        "$wineserver" -k >/dev/null 2>&1 || true
+        "$wineserver" -w >/dev/null 2>&1 || true
+    fi
     rm -rf "$prefix"
 }
 trap cleanup EXIT INT TERM
