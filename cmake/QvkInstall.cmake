@@ -1,5 +1,10 @@
 # Installation (bin/, share/man/man1/, the library with its headers, CMake
 # package and pkg-config file) and the Debian package (cpack -G DEB).
+# On Windows: a flat folder and a zip instead.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/QvkWindowsPackage.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

@@ -148,7 +148,7 @@ TEST(Fault, EndToEnd)
         std::map<std::string, std::string> expected = snapshot(dir.path());
         for (const auto& [name, entry] : fault.changed) expected[name] = entry;
 
-        const qvk::test::RunResult r = qvk::test::run_program(QVKCONV_PATH, fault.args, dir.path(), fault.input);
+        const qvk::test::RunResult r = qvk::test::run_qvkconv(fault.args, dir.path(), fault.input);
         EXPECT_EQ(masked_run_time(r.out), banner + fault.console) << fault.what;
         EXPECT_EQ(r.err, "") << fault.what;
         EXPECT_EQ(r.exit_code, fault.exit_code) << fault.what;

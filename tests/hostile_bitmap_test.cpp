@@ -94,7 +94,7 @@ TEST(HostileBitmap, EndsWithADefinedOutcome)
     for (const Hostile& c : cases) {
         TempDir dir;
         qvk::test::write_file(dir / "PIC.BMP", c.file);
-        const qvk::test::RunResult r = qvk::test::run_program(QVKCONV_PATH, {"PIC.BMP"}, dir.path());
+        const qvk::test::RunResult r = qvk::test::run_qvkconv({"PIC.BMP"}, dir.path());
         EXPECT_EQ(masked_run_time(r.out), console_head + c.message) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(r.exit_code, c.exit_code) << c.what;

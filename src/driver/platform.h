@@ -1,6 +1,6 @@
 // Everything qvkconv asks of its operating system, in one narrow interface:
 // files by name and by handle, their identity, and the console's handles.
-// platform_posix.cpp implements it; a port adds its own implementation.
+// platform_posix.cpp and platform_windows.cpp implement it; CMake picks one.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +60,12 @@ struct FileIdentity {
 
 [[nodiscard]] FileIdentity identity_of(const std::string& name);
 [[nodiscard]] FileIdentity identity_of(const File& file);
+
+// Whether two names lead to one place, a file being there or not (for names
+// of files yet to be made). On POSIX systems that is the same text; on
+// Windows case, "/" for "\", "." and ".." steps and trailing dots and spaces
+// do not count.
+[[nodiscard]] bool same_name(const std::string& a, const std::string& b);
 
 // Reads from where the handle stands until buffer is full or the file ends;
 // returns the count. A read error counts as the end.

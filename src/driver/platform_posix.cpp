@@ -74,6 +74,8 @@ FileIdentity identity_of(const File& file)
     return ::fstat(file.handle().native, &info) == 0 ? identity_from(info) : FileIdentity{};
 }
 
+bool same_name(const std::string& a, const std::string& b) { return a == b; }
+
 std::size_t read_some(Handle handle, std::span<std::uint8_t> buffer)
 {
     std::size_t got = 0;

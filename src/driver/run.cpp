@@ -124,14 +124,17 @@ int run(RunState& state, std::span<const std::string_view> args)
     const FileIdentity in_file = platform::identity_of(in);
     const FileIdentity work_file = platform::identity_of(arguments.work_name);
     File out;
-    if (arguments.out_name != arguments.in_name) out = platform::open_file(arguments.out_name, Access::create_new);
+    if (!platform::same_name(arguments.out_name, arguments.in_name)) {
+        out = platform::open_file(arguments.out_name, Access::create_new);
+    }
     const bool out_is_new = out.is_open();
     const FileIdentity out_file = out_is_new ? FileIdentity{} : platform::identity_of(arguments.out_name);
-    if (arguments.out_name == arguments.in_name || same_file(out_file, in_file)) {
+    if (platform::same_name(arguments.out_name, arguments.in_name) || same_file(out_file, in_file)) {
         console.print(same_file_text);
         return exit_failed;
     }
-    if (arguments.work_name == arguments.in_name || arguments.work_name == arguments.out_name ||
+    if (platform::same_name(arguments.work_name, arguments.in_name) ||
+        platform::same_name(arguments.work_name, arguments.out_name) ||
         same_file(work_file, in_file) || same_file(work_file, out_file)) {
         console.print(work_same_file_format, {arguments.work_name});
         if (out_is_new) {

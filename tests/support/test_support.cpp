@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -65,6 +67,13 @@ std::string ConsoleCapture::text() const
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdin_text)
 {
+    return run_program(std::vector<std::string>{program}, args, cwd, stdin_text);
+}
+
+RunResult run_program(const std::vector<std::string>& command, const std::vector<std::string>& args,
+                      const std::filesystem::path& cwd, const std::string& stdin_text)
+{
+    if (command.empty()) throw std::invalid_argument("run_program: no command");
     int in_pipe[2];
     int out_pipe[2];
     int err_pipe[2];
@@ -80,10 +89,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& c : command) argv.push_back(const_cast<char*>(c.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        // A runner may be given by its name alone (wine), so PATH is searched.
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in_pipe[0]);
@@ -127,6 +137,61 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+bool ends_with_exe(const std::string& name)
+{
+    constexpr std::string_view suffix = ".exe";
+    if (name.size() < suffix.size()) return false;
+    std::string tail = name.substr(name.size() - suffix.size());
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == suffix;
+}
+
+}  // namespace
+
+const std::string& native_qvkconv()
+{
+    static const std::string path = QVKCONV_PATH;
+    return path;
+}
+
+const ProgramUnderTest& qvkconv_under_test()
+{
+    static const ProgramUnderTest program = [] {
+        ProgramUnderTest p;
+        const std::string other = environment("QVKCONV_TEST_PROGRAM");
+        const std::string runner = environment("QVKCONV_TEST_RUNNER");
+        if (!runner.empty()) p.command.push_back(runner);
+        p.command.push_back(other.empty() ? native_qvkconv() : other);
+        p.native = other.empty() && runner.empty();
+        p.windows = ends_with_exe(p.command.back());
+        return p;
+    }();
+    return program;
+}
+
+RunResult run_qvkconv(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& stdin_text)
+{
+    return run_program(qvkconv_under_test().command, args, cwd, stdin_text);
+}
+
+bool runs_here(const std::string& what, const OnlyOn& only_on)
+{
+    const bool windows = qvkconv_under_test().windows;
+    const char* reason = windows ? only_on.not_on_windows : only_on.not_on_posix;
+    if (reason == nullptr) return true;
+    std::printf("[   NOTE   ] %s not run on the %s build: %s\n", what.c_str(), windows ? "Windows" : "POSIX", reason);
+    return false;
 }
 
 }  // namespace qvk::test
