@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "naming.h"
+#include "option_values.h"
 #include "qvk/prep.hpp"
 
 namespace qvk::prep::cli {
@@ -37,15 +38,5 @@ struct Parsed {
 
 // Parses argv[1..]; cores is the default of -j.
 Parsed parse_command_line(int argc, const char* const* argv, int cores);
-
-// Option values on their own, for the parser and its tests. Each returns the
-// value, or nothing when text is malformed or out of range.
-struct SizeArg {
-    int width = 0;
-    int height = 0;
-};
-std::optional<SizeArg> parse_size(const std::string& text);           // WxH, up to 100 x 160
-std::optional<Greys> parse_greys(const std::string& text);            // G0,...,G4, rising, 0 to 255
-std::optional<FixedColour> parse_fixed_colour(const std::string& text);  // #rrggbb=LEVEL
 
 }  // namespace qvk::prep::cli

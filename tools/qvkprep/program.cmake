@@ -5,6 +5,10 @@ find_package(Threads REQUIRED)
 
 set(qvkprep_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# The option values that qvkview shares (--greys).
+add_library(qvkprep_values STATIC ${qvkprep_dir}/option_values.cpp)
+target_include_directories(qvkprep_values PUBLIC ${qvkprep_dir} ${PROJECT_SOURCE_DIR}/include)
+
 # Everything but main, so that the tests link the code the program runs.
 add_library(qvkprep_cli STATIC
   ${qvkprep_dir}/command_line.cpp
@@ -19,7 +23,7 @@ add_library(qvkprep_cli STATIC
 )
 target_include_directories(qvkprep_cli PUBLIC ${qvkprep_dir} ${PROJECT_SOURCE_DIR}/include)
 target_compile_definitions(qvkprep_cli PRIVATE QVKPREP_VERSION="${PROJECT_VERSION}")
-target_link_libraries(qvkprep_cli PUBLIC CLI11::CLI11 Threads::Threads)
+target_link_libraries(qvkprep_cli PUBLIC qvkprep_values CLI11::CLI11 Threads::Threads)
 target_link_libraries(qvkprep_cli PUBLIC qvkprep_decode)
 
 # Next to qvkconv in the build folder, where the README and the tests run it.
