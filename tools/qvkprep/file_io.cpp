@@ -54,19 +54,13 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes)
 
 // New files get the permissions that an ordinary create gives (0666 under
 // the umask), not mkstemp's 0600. The umask can only be read by setting it,
-// so it is read once, before any worker thread runs.
-mode_t create_mode()
-{
+// so it is read once, at start-up, before any worker thread runs.
+const mode_t create_mode = [] {
     constexpr mode_t everyone_read_write = 0666;
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return everyone_read_write & ~mask;
-    }();
-    return mode;
-}
-
-const mode_t initial_mode = create_mode();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return everyone_read_write & ~mask;
+}();
 
 bool write_directly(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error)
 {
@@ -136,13 +130,17 @@ bool write_file_atomically(const std::string& path, std::span<const std::uint8_t
 
     const std::filesystem::path target(path);
     const std::filesystem::path folder = target.parent_path();
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the target, so that the rename stays in one file system.
+    std::string temporary_name = target.filename().string();
+    temporary_name.insert(0, 1, '.');
+    temporary_name.append(".XXXXXX");
+    std::string temporary = (folder / temporary_name).string();
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         error = with_reason("cannot create", errno);
         return false;
     }
-    const bool written = ::fchmod(fd.get(), initial_mode) == 0 && write_all(fd.get(), bytes);
+    const bool written = ::fchmod(fd.get(), create_mode) == 0 && write_all(fd.get(), bytes);
     const int write_error = errno;
     if (!fd.close() || !written) {
         error = with_reason("cannot write", written ? errno : write_error);

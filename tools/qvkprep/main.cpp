@@ -31,7 +31,7 @@ std::string comparable(const std::string& path)
     return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
-// Every output of every input, or "" with a message when one is named twice.
+// Every output of every input; false, with a message, when one is named twice.
 bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 {
     std::map<std::string, std::string> writer;  // output -> its input
@@ -49,6 +49,16 @@ bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
         jobs.push_back(std::move(job));
     }
     return true;
+}
+
+// -d DIR is created when missing, as build rules expect of an output folder.
+bool make_folder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec) return true;
+    std::fprintf(stderr, "qvkprep: %s: cannot create the folder (%s)\n", folder.c_str(), ec.message().c_str());
+    return false;
 }
 
 int write_depfile(const Settings& settings, const std::vector<InputJob>& jobs, const std::vector<FileIdentity>& inputs)
@@ -85,6 +95,7 @@ int main(int argc, char** argv)
 
     std::vector<InputJob> jobs;
     if (!plan_jobs(settings, jobs)) return exit_failed;
+    if (settings.plan.folder && !settings.check && !make_folder(*settings.plan.folder)) return exit_failed;
     // Taken before anything is written, so that no output can replace an input.
     std::vector<FileIdentity> inputs;
     for (const std::string& input : settings.inputs) {
