@@ -357,6 +357,7 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {"--greys", "0,64,128,191", "A.BMP"},
         {"--dither", "random", "A.BMP"},
         {"--map", "#ff0000", "A.BMP"},
+        {"--map", "#ff0000=1,#FF0000=2", "A.BMP"},
         {"--classic", "--dither", "none", "A.BMP"},
         {"-o", "A.jpg", "A.BMP"},
         {"-o", "X.QVK", "A.BMP", "A.BMP"},

@@ -111,8 +111,15 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                     ->type_name("#rrggbb=LEVEL,...")
                     ->check(checked(
                         [](const std::string& t) {
+                            std::map<std::uint32_t, int> levels;
                             for (const std::string_view part : split(t, ',')) {
-                                if (!parse_fixed_colour(std::string(part))) return "'" + std::string(part) + "' is no #rrggbb=LEVEL";
+                                const auto colour = parse_fixed_colour(std::string(part));
+                                if (!colour) return "'" + std::string(part) + "' is no #rrggbb=LEVEL";
+                                // A colour can only take one level.
+                                const auto [at, added] = levels.emplace(colour->rgb, colour->level);
+                                if (!added && at->second != colour->level) {
+                                    return "'" + std::string(part.substr(0, part.find('='))) + "' is given two levels";
+                                }
                             }
                             return std::string{};
                         },

@@ -1,7 +1,6 @@
 #include "conversion.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 
 #include "bitmap/band_decode.h"
@@ -117,7 +116,9 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
 
     Decoded decoded = decode_image(file, decode_hint(options));
     if (!decoded.ok) {
-        conversion.reason = decoded.format + ": " + decoded.reason;
+        // The decoders name the format first where they know it.
+        const bool named = decoded.format == "unknown" || decoded.reason.starts_with(decoded.format + ":");
+        conversion.reason = named ? decoded.reason : decoded.format + ": " + decoded.reason;
         return conversion;
     }
     conversion.in_width = decoded.image.width;
@@ -144,7 +145,7 @@ std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind 
     case OutputKind::bitmap:
         return encode_bitmap(conversion.image);
     case OutputKind::c_header: {
-        const std::string name = c_identifier(std::filesystem::path(output_path).stem().string());
+        const std::string name = c_identifier(output_path);
         const std::string text = encode_c_header(name, conversion.image.width, conversion.image.height, conversion.packed);
         return {text.begin(), text.end()};
     }

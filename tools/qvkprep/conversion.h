@@ -30,8 +30,8 @@ struct Conversion {
 // that the options allow.
 Conversion convert_file(std::span<const std::uint8_t> file, const Options& options);
 
-// The bytes of one output of a successful conversion; output_path names the
-// C header's identifier.
+// The bytes of one output of a successful conversion; output_path's file
+// name gives the C header's identifier.
 std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
                                        const Greys& greys, int scale);
 
