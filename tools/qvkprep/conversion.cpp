@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "bitmap/band_decode.h"
 #include "classic.h"
 #include "decode.h"
 #include "qvk/qvk.h"
@@ -87,13 +86,16 @@ bool pack(Conversion& conversion, std::string& reason)
 // last band may hold padding rows).
 LevelImage levels_of(const ClassicBitmap& bitmap)
 {
-    GreyPicture picture;
-    LevelImage image{bitmap.width, bitmap.height, {}};
-    if (decode_band_image(bitmap.band_image, picture) == BandDecodeStatus::ok) {
-        picture.levels.resize(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height));
-        image.levels = std::move(picture.levels);
-    }
-    return image;
+    constexpr int band_rows = 4;
+    const auto width = static_cast<std::size_t>(bitmap.width);
+    const auto held_rows = static_cast<std::size_t>((bitmap.height + band_rows - 1) / band_rows * band_rows);
+    std::vector<std::uint8_t> levels(width * held_rows);
+    int decoded_width = 0;
+    int decoded_height = 0;
+    const int status = qvk_decode_band_image(bitmap.band_image.data(), bitmap.band_image.size(), levels.data(),
+                                             levels.size(), &decoded_width, &decoded_height);
+    levels.resize(status == 0 ? width * static_cast<std::size_t>(bitmap.height) : 0);
+    return {bitmap.width, bitmap.height, std::move(levels)};
 }
 
 }  // namespace
