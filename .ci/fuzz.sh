@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CI: the three libFuzzer targets with AddressSanitizer and
+# CI: the libFuzzer targets with AddressSanitizer and
 # UndefinedBehaviorSanitizer, each for FUZZ_SECONDS (60 unless set) on a copy
 # of its seeds in fuzz/corpus. Any crash, sanitizer finding, failed check,
 # leak or timeout fails the run; the input that caused it is kept in
@@ -20,14 +20,14 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DQVK_TESTS=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
-cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack
+cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack fuzz_bmp_reader fuzz_decode fuzz_pipeline
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:print_stacktrace=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
-for name in convert reader pack; do
+for name in convert reader pack bmp_reader decode pipeline; do
     # libFuzzer adds what it finds to its first folder: a copy keeps the
     # checked-in seeds as they are.
     corpus="$build/corpus/$name"

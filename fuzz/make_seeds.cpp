@@ -1,6 +1,13 @@
 // Writes the fuzz seeds into fuzz/corpus: bitmaps from the project's fixture
 // builder, work files and packed images that the converter's own code makes
-// from them, and a few damaged ones. Run: fuzz_make_seeds fuzz/corpus
+// from them, qvkprep's inputs in every format (PNG from the core's preview
+// encoder, JPEG and GIF from libjpeg and giflib), and a few damaged ones.
+// Run: fuzz_make_seeds fuzz/corpus
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +24,7 @@
 #include "common/run_state.h"
 #include "pack/packed_format.h"
 #include "pack/packer.h"
+#include "qvk/prep.hpp"
 
 namespace {
 
@@ -89,6 +97,171 @@ Bytes distinct(std::size_t count)
     return bytes;
 }
 
+
+// qvkprep's inputs ---------------------------------------------------------------
+
+// Every pixel's BGR, bits / 8 bytes a pixel, rows padded to 4 bytes, bottom row first.
+Bytes true_colour_rows(std::int32_t width, std::int32_t height, int bits)
+{
+    const std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    Bytes rows(stride * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 29 % 256);
+    return rows;
+}
+
+BmpSpec true_colour(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
+                    std::vector<std::uint32_t> masks, std::uint32_t info_size)
+{
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = bits;
+    layout.compression = compression;
+    layout.masks = std::move(masks);
+    layout.info_size = info_size;
+    layout.write_clr_used = false;
+    layout.stored = true_colour_rows(width, std::abs(height), bits);
+    return layout;
+}
+
+BmpSpec rle(std::int32_t width, std::int32_t height, std::uint16_t bits, Bytes stream)
+{
+    BmpSpec layout = picture(width, height, bits);
+    layout.compression = bits == 8 ? 1 : 2;
+    layout.stored = std::move(stream);
+    return layout;
+}
+
+// A 3 x 2 one-bit bitmap with the 12-byte core header.
+Bytes core_header_bmp()
+{
+    return {'B', 'M', 40, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12, 0,    0, 0, 3, 0,
+            2,   0,   1, 0, 1, 0, 0, 0, 0, 0, 0, 255, 0xA0, 0, 0, 0, 0x40, 0, 0, 0};
+}
+
+std::vector<std::pair<const char*, Bytes>> bitmap_variants()
+{
+    const Bytes rle8 = build_bmp(rle(6, 3, 8, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 2, 5, 0, 2, 2, 1, 2, 6, 0, 1}));
+    const Bytes rgb24 = build_bmp(true_colour(9, 5, 24, 0, {}, 40));
+    return {
+        {"1bit_9x5.bmp", build_bmp(picture(9, 5, 1))},
+        {"4bit_top_down_9x5.bmp", build_bmp(picture(9, -5, 4))},
+        {"8bit_info124_7x5.bmp", build_bmp([] { BmpSpec l = picture(7, 5, 8); l.info_size = 124; return l; }())},
+        {"16bit_555_9x5.bmp", build_bmp(true_colour(9, 5, 16, 0, {}, 40))},
+        {"16bit_565_bitfields_9x5.bmp", build_bmp(true_colour(9, 5, 16, 3, {0xF800, 0x07E0, 0x001F}, 40))},
+        {"24bit_9x5.bmp", rgb24},
+        {"32bit_alpha_v5_9x5.bmp", build_bmp(true_colour(9, -5, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 124))},
+        {"32bit_alphabitfields_9x5.bmp", build_bmp(true_colour(9, 5, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 40))},
+        {"rle8_6x3.bmp", rle8},
+        {"rle4_5x2.bmp", build_bmp(rle(5, 2, 4, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0x67, 0, 1}))},
+        {"rle8_below_last_row.bmp", build_bmp(rle(6, 1, 8, {0, 0, 0, 0, 2, 1}))},
+        {"rle8_cut.bmp", cut(rle8, rle8.size() - 5)},
+        {"core_header_3x2.bmp", core_header_bmp()},
+        {"24bit_cut.bmp", cut(rgb24, rgb24.size() - 10)},
+        {"masks_cut.bmp", cut(build_bmp(true_colour(9, 5, 16, 3, {0xF800, 0x07E0, 0x001F}, 40)), 60)},
+        {"width_16385.bmp", with_le32(rgb24, width_at, 16385)},
+    };
+}
+
+Bytes preview_png(int width, int height, int scale)
+{
+    qvk::prep::LevelImage levels{width, height, {}};
+    for (int i = 0; i < width * height; ++i) levels.levels.push_back(static_cast<std::uint8_t>(i * 7 / 3 % 5));
+    return qvk::prep::encode_preview_png(levels, qvk::prep::default_greys, scale);
+}
+
+Bytes jpeg(int width, int height, bool progressive)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 50, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(static_cast<std::size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 11 + cinfo.next_scanline * 5);
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&cinfo, &pointer, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+// The same JPEG with an EXIF orientation of 6 (turn clockwise), little-endian.
+Bytes with_exif_orientation_6(const Bytes& file)
+{
+    const Bytes app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                        1,    0,    0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    Bytes out = file;
+    out.insert(out.begin() + 2, app1.begin(), app1.end());
+    return out;
+}
+
+int gif_write(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+Bytes gif(int width, int height, bool interlaced)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, gif_write, &error);
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(file, true);
+    EGifPutScreenDesc(file, width + 2, height + 1, 2, 0, map);
+    GraphicsControlBlock control{};
+    control.TransparentColor = 3;
+    GifByteType extension[4];
+    EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(EGifGCBToExtension(&control, extension)), extension);
+    EGifPutImageDesc(file, 1, 1, width, height, interlaced, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y) % 4);
+        EGifPutLine(file, line.data(), width);
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+std::vector<std::pair<const char*, Bytes>> inputs()
+{
+    const Bytes baseline = jpeg(24, 17, false);
+    const Bytes png = preview_png(7, 5, 2);
+    const Bytes gif89 = gif(9, 6, false);
+    return {
+        {"png_7x5_at_2.png", png},
+        {"png_100x160.png", preview_png(100, 160, 1)},
+        {"png_cut.png", cut(png, png.size() - 15)},
+        {"jpeg_24x17.jpg", baseline},
+        {"jpeg_progressive_24x17.jpg", jpeg(24, 17, true)},
+        {"jpeg_exif_6.jpg", with_exif_orientation_6(baseline)},
+        {"hint_jpeg_48x40.bin", joined({Bytes{'H', 20}, jpeg(48, 40, false)})},
+        {"jpeg_cut.jpg", cut(baseline, baseline.size() / 2)},
+        {"gif_9x6.gif", gif89},
+        {"gif_interlaced_9x6.gif", gif(9, 6, true)},
+        {"gif_cut.gif", cut(gif89, gif89.size() - 6)},
+        {"unknown.bin", Bytes{'P', '6', '\n'}},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -98,7 +271,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"convert", "reader", "pack"}) fs::create_directories(root / sub);
+    for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode"}) fs::create_directories(root / sub);
 
     BmpSpec info124 = picture(8, 8, 4);
     info124.info_size = 124;
@@ -182,5 +355,10 @@ int main(int argc, char** argv)
         {"after_end_marker.qvk", joined({packed8, Bytes{0x00}})},
     };
     for (const auto& [name, bytes] : views) written = write(root / "reader" / name, bytes) && written;
+
+    for (const auto& [name, bytes] : bitmap_variants()) written = write(root / "bmp_reader" / name, bytes) && written;
+    for (const auto& [name, bytes] : bitmaps) written = write(root / "bmp_reader" / name, bytes) && written;
+    for (const auto& [name, bytes] : inputs()) written = write(root / "decode" / name, bytes) && written;
+    for (const auto& [name, bytes] : bitmap_variants()) written = write(root / "decode" / name, bytes) && written;
     return written ? 0 : 1;
 }

@@ -52,9 +52,21 @@ struct FixedColour {
     std::uint8_t level = 0;
 };
 
+// What each option accepts; anything else gives Status::bad_options:
+//   width x height   0 x 0, or 1..screen_width x 1..screen_height
+//   rotate           0, 90, 180 or 270
+//   background       0 to 4
+//   greys            strictly increasing
+//   map              colours up to 0xFFFFFF, levels 0 to 4; a colour listed
+//                    twice must have the same level both times
+//   fit, kernel, dither  one of their named values
 struct Options {
     // Target size. 0 x 0: a picture that fits the screen keeps its size, a
     // larger one shrinks to fit it with its aspect ratio kept (never enlarged).
+    // An explicit size is always the output's size: contain scales the whole
+    // picture to fit inside it (up or down) and centres it between bars of
+    // the background level, cover scales it to fill it and crops the centre,
+    // stretch scales each side on its own.
     int width = 0;
     int height = 0;
     Fit fit = Fit::contain;          // only with an explicit target size
@@ -62,16 +74,26 @@ struct Options {
     Kernel kernel = Kernel::lanczos3;
     int background = 4;              // level under alpha and in letterbox bars
     Greys greys = default_greys;
+    // none: the grey nearest in CIE lightness. ordered: 8 x 8 Bayer between
+    // the two greys around a pixel's luminance, in linear light.
+    // floyd_steinberg, atkinson: serpentine error diffusion in linear light
+    // toward the greys' luminance. automatic: none for at most five distinct
+    // colours (after compositing), floyd_steinberg otherwise.
+    // Under every dither an exact grey (r = g = b = one of greys) takes its
+    // own level and a mapped colour its mapped level; such pixels neither
+    // take nor pass on diffused error (what would go to them is dropped).
     Dither dither = Dither::automatic;
-    std::vector<FixedColour> map;    // these colours take their level exactly
+    std::vector<FixedColour> map;    // these colours take their level exactly, before the exact-grey rule
     bool strict = false;             // any colour neither mapped nor an exact grey is an error
-    bool classic = false;            // levels by qvkconv's palette formula
+    // Levels by qvkconv's palette formula for every colour but the mapped
+    // ones; greys then only give the background's shade, and dither is not used.
+    bool classic = false;
 };
 
 enum class Status : std::uint8_t {
     ok = 0,
-    bad_options,      // an option out of range (size, rotate, background, greys, map level)
-    empty_picture,    // width or height 0
+    bad_options,      // an option out of range (see Options)
+    empty_picture,    // width or height 0 or less, or fewer than width x height x 4 bytes
     unmapped_colour,  // strict: a colour that is neither mapped nor an exact grey
 };
 
@@ -99,7 +121,9 @@ Result prepare(const RgbaImage& input, const Options& options);
 // target size, alpha kept, back in 8-bit sRGB RGBA. Letterbox bars are fully
 // transparent, so that they take the background level. Depends only on the
 // size, fit, rotate and kernel options, so that a caller (the web page) can
-// keep it while the other options change.
+// keep it while the other options change. An empty input, or one of those
+// options out of range, gives an empty picture. A picture that is already
+// of its target size once turned comes back only turned, under every kernel.
 RgbaImage resample(const RgbaImage& input, const Options& options);
 
 // The second half, on a picture already at its target size: alpha composited
@@ -107,7 +131,10 @@ RgbaImage resample(const RgbaImage& input, const Options& options);
 // rotate and kernel options.
 Result reduce(const RgbaImage& fitted, const Options& options);
 
-// The target size that prepare() uses for a width x height input (after rotation).
+// The size of what prepare() makes of a width x height input: width and
+// height are the input's as given to prepare(), before options.rotate turns
+// it. 0 x 0 for an empty input or a size, fit, rotate or kernel option out
+// of range.
 struct Size {
     int width = 0;
     int height = 0;

@@ -2,6 +2,7 @@
 // examples, benchmarks and fuzz seeds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +21,17 @@ struct Colour {
 struct BmpSpec {
     std::int32_t width = 0;
     std::int32_t height = 0;       // negative: rows stored top row first
-    std::uint16_t bit_count = 8;   // 4 or 8 (others only for header tests)
+    std::uint16_t bit_count = 8;   // 1, 2, 4 or 8 from pixels; any with stored
     std::vector<Colour> palette;   // written as given, 4 bytes an entry
     // Palette indices, top row first, width x |height| of them.
     std::vector<std::uint8_t> pixels;
     std::uint32_t info_size = 40;  // 40, 108 or 124 as common tools write
     std::uint32_t compression = 0;
     bool write_clr_used = true;    // biClrUsed = palette entries written
+    // Colour masks (BITFIELDS): behind a 40-byte header, else inside it at offset 54.
+    std::vector<std::uint32_t> masks{};
+    // Pixel data written as it is instead of pixels: RLE streams, true colour.
+    std::vector<std::uint8_t> stored{};
 };
 
 inline void put_le16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
@@ -103,10 +108,13 @@ inline std::vector<std::uint8_t> build_bmp(const BmpSpec& layout)
     const std::size_t rows = static_cast<std::size_t>(std::abs(static_cast<long long>(layout.height)));
     const std::size_t width = static_cast<std::size_t>(layout.width < 0 ? 0 : layout.width);
     const std::size_t stride = stored_row_bytes(layout.width, layout.bit_count);
-    const std::size_t palette_at = file_header_size + layout.info_size;
+    const std::size_t masks_behind = layout.info_size < 52 ? 4 * layout.masks.size() : 0;
+    const std::size_t palette_at = file_header_size + layout.info_size + masks_behind;
     const std::size_t pixels_at = palette_at + 4 * layout.palette.size();
+    const bool as_stored = !layout.stored.empty();
+    const std::size_t image_size = as_stored ? layout.stored.size() : stride * rows;
 
-    std::vector<std::uint8_t> b(pixels_at + stride * rows, 0);
+    std::vector<std::uint8_t> b(pixels_at + image_size, 0);
     b[0] = 'B';
     b[1] = 'M';
     put_le32(b, file_size_at, static_cast<std::uint32_t>(b.size()));
@@ -117,7 +125,7 @@ inline std::vector<std::uint8_t> build_bmp(const BmpSpec& layout)
     put_le16(b, planes_at, 1);
     put_le16(b, bit_count_at, layout.bit_count);
     put_le32(b, compression_at, layout.compression);
-    put_le32(b, image_size_at, static_cast<std::uint32_t>(stride * rows));
+    put_le32(b, image_size_at, static_cast<std::uint32_t>(image_size));
     put_le32(b, x_pixels_per_metre_at, pixels_per_metre_72_dpi);
     put_le32(b, y_pixels_per_metre_at, pixels_per_metre_72_dpi);
     if (layout.write_clr_used) put_le32(b, clr_used_at, static_cast<std::uint32_t>(layout.palette.size()));
@@ -126,14 +134,21 @@ inline std::vector<std::uint8_t> build_bmp(const BmpSpec& layout)
         b[palette_at + 4 * i + 1] = layout.palette[i].green;
         b[palette_at + 4 * i + 2] = layout.palette[i].red;
     }
+    for (std::size_t i = 0; i < layout.masks.size(); ++i) put_le32(b, file_header_size + 40 + 4 * i, layout.masks[i]);
+    if (as_stored) {
+        std::copy(layout.stored.begin(), layout.stored.end(), b.begin() + static_cast<std::ptrdiff_t>(pixels_at));
+        return b;
+    }
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t stored = layout.height < 0 ? row : rows - 1 - row;
         std::uint8_t* out = b.data() + pixels_at + stored * stride;  // a row of width 0 ends the file
         for (std::size_t x = 0; x < width; ++x) {
             const std::size_t i = row * width + x;
             const std::uint8_t index = i < layout.pixels.size() ? layout.pixels[i] : 0;
-            if (layout.bit_count == 4) {
-                out[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? (index & 0x0F) << 4 : index & 0x0F);
+            if (layout.bit_count == 1 || layout.bit_count == 2 || layout.bit_count == 4) {
+                const std::size_t per_byte = 8 / layout.bit_count;
+                const unsigned shift = static_cast<unsigned>(8 - layout.bit_count * (x % per_byte + 1));
+                out[x / per_byte] |= static_cast<std::uint8_t>((index & ((1u << layout.bit_count) - 1)) << shift);
             } else {
                 out[x] = index;
             }

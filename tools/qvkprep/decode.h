@@ -20,7 +20,9 @@ struct DecodeHint {
 struct Decoded {
     bool ok = false;
     std::string format;  // "PNG", "JPEG", "GIF", "BMP", or "unknown"
-    std::string reason;  // what is wrong, when !ok: "qvkprep: FILE: <format>: <reason>"
+    std::string reason;  // what is wrong, when !ok, format first: "PNG: IHDR: CRC error",
+                         // printed as "qvkprep: FILE: <reason>"; "unknown format" or
+                         // "empty file" when no signature matched
     RgbaImage image;     // EXIF orientation already applied
 };
 

@@ -1,0 +1,26 @@
+// Arbitrary bytes as a bitmap for qvkprep's tolerant reader: it accepts or
+// gives a reason, never reads past the bytes, and what it accepts is a whole
+// RGBA picture within the limits.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "fuzz_check.h"
+#include "prep/bmp_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using qvk::fuzz::check;
+    const qvk::prep::BmpResult result = qvk::prep::read_bmp(std::span<const std::uint8_t>(data, size));
+    if (!result.ok) {
+        check(!result.reason.empty(), "a refused bitmap has a reason");
+        check(result.image.pixels.empty(), "a refused bitmap yields no picture");
+        return 0;
+    }
+    check(result.reason.empty(), "an accepted bitmap has no reason");
+    check(qvk::prep::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
+    check(result.image.pixels.size() ==
+              static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.image.height) * 4,
+          "there are four bytes a pixel");
+    return 0;
+}

@@ -1,0 +1,39 @@
+// Arbitrary bytes as an input file for qvkprep: every decoder (PNG, JPEG,
+// GIF, BMP) accepts or names the format and a reason, and what it accepts is
+// a whole RGBA picture within the limits. The first two bytes choose the
+// size hint, so that the JPEG decoder's scaling is fuzzed too.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "decode.h"
+#include "fuzz_check.h"
+#include "prep/bmp_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using qvk::fuzz::check;
+    qvk::prep::DecodeHint hint;
+    std::span<const std::uint8_t> file(data, size);
+    if (size >= 2 && data[0] == 'H') {  // "H" and one byte of hint, then the file
+        hint.target_width = data[1] % 128;
+        hint.target_height = data[1] / 2;
+        file = file.subspan(2);
+    }
+    const qvk::prep::Decoded result = qvk::prep::decode_image(file, hint);
+    const std::string& format = result.format;
+    check(format == "PNG" || format == "JPEG" || format == "GIF" || format == "BMP" || format == "unknown",
+          "the format is one of the five");
+    if (!result.ok) {
+        check(!result.reason.empty(), "a refused file has a reason");
+        check(format == "unknown" || result.reason.starts_with(format + ": "), "the reason names the format");
+        return 0;
+    }
+    check(format != "unknown", "an accepted file has a format");
+    check(qvk::prep::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
+    check(result.image.pixels.size() ==
+              static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.image.height) * 4,
+          "there are four bytes a pixel");
+    return 0;
+}

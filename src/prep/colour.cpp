@@ -1,0 +1,130 @@
+#include "prep/colour.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace qvk::prep::detail {
+
+namespace {
+
+// Compile-time maths from + - * / only; Newton iterations run until the
+// value stops moving, which in IEEE double arithmetic every compiler does alike.
+
+// x^(1/5) for 0 < x <= 1: Newton from above decreases monotonically.
+constexpr double fifth_root(double x)
+{
+    double y = 1.0;
+    for (int i = 0; i < 200; ++i) {
+        const double y2 = y * y;
+        const double next = (4.0 * y + x / (y2 * y2)) / 5.0;
+        if (!(next < y)) break;
+        y = next;
+    }
+    return y;
+}
+
+// x^(1/3) for 0 < x <= 1, the same way.
+constexpr double cube_root(double x)
+{
+    double y = 1.0;
+    for (int i = 0; i < 200; ++i) {
+        const double next = (2.0 * y + x / (y * y)) / 3.0;
+        if (!(next < y)) break;
+        y = next;
+    }
+    return y;
+}
+
+// The sRGB transfer function, encoded 0..1 to linear 0..1: x^2.4 = x^2 (x^(1/5))^2.
+constexpr double srgb_to_linear(double encoded)
+{
+    if (encoded <= 0.04045) return encoded / 12.92;
+    const double x = (encoded + 0.055) / 1.055;
+    const double root = fifth_root(x);
+    return x * x * root * root;
+}
+
+// CIE L* (0..100) of a relative luminance 0..1.
+constexpr double epsilon = 216.0 / 24389.0;
+constexpr double kappa = 24389.0 / 27.0;
+constexpr double lightness(double y) { return y > epsilon ? 116.0 * cube_root(y) - 16.0 : kappa * y; }
+constexpr double luminance_of_lightness(double l)
+{
+    const double t = (l + 16.0) / 116.0;
+    return l > kappa * epsilon ? t * t * t : l / kappa;
+}
+
+constexpr std::int32_t rounded(double x) { return static_cast<std::int32_t>(x + 0.5); }
+
+constexpr std::array<std::uint16_t, 256> make_linear_table()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(rounded(srgb_to_linear(c / 255.0) * linear_max));
+    return table;
+}
+
+// thresholds[k]: the least linear value that encodes as code k + 1, the
+// linear light of the sRGB value halfway between codes k and k + 1.
+constexpr std::array<std::int32_t, 255> make_thresholds()
+{
+    std::array<std::int32_t, 255> table{};
+    for (int k = 0; k < 255; ++k) {
+        const double at = srgb_to_linear((k + 0.5) / 255.0) * linear_max;
+        auto whole = static_cast<std::int32_t>(at);
+        if (whole < at) ++whole;
+        table[static_cast<std::size_t>(k)] = whole;
+    }
+    return table;
+}
+
+constexpr std::array<double, 256> make_lightness_table()
+{
+    std::array<double, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = lightness(srgb_to_linear(c / 255.0));
+    return table;
+}
+
+constexpr std::array<std::int32_t, 255> thresholds = make_thresholds();
+constexpr std::array<double, 256> lightness_of_srgb = make_lightness_table();
+
+constexpr bool round_trips(const std::array<std::uint16_t, 256>& linear)
+{
+    for (std::size_t k = 0; k < 255; ++k) {
+        if (!(linear[k] < thresholds[k] && thresholds[k] <= linear[k + 1])) return false;
+    }
+    return linear[0] == 0 && linear[255] == linear_max;
+}
+
+// Integer luminance weights, scaled by 2^16 and summing to it exactly.
+constexpr int luminance_shift = 16;
+constexpr std::int64_t weight_red = 13933;
+constexpr std::int64_t weight_green = 46871;
+constexpr std::int64_t weight_blue = 4732;
+static_assert(weight_red + weight_green + weight_blue == std::int64_t{1} << luminance_shift);
+
+}  // namespace
+
+extern constexpr std::array<std::uint16_t, 256> linear_of_srgb = make_linear_table();
+static_assert(round_trips(linear_of_srgb), "every sRGB code decodes to linear light and back to itself");
+
+std::uint8_t srgb_of_linear(std::int32_t linear)
+{
+    const auto code = std::upper_bound(thresholds.begin(), thresholds.end(), linear) - thresholds.begin();
+    return static_cast<std::uint8_t>(code);
+}
+
+std::int32_t luminance(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    const std::int64_t sum = weight_red * linear_of_srgb[red] + weight_green * linear_of_srgb[green] +
+                             weight_blue * linear_of_srgb[blue];
+    return static_cast<std::int32_t>((sum + (std::int64_t{1} << (luminance_shift - 1))) >> luminance_shift);
+}
+
+double lightness_midpoint(std::uint8_t darker, std::uint8_t lighter)
+{
+    const double middle = (lightness_of_srgb[darker] + lightness_of_srgb[lighter]) / 2.0;
+    return luminance_of_lightness(middle) * linear_max;
+}
+
+}  // namespace qvk::prep::detail

@@ -1,0 +1,323 @@
+#include "prep/levels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "prep/colour.h"
+#include "prep/rotate.h"
+
+namespace qvk::prep::detail {
+
+namespace {
+
+using std::int32_t;
+using std::int64_t;
+
+constexpr int no_level = -1;  // a pixel whose level the dither decides
+constexpr int max_level = level_count - 1;
+
+constexpr int bayer_size = 8;
+constexpr int bayer_cells = bayer_size * bayer_size;
+
+// Built by doubling: each cell of the smaller matrix becomes 4m, 4m+2, 4m+3, 4m+1.
+constexpr std::array<std::array<std::uint8_t, bayer_size>, bayer_size> make_bayer()
+{
+    std::array<std::array<std::uint8_t, bayer_size>, bayer_size> m{};
+    for (int size = 1; size < bayer_size; size *= 2) {
+        for (int y = size - 1; y >= 0; --y) {
+            for (int x = size - 1; x >= 0; --x) {
+                const int v = 4 * m[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                const int quadrant[2][2] = {{v, v + 2}, {v + 3, v + 1}};
+                for (int dy = 0; dy < 2; ++dy) {
+                    for (int dx = 0; dx < 2; ++dx) {
+                        m[static_cast<std::size_t>(y + dy * size)][static_cast<std::size_t>(x + dx * size)] =
+                            static_cast<std::uint8_t>(quadrant[dy][dx]);
+                    }
+                }
+            }
+        }
+    }
+    return m;
+}
+
+constexpr auto bayer = make_bayer();
+static_assert(bayer[0][0] == 0 && bayer[0][1] == 32 && bayer[1][1] == 16 && bayer[7][7] == 21);
+
+constexpr std::uint32_t rgb_of(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+}
+
+// The picture after compositing: colour, luminance and fixed level per pixel.
+struct Composited {
+    std::vector<std::uint32_t> rgb;
+    std::vector<int32_t> luma;
+    std::vector<std::int8_t> fixed;  // the level of a mapped colour or exact grey, else no_level
+};
+
+class Levels {
+public:
+    explicit Levels(const Options& options) : options_(options)
+    {
+        grey_level_.fill(no_level);
+        for (int k = 0; k < level_count; ++k) {
+            const std::uint8_t grey = options.greys[static_cast<std::size_t>(k)];
+            grey_level_[grey] = static_cast<std::int8_t>(k);
+            target_[static_cast<std::size_t>(k)] = linear_of_srgb[grey];
+        }
+        for (int k = 0; k < max_level; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            lightness_step_[kk] = lightness_midpoint(options.greys[kk], options.greys[kk + 1]);
+            linear_step_[kk] = (target_[kk] + target_[kk + 1]) / 2;
+        }
+        map_.reserve(options.map.size());
+        for (const FixedColour& fixed : options.map) map_.emplace_back(fixed.rgb, static_cast<std::int8_t>(fixed.level));
+        std::sort(map_.begin(), map_.end());
+    }
+
+    // A mapped colour's level, or an exact grey's, or no_level.
+    int fixed_level(std::uint32_t rgb, bool greys_fixed) const
+    {
+        const auto found = std::lower_bound(map_.begin(), map_.end(), std::pair{rgb, std::int8_t{-128}});
+        if (found != map_.end() && found->first == rgb) return found->second;
+        const std::uint32_t grey = rgb & 0xFF;
+        if (greys_fixed && rgb == grey * 0x010101u) return grey_level_[grey];
+        return no_level;
+    }
+
+    Composited composite(const RgbaImage& picture) const
+    {
+        const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+        Composited out;
+        out.rgb.resize(count);
+        out.luma.resize(count);
+        out.fixed.resize(count);
+        const std::uint8_t background = options_.greys[static_cast<std::size_t>(options_.background)];
+        const int64_t background_linear = linear_of_srgb[background];
+        const bool greys_fixed = !options_.classic;
+        std::uint32_t last_rgb = 0;
+        int last_fixed = fixed_level(0, greys_fixed);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = picture.pixels.data() + i * rgba_channels;
+            std::uint8_t c[3] = {p[0], p[1], p[2]};
+            const int64_t alpha = p[3];
+            if (alpha == 0) {
+                c[0] = c[1] = c[2] = background;
+            } else if (alpha < 255) {
+                for (std::uint8_t& channel : c) {
+                    const int64_t mixed = (linear_of_srgb[channel] * alpha + background_linear * (255 - alpha) + 127) / 255;
+                    channel = srgb_of_linear(static_cast<int32_t>(mixed));
+                }
+            }
+            const std::uint32_t rgb = rgb_of(c);
+            // Neighbours often share a colour: one map look-up for a run.
+            if (rgb != last_rgb) {
+                last_rgb = rgb;
+                last_fixed = fixed_level(rgb, greys_fixed);
+            }
+            out.rgb[i] = rgb;
+            out.luma[i] = luminance(c[0], c[1], c[2]);
+            out.fixed[i] = static_cast<std::int8_t>(last_fixed);
+        }
+        return out;
+    }
+
+    // Nearest grey in CIE lightness.
+    int nearest_in_lightness(int32_t luma) const
+    {
+        int level = 0;
+        while (level < max_level && luma > lightness_step_[static_cast<std::size_t>(level)]) ++level;
+        return level;
+    }
+
+    // Nearest grey in linear light.
+    int nearest_in_linear(int32_t value) const
+    {
+        int level = 0;
+        while (level < max_level && value > linear_step_[static_cast<std::size_t>(level)]) ++level;
+        return level;
+    }
+
+    // Between the two greys around it, the upper one for the share of the
+    // 64 Bayer cells that its place between them (in linear light) gives.
+    int ordered(int32_t luma, int x, int y) const
+    {
+        if (luma <= target_[0]) return 0;
+        int level = 0;
+        while (level < max_level && luma >= target_[static_cast<std::size_t>(level) + 1]) ++level;
+        if (level == max_level) return max_level;
+        const auto k = static_cast<std::size_t>(level);
+        const int64_t rank = bayer[static_cast<std::size_t>(y % bayer_size)][static_cast<std::size_t>(x % bayer_size)];
+        const bool up = int64_t{2 * bayer_cells} * (luma - target_[k]) > (2 * rank + 1) * (target_[k + 1] - target_[k]);
+        return level + (up ? 1 : 0);
+    }
+
+    int32_t target(int level) const { return target_[static_cast<std::size_t>(level)]; }
+
+private:
+    const Options& options_;
+    std::array<std::int8_t, 256> grey_level_{};
+    std::array<int32_t, level_count> target_{};           // the greys in linear light
+    std::array<double, max_level> lightness_step_{};      // linear value halfway in L* between two greys
+    std::array<int32_t, max_level> linear_step_{};        // halfway in linear light
+    std::vector<std::pair<std::uint32_t, std::int8_t>> map_;
+};
+
+struct Spread {
+    int dx;  // along the row's direction of travel
+    int dy;
+    int share;
+};
+
+// Floyd-Steinberg passes all of the error on; Atkinson passes 6/8 of it and
+// keeps contrast.
+constexpr Spread floyd_steinberg[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
+constexpr int floyd_steinberg_whole = 16;
+constexpr Spread atkinson[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
+constexpr int atkinson_whole = 8;
+constexpr int spread_rows = 3;
+constexpr int spread_margin = 2;  // columns either side of the picture in the error rows
+
+template <std::size_t N>
+void diffuse(const Levels& levels, const Composited& picture, int width, int height, const Spread (&spread)[N],
+             int whole, std::vector<std::uint8_t>& out)
+{
+    const int32_t darkest = levels.target(0);
+    const int32_t lightest = levels.target(max_level);
+    // Values with their error are bounded, so that no stretch of
+    // unreachable values can pile error up without end.
+    const int32_t floor = darkest - linear_max;
+    const int32_t ceiling = lightest + linear_max;
+    const auto row_size = static_cast<std::size_t>(width + 2 * spread_margin);
+    std::array<std::vector<int32_t>, spread_rows> error;
+    for (auto& row : error) row.assign(row_size, 0);
+    for (int y = 0; y < height; ++y) {
+        const bool forward = y % 2 == 0;  // serpentine
+        const int step = forward ? 1 : -1;
+        for (int n = 0; n < width; ++n) {
+            const int x = forward ? n : width - 1 - n;
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            if (picture.fixed[i] != no_level) {
+                // A fixed pixel keeps its level and neither takes nor passes on error.
+                out[i] = static_cast<std::uint8_t>(picture.fixed[i]);
+                continue;
+            }
+            const int32_t value = std::clamp(std::clamp(picture.luma[i], darkest, lightest) +
+                                                 error[0][static_cast<std::size_t>(x + spread_margin)],
+                                             floor, ceiling);
+            const int level = levels.nearest_in_linear(value);
+            out[i] = static_cast<std::uint8_t>(level);
+            const int64_t residue = value - levels.target(level);
+            for (const Spread& s : spread) {
+                const int nx = x + s.dx * step;
+                const int ny = y + s.dy;
+                if (nx < 0 || nx >= width || ny >= height) continue;
+                const std::size_t ni = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + static_cast<std::size_t>(nx);
+                if (picture.fixed[ni] != no_level) continue;
+                error[static_cast<std::size_t>(s.dy)][static_cast<std::size_t>(nx + spread_margin)] +=
+                    static_cast<int32_t>(residue * s.share / whole);
+            }
+        }
+        std::rotate(error.begin(), error.begin() + 1, error.end());
+        std::fill(error.back().begin(), error.back().end(), 0);
+    }
+}
+
+// At most this many distinct colours: no dither by default.
+constexpr std::size_t automatic_plain_colours = level_count;
+
+bool few_colours(const Composited& picture)
+{
+    std::array<std::uint32_t, automatic_plain_colours> seen{};
+    std::size_t count = 0;
+    for (const std::uint32_t rgb : picture.rgb) {
+        if (std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(count), rgb) !=
+            seen.begin() + static_cast<std::ptrdiff_t>(count))
+            continue;
+        if (count == automatic_plain_colours) return false;
+        seen[count++] = rgb;
+    }
+    return true;
+}
+
+}  // namespace
+
+int bayer_rank(int x, int y)
+{
+    return bayer[static_cast<std::size_t>(y % bayer_size)][static_cast<std::size_t>(x % bayer_size)];
+}
+
+Result reduce_levels(const RgbaImage& fitted, const Options& options)
+{
+    const Levels levels(options);
+    const Composited picture = levels.composite(fitted);
+    const int width = fitted.width;
+    const int height = fitted.height;
+    const std::size_t count = picture.rgb.size();
+
+    Result result;
+    if (options.strict) {
+        for (std::size_t i = 0; i < count; ++i) {
+            // In classic mode exact greys are not fixed, but they are still allowed.
+            if (picture.fixed[i] != no_level || levels.fixed_level(picture.rgb[i], true) != no_level) continue;
+            const std::uint32_t refused = picture.rgb[i];
+            result.status = Status::unmapped_colour;
+            result.unmapped.rgb = refused;
+            result.unmapped.count = static_cast<std::size_t>(std::count(picture.rgb.begin() + static_cast<std::ptrdiff_t>(i),
+                                                                        picture.rgb.end(), refused));
+            result.unmapped.x = static_cast<int>(i % static_cast<std::size_t>(width));
+            result.unmapped.y = static_cast<int>(i / static_cast<std::size_t>(width));
+            return result;
+        }
+    }
+
+    result.image.width = width;
+    result.image.height = height;
+    result.image.levels.assign(count, 0);
+    std::vector<std::uint8_t>& out = result.image.levels;
+
+    if (options.classic) {
+        result.dither_used = Dither::none;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t rgb = picture.rgb[i];
+            out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level
+                                                   ? picture.fixed[i]
+                                                   : classic_level(static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                                                                   static_cast<int>(rgb & 0xFF)));
+        }
+        return result;
+    }
+
+    Dither dither = options.dither;
+    if (dither == Dither::automatic) dither = few_colours(picture) ? Dither::none : Dither::floyd_steinberg;
+    result.dither_used = dither;
+    switch (dither) {
+    case Dither::floyd_steinberg:
+        diffuse(levels, picture, width, height, floyd_steinberg, floyd_steinberg_whole, out);
+        break;
+    case Dither::atkinson:
+        diffuse(levels, picture, width, height, atkinson, atkinson_whole, out);
+        break;
+    case Dither::ordered:
+        for (std::size_t i = 0; i < count; ++i) {
+            const int x = static_cast<int>(i % static_cast<std::size_t>(width));
+            const int y = static_cast<int>(i / static_cast<std::size_t>(width));
+            out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level ? picture.fixed[i]
+                                                                               : levels.ordered(picture.luma[i], x, y));
+        }
+        break;
+    case Dither::none:
+    case Dither::automatic:
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level ? picture.fixed[i]
+                                                                               : levels.nearest_in_lightness(picture.luma[i]));
+        break;
+    }
+    return result;
+}
+
+}  // namespace qvk::prep::detail

@@ -1,0 +1,16 @@
+// Alpha, luminance and levels: a picture at its target size to five grey
+// levels, with fixed colours, strict and classic modes and the dithers.
+#pragma once
+
+#include "qvk/prep.hpp"
+
+namespace qvk::prep::detail {
+
+// fitted holds width x height x 4 bytes, both at least 1; the options that
+// reduce() reads are valid.
+Result reduce_levels(const RgbaImage& fitted, const Options& options);
+
+// The 8 x 8 Bayer matrix, 0 to 63.
+int bayer_rank(int x, int y);
+
+}  // namespace qvk::prep::detail

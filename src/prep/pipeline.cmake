@@ -1,0 +1,15 @@
+# qvkprep's picture pipeline, part of the core library. No floating-point
+# contraction: a fused multiply-add rounds differently from a multiply and
+# an add, and the pipeline must give the same bytes on every platform.
+set(qvk_prep_sources
+  ${CMAKE_CURRENT_LIST_DIR}/colour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rotate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resample.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/levels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pipeline.cpp
+)
+target_sources(qvk PRIVATE ${qvk_prep_sources})
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set_source_files_properties(${qvk_prep_sources} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+endif()
+target_include_directories(qvk PUBLIC ${PROJECT_SOURCE_DIR}/include)

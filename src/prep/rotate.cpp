@@ -1,0 +1,30 @@
+#include "prep/rotate.h"
+
+namespace qvk::prep::detail {
+
+RotatedView rotated_view(const RgbaImage& input, int degrees)
+{
+    const std::ptrdiff_t pixel = rgba_channels;
+    const std::ptrdiff_t row = pixel * input.width;
+    const std::uint8_t* const base = input.pixels.data();
+    const std::ptrdiff_t last_column = pixel * (input.width - 1);
+    const std::ptrdiff_t last_row = row * (input.height - 1);
+    switch (degrees) {
+    case 90:  // the bottom-left corner comes to the top-left
+        return {base + last_row, input.height, input.width, -row, pixel};
+    case 180:
+        return {base + last_row + last_column, input.width, input.height, -pixel, -row};
+    case 270:  // the top-right corner comes to the top-left
+        return {base + last_column, input.height, input.width, row, -pixel};
+    default:
+        return {base, input.width, input.height, pixel, row};
+    }
+}
+
+Size rotated_size(int width, int height, int degrees)
+{
+    if (degrees == 90 || degrees == 270) return {height, width};
+    return {width, height};
+}
+
+}  // namespace qvk::prep::detail

@@ -1,0 +1,1023 @@
+// qvkprep's decoders: every input format and bitmap variant against the
+// picture it was made from, the EXIF orientations, DCT scaling, and damaged
+// or hostile files. Fixtures come from the project's bitmap builder, from
+// libpng, libjpeg and giflib here, and from ImageMagick and netpbm where
+// they are installed.
+#include <gtest/gtest.h>
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "decode.h"
+#include "prep/bmp_reader.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvk::fixture::BmpSpec;
+using qvk::fixture::Colour;
+using qvk::fixture::cut;
+using qvk::prep::decode_image;
+using qvk::prep::Decoded;
+using qvk::prep::DecodeHint;
+using qvk::prep::RgbaImage;
+using qvk::test::Bytes;
+
+// Pictures ---------------------------------------------------------------------
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// Colours that every format holds exactly, 5-bit channels included.
+const std::vector<Rgb> primaries = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                    {255, 255, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 255}};
+
+// Palette indices with every neighbour different somewhere, 0 to colours - 1.
+std::vector<std::uint8_t> pattern(int width, int height, int colours)
+{
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) indices.push_back(static_cast<std::uint8_t>((x * 3 + y * 5 + x * y) % colours));
+    }
+    return indices;
+}
+
+RgbaImage picture_of(int width, int height, const std::vector<std::uint8_t>& indices, const std::vector<Rgb>& colours)
+{
+    RgbaImage image{width, height, {}};
+    for (const std::uint8_t index : indices) {
+        const Rgb rgb = index < colours.size() ? colours[index] : Rgb{0, 0, 0};
+        image.pixels.insert(image.pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
+    }
+    return image;
+}
+
+// The source of most fixtures: 9 x 5 (odd, so that rows are padded), eight colours.
+constexpr int source_width = 9;
+constexpr int source_height = 5;
+RgbaImage source_picture(int colours = 8)
+{
+    return picture_of(source_width, source_height, pattern(source_width, source_height, colours), primaries);
+}
+
+void expect_image(const Decoded& decoded, const RgbaImage& want, int tolerance = 0)
+{
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    ASSERT_EQ(decoded.image.width, want.width);
+    ASSERT_EQ(decoded.image.height, want.height);
+    ASSERT_EQ(decoded.image.pixels.size(), want.pixels.size());
+    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
+        const int difference = std::abs(decoded.image.pixels[i] - want.pixels[i]);
+        ASSERT_LE(difference, tolerance) << "pixel " << i / 4 % static_cast<std::size_t>(want.width) << ","
+                                         << i / 4 / static_cast<std::size_t>(want.width) << " channel " << i % 4
+                                         << ": " << int{decoded.image.pixels[i]} << " for " << int{want.pixels[i]};
+    }
+}
+
+Decoded decoded(const Bytes& file, DecodeHint hint = {})
+{
+    return decode_image(file, hint);
+}
+
+// Bitmaps ------------------------------------------------------------------------
+
+std::vector<Colour> bmp_palette(std::size_t entries)
+{
+    std::vector<Colour> palette;
+    for (std::size_t i = 0; i < entries; ++i) palette.push_back({primaries[i][2], primaries[i][1], primaries[i][0]});
+    return palette;
+}
+
+BmpSpec palette_bmp(std::uint16_t bits, int colours, std::uint32_t info_size = 40, bool top_down = false)
+{
+    BmpSpec layout;
+    layout.width = source_width;
+    layout.height = top_down ? -source_height : source_height;
+    layout.bit_count = bits;
+    layout.info_size = info_size;
+    layout.palette = bmp_palette(static_cast<std::size_t>(colours));
+    layout.pixels = pattern(source_width, source_height, colours);
+    return layout;
+}
+
+// The rows of a true-colour bitmap: each pixel packed into bits / 8 bytes.
+using Pack = std::function<std::uint32_t(const std::uint8_t* rgba)>;
+Bytes stored_rows(const RgbaImage& image, int bits, bool top_down, const Pack& pack)
+{
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    const std::size_t stride = (width * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    Bytes rows(stride * static_cast<std::size_t>(image.height), 0);
+    for (int row = 0; row < image.height; ++row) {
+        const int y = top_down ? row : image.height - 1 - row;
+        for (std::size_t x = 0; x < width; ++x) {
+            std::uint32_t value = pack(&image.pixels[(static_cast<std::size_t>(y) * width + x) * 4]);
+            for (int byte = 0; byte < bits / 8; ++byte, value >>= 8) {
+                rows[static_cast<std::size_t>(row) * stride + x * static_cast<std::size_t>(bits / 8) + static_cast<std::size_t>(byte)] =
+                    static_cast<std::uint8_t>(value);
+            }
+        }
+    }
+    return rows;
+}
+
+BmpSpec true_colour_bmp(const RgbaImage& image, std::uint16_t bits, const Pack& pack, std::uint32_t compression = 0,
+                        std::vector<std::uint32_t> masks = {}, std::uint32_t info_size = 40, bool top_down = false)
+{
+    BmpSpec layout;
+    layout.width = image.width;
+    layout.height = top_down ? -image.height : image.height;
+    layout.bit_count = bits;
+    layout.compression = compression;
+    layout.masks = std::move(masks);
+    layout.info_size = info_size;
+    layout.write_clr_used = false;
+    layout.stored = stored_rows(image, bits, top_down, pack);
+    return layout;
+}
+
+// The source with alpha 0, 128 and 255 in turn, for the formats that keep it.
+RgbaImage with_alpha(RgbaImage image, std::array<std::uint8_t, 3> alphas = {0, 128, 255})
+{
+    for (std::size_t i = 0; i < image.pixels.size() / 4; ++i) image.pixels[i * 4 + 3] = alphas[i % 3];
+    return image;
+}
+
+std::uint32_t pack_bgr(const std::uint8_t* p) { return std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16; }
+std::uint32_t pack_bgra(const std::uint8_t* p) { return pack_bgr(p) | std::uint32_t{p[3]} << 24; }
+std::uint32_t pack_555(const std::uint8_t* p) { return (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3; }
+std::uint32_t pack_565(const std::uint8_t* p) { return (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3; }
+std::uint32_t pack_4444(const std::uint8_t* p)
+{
+    return (p[3] >> 4) << 12 | (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | p[2] >> 4;
+}
+std::uint32_t pack_101010(const std::uint8_t* p)
+{
+    const auto ten = [](std::uint32_t v) { return v << 2 | v >> 6; };
+    return ten(p[0]) << 20 | ten(p[1]) << 10 | ten(p[2]);
+}
+
+// Palette-index picture of the given rows (top row first) in primaries.
+RgbaImage indexed(int width, std::initializer_list<std::initializer_list<int>> rows)
+{
+    std::vector<std::uint8_t> indices;
+    for (const auto& row : rows) {
+        for (const int index : row) indices.push_back(static_cast<std::uint8_t>(index));
+    }
+    return picture_of(width, static_cast<int>(rows.size()), indices, primaries);
+}
+
+BmpSpec rle_bmp(int width, int height, std::uint16_t bits, Bytes stream)
+{
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = bits;
+    layout.compression = bits == 8 ? 1 : 2;
+    layout.palette = bmp_palette(8);
+    layout.stored = std::move(stream);
+    return layout;
+}
+
+// RLE8, 6 x 3, stored bottom row first: a run and an absolute run with its
+// pad byte, end of line; a run, a delta of (2, 1) into the top row, a run,
+// end of bitmap. Pixels the stream skips take entry 0.
+const Bytes rle8_stream = {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 2, 5, 0, 2, 2, 1, 2, 6, 0, 1};
+const RgbaImage rle8_picture = indexed(6, {{0, 0, 0, 0, 6, 6}, {5, 5, 0, 0, 0, 0}, {1, 1, 1, 2, 3, 4}});
+
+// RLE4, 5 x 2: a run of 5 alternating 1 and 2, end of line; three absolute
+// indices (two bytes, no pad), a run of 6 and 7, and no end of bitmap at all.
+const Bytes rle4_stream = {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0x67};
+const RgbaImage rle4_picture = indexed(5, {{3, 4, 5, 6, 7}, {1, 2, 1, 2, 1}});
+
+// A 3 x 2 bitmap with the 12-byte core header: 16-bit sizes, 3-byte palette entries.
+Bytes core_header_bmp()
+{
+    Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 12 + 6, 0, 0, 0,  // file header
+                  12, 0, 0, 0, 3, 0, 2, 0, 1, 0, 1, 0,                      // 3 x 2, 1 plane, 1 bit
+                  0, 0, 0, 0, 0, 255,                                      // black, red (BGR)
+                  0xA0, 0, 0, 0,                                           // bottom row: 1 0 1
+                  0x40, 0, 0, 0};                                          // top row: 0 1 0
+    file[2] = static_cast<std::uint8_t>(file.size());
+    return file;
+}
+
+struct ImageCase {
+    const char* name;
+    Bytes file;
+    RgbaImage want;
+    int tolerance = 0;
+};
+
+TEST(DecodeBmp, EveryVariantGivesItsPicture)
+{
+    const RgbaImage source = source_picture();
+    const RgbaImage translucent = with_alpha(source);
+    const RgbaImage cut_alpha = with_alpha(source, {0, 255, 255});  // 4-bit alpha holds 0 and 255 exactly
+    BmpSpec short_palette = palette_bmp(4, 8);
+    short_palette.palette.resize(3);  // indices 3 to 7 point past it: black
+    std::vector<std::uint8_t> three = pattern(source_width, source_height, 8);
+    for (auto& index : three) index = index < 3 ? index : 0;
+    BmpSpec no_offset = palette_bmp(8, 8);
+    const std::vector<ImageCase> cases = {
+        {"1 bit", qvk::fixture::build_bmp(palette_bmp(1, 2)), source_picture(2)},
+        {"2 bits", qvk::fixture::build_bmp(palette_bmp(2, 4)), source_picture(4)},
+        {"4 bits", qvk::fixture::build_bmp(palette_bmp(4, 8)), source},
+        {"4 bits top-down", qvk::fixture::build_bmp(palette_bmp(4, 8, 40, true)), source},
+        {"8 bits", qvk::fixture::build_bmp(palette_bmp(8, 8)), source},
+        {"8 bits, 108-byte header", qvk::fixture::build_bmp(palette_bmp(8, 8, 108)), source},
+        {"8 bits, 124-byte header, top-down", qvk::fixture::build_bmp(palette_bmp(8, 8, 124, true)), source},
+        {"palette shorter than its indices", qvk::fixture::build_bmp(short_palette),
+         picture_of(source_width, source_height, three, primaries)},
+        {"no bfOffBits", qvk::fixture::with_le32(qvk::fixture::build_bmp(no_offset), qvk::fixture::off_bits_at, 0),
+         source},
+        {"16 bits 5-5-5", qvk::fixture::build_bmp(true_colour_bmp(source, 16, pack_555)), source},
+        {"16 bits 5-6-5 masks", qvk::fixture::build_bmp(true_colour_bmp(source, 16, pack_565, 3, {0xF800, 0x07E0, 0x001F})),
+         source},
+        {"16 bits 5-6-5 masks, 124-byte header",
+         qvk::fixture::build_bmp(true_colour_bmp(source, 16, pack_565, 3, {0xF800, 0x07E0, 0x001F, 0}, 124)), source},
+        {"16 bits 4-4-4-4 with alpha, 124-byte header",
+         qvk::fixture::build_bmp(true_colour_bmp(cut_alpha, 16, pack_4444, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, 124)),
+         cut_alpha},
+        {"24 bits", qvk::fixture::build_bmp(true_colour_bmp(source, 24, pack_bgr)), source},
+        {"24 bits top-down", qvk::fixture::build_bmp(true_colour_bmp(source, 24, pack_bgr, 0, {}, 40, true)), source},
+        {"32 bits, fourth byte unused", qvk::fixture::build_bmp(true_colour_bmp(translucent, 32, pack_bgra)), source},
+        {"32 bits with alpha mask, 124-byte header",
+         qvk::fixture::build_bmp(
+             true_colour_bmp(translucent, 32, pack_bgra, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 124)),
+         translucent},
+        {"32 bits with alpha mask, 108-byte header, top-down",
+         qvk::fixture::build_bmp(
+             true_colour_bmp(translucent, 32, pack_bgra, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 108, true)),
+         translucent},
+        {"32 bits ALPHABITFIELDS behind a 40-byte header",
+         qvk::fixture::build_bmp(true_colour_bmp(translucent, 32, pack_bgra, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})),
+         translucent},
+        {"32 bits 10-10-10 masks",
+         qvk::fixture::build_bmp(true_colour_bmp(source, 32, pack_101010, 3, {0x3FF00000, 0x000FFC00, 0x000003FF})),
+         source},
+        {"RLE8 with delta, end of line, end of bitmap", qvk::fixture::build_bmp(rle_bmp(6, 3, 8, rle8_stream)),
+         rle8_picture},
+        {"RLE4 without end of bitmap", qvk::fixture::build_bmp(rle_bmp(5, 2, 4, rle4_stream)), rle4_picture},
+        {"RLE8 runs past the end of the row, as ImageMagick writes them",
+         qvk::fixture::build_bmp(rle_bmp(3, 2, 8, {4, 2, 0, 0, 0, 5, 1, 3, 1, 3, 1, 0, 0, 1})),
+         indexed(3, {{1, 3, 1}, {2, 2, 2}})},
+        {"12-byte core header", core_header_bmp(), indexed(3, {{0, 1, 0}, {1, 0, 1}})},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded result = decoded(c.file);
+        EXPECT_EQ(result.format, "BMP");
+        expect_image(result, c.want, c.tolerance);
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    Bytes file;
+    const char* reason;
+};
+
+void expect_failures(const std::vector<FailureCase>& cases, const std::string& format)
+{
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded result = decoded(c.file);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.format, format);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_TRUE(result.image.pixels.empty());
+    }
+}
+
+TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
+{
+    using namespace qvk::fixture;
+    const Bytes bmp8 = build_bmp(palette_bmp(8, 8));
+    const Bytes bmp24 = build_bmp(true_colour_bmp(source_picture(), 24, pack_bgr));
+    const Bytes masks = build_bmp(true_colour_bmp(source_picture(), 16, pack_565, 3, {0xF800, 0x07E0, 0x001F}));
+    const std::vector<FailureCase> cases = {
+        {"only BM", {'B', 'M'}, "BMP: file cut short in the header"},
+        {"cut in the information header", cut(bmp8, 40), "BMP: file cut short in the header"},
+        {"header size 20", with_le32(bmp8, info_size_at, 20), "BMP: unsupported header size 20"},
+        {"width 0", with_le32(bmp8, width_at, 0), "BMP: unsupported size 0 x 5"},
+        {"width over the limit", with_le32(bmp8, width_at, 16385), "BMP: unsupported size 16385 x 5"},
+        {"negative width", with_le32(bmp8, width_at, static_cast<std::uint32_t>(-9)), "BMP: unsupported size -9 x 5"},
+        {"too many pixels", with_le32(with_le32(bmp8, width_at, 10000), height_at, 10000),
+         "BMP: unsupported size 10000 x 10000"},
+        {"height INT_MIN", with_le32(bmp8, height_at, 0x80000000u), "BMP: unsupported size 9 x -2147483648"},
+        {"bit count 3", with_le16(bmp8, bit_count_at, 3), "BMP: unsupported bit count 3"},
+        {"compression 4 (JPEG)", with_le32(bmp8, compression_at, 4), "BMP: unsupported compression 4"},
+        {"RLE4 with 8 bits", with_le32(bmp8, compression_at, 2), "BMP: compression 2 with 8 bits"},
+        {"BITFIELDS with 24 bits", with_le32(bmp24, compression_at, 3), "BMP: compression 3 with 24 bits"},
+        {"masks cut off", cut(masks, file_header_size + 40 + 6), "BMP: file cut short in the colour masks"},
+        {"pixels cut short", cut(bmp24, bmp24.size() - 10), "BMP: pixel data cut short (130 of 139 bytes)"},
+        {"pixels past the end", with_le32(bmp8, off_bits_at, 0xFFFFFFFF), "BMP: no pixel data (offset 4294967295)"},
+        {"RLE4 below the last row", build_bmp(rle_bmp(5, 2, 4, {0, 0, 0, 0, 2, 0x11})),
+         "BMP: RLE data below the last row"},
+        {"RLE8 delta past the picture", build_bmp(rle_bmp(6, 3, 8, {0, 2, 1, 4, 1, 1})),
+         "BMP: RLE delta past the end of the picture"},
+    };
+    expect_failures(cases, "BMP");
+}
+
+TEST(DecodeBmp, ReaderAndDecoderAgree)
+{
+    const Bytes file = qvk::fixture::build_bmp(palette_bmp(4, 8));
+    const qvk::prep::BmpResult bmp = qvk::prep::read_bmp(file);
+    ASSERT_TRUE(bmp.ok) << bmp.reason;
+    EXPECT_EQ(bmp.image.pixels, decoded(file).image.pixels);
+    EXPECT_EQ(qvk::prep::read_bmp(qvk::fixture::with_le32(file, qvk::fixture::compression_at, 9)).reason,
+              "unsupported compression 9");
+}
+
+// PNG ----------------------------------------------------------------------------
+
+struct PngLayout {
+    int width = 0;
+    int height = 0;
+    int colour_type = PNG_COLOR_TYPE_RGB;
+    int depth = 8;
+    bool interlaced = false;
+    std::vector<unsigned> samples;  // channel values at the depth, row-major
+    std::vector<png_color> palette;
+    std::vector<png_byte> palette_alpha;
+    bool transparent_colour = false;
+    png_color_16 transparent{};
+};
+
+void write_to(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+int channels_of(int colour_type)
+{
+    switch (colour_type) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;
+    }
+}
+
+Bytes encode_png(const PngLayout& layout)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, write_to, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.depth,
+                 layout.colour_type, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    if (!layout.palette_alpha.empty()) {
+        png_set_tRNS(png, info, layout.palette_alpha.data(), static_cast<int>(layout.palette_alpha.size()), nullptr);
+    }
+    if (layout.transparent_colour) png_set_tRNS(png, info, nullptr, 0, &layout.transparent);
+    png_write_info(png, info);
+
+    const std::size_t per_row = static_cast<std::size_t>(layout.width * channels_of(layout.colour_type));
+    const std::size_t row_bytes = (per_row * static_cast<std::size_t>(layout.depth) + 7) / 8;
+    std::vector<Bytes> rows(static_cast<std::size_t>(layout.height), Bytes(row_bytes, 0));
+    std::vector<png_bytep> pointers;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t i = 0; i < per_row; ++i) {
+            const unsigned v = layout.samples[y * per_row + i];
+            if (layout.depth == 16) {
+                rows[y][i * 2] = static_cast<std::uint8_t>(v >> 8);
+                rows[y][i * 2 + 1] = static_cast<std::uint8_t>(v);
+            } else {
+                const std::size_t bit = i * static_cast<std::size_t>(layout.depth);
+                rows[y][bit / 8] |= static_cast<std::uint8_t>(v << (8 - layout.depth - static_cast<int>(bit % 8)));
+            }
+        }
+        pointers.push_back(rows[y].data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A PNG of the colour type and depth, and the RGBA picture it must decode to.
+struct PngFixture {
+    Bytes file;
+    RgbaImage want;
+};
+
+PngFixture png_fixture(int colour_type, int depth, bool interlaced = false, bool transparency = false)
+{
+    constexpr int width = 11;  // more than 8 in both ways: every interlace pass has pixels
+    constexpr int height = 10;
+    PngLayout layout{width, height, colour_type, depth, interlaced, {}, {}, {}, false, {}};
+    RgbaImage want{width, height, {}};
+    const unsigned top = (1u << std::min(depth, 8)) - 1;  // the largest 8-bit-or-less value
+    const unsigned widen = depth == 16 ? 257 : 1;          // 16-bit samples hold v * 257
+    const auto eight = [&](unsigned v) { return static_cast<std::uint8_t>(depth >= 8 ? v : v * 255 / top); };
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        for (unsigned j = 0; j <= top; ++j) {
+            layout.palette.push_back({static_cast<png_byte>(j * 16), static_cast<png_byte>(255 - j * 8),
+                                    static_cast<png_byte>(j * 3 + 1)});
+        }
+        if (transparency) layout.palette_alpha = {0, 100, 200};
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned k = static_cast<unsigned>(x * 7 + y * 3 + x * y) % (top + 1);
+            const unsigned alpha = (k * 5 + 3) % 256;
+            std::array<std::uint8_t, 4> rgba{};
+            switch (colour_type) {
+            case PNG_COLOR_TYPE_GRAY:
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                layout.samples.push_back(k * widen);
+                if (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) layout.samples.push_back(alpha * widen);
+                rgba = {eight(k), eight(k), eight(k), static_cast<std::uint8_t>(colour_type == PNG_COLOR_TYPE_GRAY ? 255 : alpha)};
+                break;
+            case PNG_COLOR_TYPE_RGB:
+            case PNG_COLOR_TYPE_RGB_ALPHA: {
+                const std::array<unsigned, 3> rgb = {k, (k * 3) % 256, 255 - k};
+                for (const unsigned v : rgb) layout.samples.push_back(v * widen);
+                if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA) layout.samples.push_back(alpha * widen);
+                rgba = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                        static_cast<std::uint8_t>(rgb[2]),
+                        static_cast<std::uint8_t>(colour_type == PNG_COLOR_TYPE_RGB ? 255 : alpha)};
+                break;
+            }
+            default: {
+                layout.samples.push_back(k);
+                const png_color& c = layout.palette[k];
+                rgba = {c.red, c.green, c.blue, k < layout.palette_alpha.size() ? layout.palette_alpha[k] : png_byte{255}};
+            }
+            }
+            want.pixels.insert(want.pixels.end(), rgba.begin(), rgba.end());
+        }
+    }
+    // A transparent colour (tRNS without a palette): the colour of pixel 1.
+    if (transparency && colour_type != PNG_COLOR_TYPE_PALETTE) {
+        const std::size_t channels = static_cast<std::size_t>(channels_of(colour_type));
+        layout.transparent_colour = true;
+        if (colour_type == PNG_COLOR_TYPE_GRAY) {
+            layout.transparent.gray = static_cast<png_uint_16>(layout.samples[1]);
+        } else {
+            layout.transparent.red = static_cast<png_uint_16>(layout.samples[channels]);
+            layout.transparent.green = static_cast<png_uint_16>(layout.samples[channels + 1]);
+            layout.transparent.blue = static_cast<png_uint_16>(layout.samples[channels + 2]);
+        }
+        for (std::size_t i = 0; i < want.pixels.size() / 4; ++i) {
+            if (std::equal(layout.samples.begin() + static_cast<std::ptrdiff_t>(i * channels),
+                           layout.samples.begin() + static_cast<std::ptrdiff_t>((i + 1) * channels),
+                           layout.samples.begin() + static_cast<std::ptrdiff_t>(channels))) {
+                want.pixels[i * 4 + 3] = 0;
+            }
+        }
+    }
+    return {encode_png(layout), want};
+}
+
+TEST(DecodePng, EveryColourTypeAndDepth)
+{
+    struct Case {
+        const char* name;
+        int colour_type;
+        int depth;
+        bool interlaced;
+        bool transparency;
+    };
+    const std::vector<Case> cases = {
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, false, false},
+        {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false},
+        {"grey 4", PNG_COLOR_TYPE_GRAY, 4, false, false},
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, false},
+        {"grey 16", PNG_COLOR_TYPE_GRAY, 16, false, false},
+        {"grey 4, transparent colour", PNG_COLOR_TYPE_GRAY, 4, false, true},
+        {"grey 16, transparent colour, interlaced", PNG_COLOR_TYPE_GRAY, 16, true, true},
+        {"grey and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"grey and alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
+        {"RGB 8", PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"RGB 16", PNG_COLOR_TYPE_RGB, 16, false, false},
+        {"RGB 8, transparent colour", PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+        {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+        {"RGBA 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
+        {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, false, false},
+        {"palette 2 with alpha", PNG_COLOR_TYPE_PALETTE, 2, false, true},
+        {"palette 4 with alpha, interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, true},
+        {"palette 8 with alpha", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PngFixture fixture = png_fixture(c.colour_type, c.depth, c.interlaced, c.transparency);
+        const Decoded result = decoded(fixture.file);
+        EXPECT_EQ(result.format, "PNG");
+        expect_image(result, fixture.want);
+    }
+}
+
+// A copy with a chunk's CRC made right again after a change to its data.
+Bytes with_chunk_crc(Bytes file, std::size_t chunk_at)
+{
+    const std::size_t length = std::size_t{file[chunk_at]} << 24 | std::size_t{file[chunk_at + 1]} << 16 |
+                               std::size_t{file[chunk_at + 2]} << 8 | file[chunk_at + 3];
+    const uLong crc = crc32(0, file.data() + chunk_at + 4, static_cast<uInt>(length + 4));
+    for (int i = 0; i < 4; ++i) file[chunk_at + 8 + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return file;
+}
+
+TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
+{
+    constexpr std::size_t ihdr_at = 8;
+    constexpr std::size_t width_at = ihdr_at + 8;
+    const Bytes png = png_fixture(PNG_COLOR_TYPE_RGB, 8).file;
+    Bytes bad_crc = png;
+    bad_crc[width_at + 3] ^= 1;
+    Bytes wide = png;
+    wide[width_at + 1] = 0x10;  // 1048576 + 11 wide
+    Bytes large = png;
+    large[width_at + 2] = 0x40;  // 16384 wide
+    large[width_at + 3] = 0x00;
+    large[width_at + 6] = 0x40;  // 16384 high
+    large[width_at + 7] = 0x00;
+    const std::vector<FailureCase> cases = {
+        {"signature only", cut(png, 8), "PNG: file cut short"},
+        {"cut in the pixels", cut(png, png.size() - 20), "PNG: file cut short"},
+        {"CRC error in IHDR", bad_crc, "PNG: IHDR: CRC error"},
+        {"16384 x 16384", with_chunk_crc(large, ihdr_at), "PNG: unsupported size 16384 x 16384"},
+        {"wider than libpng allows", with_chunk_crc(wide, ihdr_at), "PNG: Invalid IHDR data"},
+    };
+    expect_failures(cases, "PNG");
+}
+
+// JPEG ---------------------------------------------------------------------------
+
+// A JPEG of picture (alpha ignored): 4:4:4, quality 100, so that flat 8 x 8
+// blocks come back within a step or two.
+Bytes encode_jpeg(const RgbaImage& picture, J_COLOR_SPACE space = JCS_RGB, bool progressive = false)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+    cinfo.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        cinfo.comp_info[c].h_samp_factor = 1;
+        cinfo.comp_info[c].v_samp_factor = 1;
+    }
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(static_cast<std::size_t>(picture.width * cinfo.input_components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint8_t* in = &picture.pixels[std::size_t{cinfo.next_scanline} * static_cast<std::size_t>(picture.width) * 4];
+        for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x) {
+            const std::uint8_t* p = in + x * 4;
+            if (space == JCS_GRAYSCALE) {
+                row[x] = p[0];
+            } else if (space == JCS_CMYK) {
+                // Adobe's inverted CMYK, as every reader takes it: 255 is no ink.
+                row[x * 4] = p[0];
+                row[x * 4 + 1] = p[1];
+                row[x * 4 + 2] = p[2];
+                row[x * 4 + 3] = 255;
+            } else {
+                std::copy(p, p + 3, row.begin() + static_cast<std::ptrdiff_t>(x * 3));
+            }
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&cinfo, &pointer, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+// Blocks of 16 x 16 pixels, one colour each, from labels: a row of letters
+// per block row, 'A' the first colour.
+const std::vector<Rgb> block_colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {255, 255, 0}};
+constexpr int block = 16;
+
+RgbaImage blocks(const std::vector<std::string>& rows)
+{
+    const int width = static_cast<int>(rows[0].size()) * block;
+    const int height = static_cast<int>(rows.size()) * block;
+    RgbaImage image{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb rgb = block_colours[static_cast<std::size_t>(rows[static_cast<std::size_t>(y / block)][static_cast<std::size_t>(x / block)] - 'A')];
+            image.pixels.insert(image.pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
+        }
+    }
+    return image;
+}
+
+RgbaImage greyed(RgbaImage image)
+{
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i + 1] = image.pixels[i];
+        image.pixels[i + 2] = image.pixels[i];
+    }
+    return image;
+}
+
+constexpr int jpeg_tolerance = 6;
+
+TEST(DecodeJpeg, BaselineProgressiveGreyAndCmyk)
+{
+    const RgbaImage picture = blocks({"ABC", "DEF"});
+    const RgbaImage grey = greyed(blocks({"ADE", "EDA"}));
+    const std::vector<ImageCase> cases = {
+        {"baseline", encode_jpeg(picture), picture, jpeg_tolerance},
+        {"progressive", encode_jpeg(picture, JCS_RGB, true), picture, jpeg_tolerance},
+        {"grey", encode_jpeg(grey, JCS_GRAYSCALE), grey, jpeg_tolerance},
+        {"grey progressive", encode_jpeg(grey, JCS_GRAYSCALE, true), grey, jpeg_tolerance},
+        {"CMYK", encode_jpeg(picture, JCS_CMYK), picture, jpeg_tolerance},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded result = decoded(c.file);
+        EXPECT_EQ(result.format, "JPEG");
+        expect_image(result, c.want, c.tolerance);
+    }
+}
+
+// An APP1 segment holding an EXIF IFD0 with the orientation tag, in either byte order.
+Bytes exif_segment(int orientation, bool big_endian)
+{
+    const auto u16 = [&](unsigned v) {
+        return big_endian ? Bytes{static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}
+                          : Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    };
+    const auto u32 = [&](unsigned v) {
+        return big_endian ? qvk::fixture::joined({u16(v >> 16), u16(v & 0xFFFF)})
+                          : qvk::fixture::joined({u16(v & 0xFFFF), u16(v >> 16)});
+    };
+    const Bytes tiff = qvk::fixture::joined({
+        big_endian ? Bytes{'M', 'M'} : Bytes{'I', 'I'}, u16(42), u32(8),  // header, IFD0 at 8
+        u16(2),                                                          // two entries
+        u16(0x010F), u16(2), u32(4), Bytes{'Q', 'V', 'K', 0},             // make: ASCII, 4 bytes
+        u16(0x0112), u16(3), u32(1), u16(static_cast<unsigned>(orientation)), u16(0),
+        u32(0),  // no next IFD
+    });
+    const Bytes body = qvk::fixture::joined({Bytes{'E', 'x', 'i', 'f', 0, 0}, tiff});
+    const std::size_t length = body.size() + 2;
+    return qvk::fixture::joined(
+        {Bytes{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
+}
+
+Bytes with_segment_after_soi(const Bytes& jpeg, const Bytes& segment)
+{
+    Bytes file = jpeg;
+    file.insert(file.begin() + 2, segment.begin(), segment.end());
+    return file;
+}
+
+TEST(DecodeJpeg, ExifOrientationTurnsThePictureUpright)
+{
+    // Stored ABC over DEF; each orientation's upright picture, row by row.
+    const Bytes jpeg = encode_jpeg(blocks({"ABC", "DEF"}));
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {1, {"ABC", "DEF"}}, {2, {"CBA", "FED"}},       {3, {"FED", "CBA"}},       {4, {"DEF", "ABC"}},
+        {5, {"AD", "BE", "CF"}}, {6, {"DA", "EB", "FC"}}, {7, {"FC", "EB", "DA"}}, {8, {"CF", "BE", "AD"}},
+    };
+    for (const auto& [orientation, rows] : cases) {
+        for (const bool big_endian : {false, true}) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + (big_endian ? " MM" : " II"));
+            expect_image(decoded(with_segment_after_soi(jpeg, exif_segment(orientation, big_endian))), blocks(rows),
+                         jpeg_tolerance);
+        }
+    }
+    // Orientations out of range, and a damaged segment, leave the picture as stored.
+    const RgbaImage stored = blocks({"ABC", "DEF"});
+    expect_image(decoded(with_segment_after_soi(jpeg, exif_segment(9, false))), stored, jpeg_tolerance);
+    expect_image(decoded(with_segment_after_soi(jpeg, exif_segment(0, true))), stored, jpeg_tolerance);
+    Bytes damaged = exif_segment(6, false);
+    damaged[4 + 6 + 4] = 0xF0;  // IFD0 offset far past the segment
+    expect_image(decoded(with_segment_after_soi(jpeg, damaged)), stored, jpeg_tolerance);
+}
+
+RgbaImage flat(int width, int height, std::uint8_t grey)
+{
+    return RgbaImage{width, height, Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, grey)};
+}
+
+TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
+{
+    struct Case {
+        int target_width;
+        int target_height;
+        int orientation;
+        int width;  // decoded, upright
+        int height;
+    };
+    // 400 x 300 stored: decoded at n/8 with the smallest n that still covers the target.
+    const std::vector<Case> cases = {
+        {0, 0, 1, 400, 300},      // no target: whole
+        {100, 160, 1, 250, 188},  // 5/8: 4/8 would be 150 high
+        {50, 37, 1, 50, 38},      // 1/8
+        {100, 0, 1, 100, 75},     // only a width: 2/8
+        {400, 300, 1, 400, 300},
+        {1000, 1000, 1, 400, 300},  // never enlarged
+        {100, 160, 6, 150, 200},    // upright 300 x 400: 4/8 covers 100 x 160
+    };
+    const Bytes jpeg = encode_jpeg(flat(400, 300, 128), JCS_GRAYSCALE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target_width) + " x " + std::to_string(c.target_height) + " orientation " +
+                     std::to_string(c.orientation));
+        const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
+        const Decoded result = decoded(file, {c.target_width, c.target_height});
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(result.image.width, c.width);
+        EXPECT_EQ(result.image.height, c.height);
+    }
+    // A 12-megapixel photo for the screen is decoded at an eighth.
+    const Decoded photo = decoded(encode_jpeg(flat(4000, 3000, 90), JCS_GRAYSCALE), {100, 160});
+    ASSERT_TRUE(photo.ok) << photo.reason;
+    EXPECT_EQ(photo.image.width, 500);
+    EXPECT_EQ(photo.image.height, 375);
+}
+
+TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)
+{
+    const Bytes jpeg = encode_jpeg(blocks({"ABC", "DEF"}));
+    std::size_t sof = 2;
+    while (sof + 1 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, jpeg.size());
+    Bytes large = jpeg;
+    large[sof + 5] = 0x40;  // 16384 high
+    large[sof + 6] = 0x00;
+    large[sof + 7] = 0x40;  // 16384 wide
+    large[sof + 8] = 0x00;
+    Bytes zero_wide = jpeg;
+    zero_wide[sof + 7] = 0;
+    zero_wide[sof + 8] = 0;
+    const std::vector<FailureCase> cases = {
+        {"signature only", {0xFF, 0xD8, 0xFF}, "JPEG: file cut short"},
+        {"cut in the pixels", cut(jpeg, jpeg.size() - 40), "JPEG: file cut short"},
+        {"16384 x 16384", large, "JPEG: unsupported size 16384 x 16384"},
+        {"width 0", zero_wide, "JPEG: Empty JPEG image (DNL not supported)"},
+        {"no picture between start and end", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG: JPEG datastream contains no image"},
+    };
+    expect_failures(cases, "JPEG");
+}
+
+// GIF ----------------------------------------------------------------------------
+
+int gif_write(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+struct GifFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool interlaced = false;
+    int transparent = -1;
+    std::vector<std::uint8_t> indices;
+};
+
+// A GIF89a with the primaries as its global colour map.
+Bytes encode_gif(int screen_width, int screen_height, const std::vector<GifFrame>& frames)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, gif_write, &error);
+    std::vector<GifColorType> colours;
+    for (const Rgb& c : primaries) colours.push_back({c[0], c[1], c[2]});
+    ColorMapObject* map = GifMakeMapObject(8, colours.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, screen_width, screen_height, 8, 0, map);
+    for (const GifFrame& frame : frames) {
+        GraphicsControlBlock control{};
+        control.TransparentColor = frame.transparent;
+        GifByteType extension[4];
+        const std::size_t length = EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
+        EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
+        std::vector<int> order;
+        if (frame.interlaced) {
+            for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+                for (int row = start; row < frame.height; row += step) order.push_back(row);
+            }
+        } else {
+            for (int row = 0; row < frame.height; ++row) order.push_back(row);
+        }
+        for (const int row : order) {
+            std::vector<GifPixelType> line(frame.indices.begin() + row * frame.width,
+                                           frame.indices.begin() + (row + 1) * frame.width);
+            EGifPutLine(gif, line.data(), frame.width);
+        }
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// The first frame on its screen: outside it, and in its transparent colour, alpha 0.
+RgbaImage on_screen(int screen_width, int screen_height, const GifFrame& frame)
+{
+    RgbaImage image{screen_width, screen_height, Bytes(static_cast<std::size_t>(screen_width * screen_height) * 4, 0)};
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const int index = frame.indices[static_cast<std::size_t>(y * frame.width + x)];
+            if (index == frame.transparent) continue;
+            std::uint8_t* p = &image.pixels[static_cast<std::size_t>((frame.top + y) * screen_width + frame.left + x) * 4];
+            const Rgb& c = primaries[static_cast<std::size_t>(index)];
+            std::copy(c.begin(), c.end(), p);
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+TEST(DecodeGif, FirstFrameOnTheScreen)
+{
+    const GifFrame whole{0, 0, 9, 11, false, -1, pattern(9, 11, 8)};
+    const GifFrame interlaced{0, 0, 9, 11, true, -1, pattern(9, 11, 8)};
+    const GifFrame inset{2, 3, 5, 4, false, 3, pattern(5, 4, 8)};
+    const GifFrame second{0, 0, 9, 11, false, -1, std::vector<std::uint8_t>(99, 7)};
+    const std::vector<ImageCase> cases = {
+        {"one frame", encode_gif(9, 11, {whole}), on_screen(9, 11, whole)},
+        {"interlaced", encode_gif(9, 11, {interlaced}), on_screen(9, 11, interlaced)},
+        {"inset with a transparent colour, then another frame", encode_gif(9, 11, {inset, second}),
+         on_screen(9, 11, inset)},
+        {"screen smaller than the frame", encode_gif(4, 4, {inset}), on_screen(7, 7, inset)},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded result = decoded(c.file);
+        EXPECT_EQ(result.format, "GIF");
+        expect_image(result, c.want);
+    }
+}
+
+TEST(DecodeGif, DamagedAndHostileFilesGiveAReason)
+{
+    const GifFrame whole{0, 0, 9, 11, false, -1, pattern(9, 11, 8)};
+    const Bytes gif = encode_gif(9, 11, {whole});
+    Bytes wide = gif;
+    wide[6] = 0x01;  // screen 16385 wide
+    wide[7] = 0x40;
+    Bytes no_map = gif;
+    no_map[10] &= 0x7F;  // no global colour map: its bytes read as records
+    const std::vector<FailureCase> cases = {
+        {"signature only", {'G', 'I', 'F', '8', '9', 'a'}, "GIF: No screen descriptor detected"},
+        {"no image", qvk::fixture::joined({cut(gif, 13 + 24), Bytes{';'}}), "GIF: no image"},
+        {"cut in the pixels", cut(gif, gif.size() - 8), "GIF: file cut short"},
+        {"screen over the limit", wide, "GIF: unsupported size 16385 x 11"},
+        {"no colour map", no_map, "GIF: Wrong record type detected"},
+    };
+    expect_failures(cases, "GIF");
+}
+
+TEST(DecodeImage, UnknownFormats)
+{
+    const std::vector<FailureCase> cases = {
+        {"empty", {}, "empty file"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "unknown format"},
+        {"one byte of a bitmap", {'B'}, "unknown format"},
+        {"PNG signature cut", {0x89, 'P', 'N', 'G'}, "unknown format"},
+    };
+    expect_failures(cases, "unknown");
+}
+
+// Files that ImageMagick and netpbm write ---------------------------------------
+
+std::string find_tool(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        std::error_code error;
+        if (end > start && fs::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+Bytes ppm_of(const RgbaImage& image)
+{
+    const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    Bytes file(header.begin(), header.end());
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        file.insert(file.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                    image.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    }
+    return file;
+}
+
+struct ToolCase {
+    const char* tool;
+    std::vector<std::string> args;  // "IN" and "OUT" stand for the files; no OUT: standard output
+    const char* input;              // "ppm", "png" (with alpha), "bw" (black and white ppm)
+    const char* format;
+    int tolerance;
+};
+
+TEST(DecodeTools, FilesWrittenByImageMagickAndNetpbm)
+{
+    const RgbaImage colour = source_picture();
+    const RgbaImage bw = picture_of(source_width, source_height, pattern(source_width, source_height, 2),
+                                    {{0, 0, 0}, {255, 255, 255}});
+    // The alpha picture goes through libpng: 8-bit RGBA with alpha 0, 128, 255.
+    PngLayout alpha_layout{source_width, source_height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}, false, {}};
+    const RgbaImage translucent = with_alpha(colour);
+    for (const std::uint8_t v : translucent.pixels) alpha_layout.samples.push_back(v);
+
+    const std::vector<ToolCase> cases = {
+        {"convert", {"IN", "BMP3:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "-type", "palette", "BMP3:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "-type", "palette", "-compress", "RLE", "BMP3:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "-type", "palette", "-compress", "RLE", "BMP:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "-monochrome", "BMP3:OUT"}, "bw", "BMP", 0},
+        {"convert", {"IN", "BMP2:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "BMP:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "-define", "bmp:subtype=RGB565", "BMP:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "-define", "bmp:subtype=RGB555", "BMP:OUT"}, "ppm", "BMP", 0},
+        {"convert", {"IN", "BMP:OUT"}, "png", "BMP", 0},
+        {"convert", {"IN", "-define", "bmp:subtype=ARGB4444", "BMP:OUT"}, "png", "BMP", 17},
+        {"convert", {"IN", "PNG8:OUT"}, "ppm", "PNG", 0},
+        {"convert", {"IN", "-interlace", "PNG", "PNG48:OUT"}, "ppm", "PNG", 0},
+        {"convert", {"IN", "GIF:OUT"}, "ppm", "GIF", 0},
+        {"convert", {"IN", "-interlace", "GIF", "GIF:OUT"}, "ppm", "GIF", 0},
+        {"convert", {"IN", "-quality", "100", "-sampling-factor", "1x1", "JPEG:OUT"}, "ppm", "JPEG", 8},
+        {"ppmtobmp", {"-windows", "IN"}, "ppm", "BMP", 0},
+        {"ppmtobmp", {"-windows", "-bpp=24", "IN"}, "ppm", "BMP", 0},
+        {"ppmtobmp", {"-windows", "-bpp=4", "IN"}, "ppm", "BMP", 0},
+        {"ppmtobmp", {"-windows", "-bpp=1", "IN"}, "bw", "BMP", 0},
+        {"ppmtobmp", {"-os2", "IN"}, "ppm", "BMP", 0},
+        {"ppmtobmp", {"-os2", "-bpp=24", "IN"}, "ppm", "BMP", 0},
+        {"pnmtopng", {"IN"}, "ppm", "PNG", 0},
+        {"pnmtopng", {"-interlace", "IN"}, "ppm", "PNG", 0},
+        {"pamtogif", {"IN"}, "ppm", "GIF", 0},
+    };
+    qvk::test::TempDir folder;
+    qvk::test::write_file(folder / "in.ppm", ppm_of(colour));
+    qvk::test::write_file(folder / "bw.ppm", ppm_of(bw));
+    qvk::test::write_file(folder / "in.png", encode_png(alpha_layout));
+    int run = 0;
+    for (const ToolCase& c : cases) {
+        const std::string tool = find_tool(c.tool);
+        if (tool.empty()) continue;
+        std::string trace = c.tool;
+        const std::string input = std::string(c.input) == "bw" ? "bw.ppm" : std::string("in.") + c.input;
+        std::vector<std::string> args;
+        bool to_file = false;
+        for (std::string arg : c.args) {
+            if (arg == "IN") arg = input;
+            if (const std::size_t at = arg.find("OUT"); at != std::string::npos) {
+                arg.replace(at, 3, "out");
+                to_file = true;
+            }
+            trace += " " + arg;
+            args.push_back(arg);
+        }
+        SCOPED_TRACE(trace);
+        fs::remove(folder / "out");
+        const qvk::test::RunResult result = qvk::test::run_program(tool, args, folder.path());
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        ASSERT_TRUE(!to_file || fs::exists(folder / "out")) << "no file written";
+        const Bytes file = to_file ? qvk::test::read_file(folder / "out") : Bytes(result.out.begin(), result.out.end());
+        const Decoded picture = decoded(file);
+        EXPECT_EQ(picture.format, c.format);
+        const std::string kind = c.input;
+        expect_image(picture, kind == "bw" ? bw : kind == "png" ? translucent : colour, c.tolerance);
+        ++run;
+    }
+    if (run == 0) GTEST_SKIP() << "neither ImageMagick nor netpbm is installed";
+}
+
+}  // namespace
