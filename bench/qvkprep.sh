@@ -47,9 +47,12 @@ fi
     -quality 90 photo.jpg
 # The panel's greys for -remap.
 printf 'P2\n5 1\n255\n0 64 128 191 255\n' >greys.pgm
-# 1,000 different 64 x 64 sprites, cut from one tall picture.
+# 1,000 different 64 x 64 sprites, cut from one picture of 10 columns of them
+# (ImageMagick's policy limits a picture's sides).
 mkdir sprites out
-"$imagemagick" -seed 64 -size "64x$((64 * sprite_count))" plasma:fractal -crop 64x64 +repage sprites/%04d.png
+sprite_columns=10
+"$imagemagick" -seed 64 -size "$((64 * sprite_columns))x$((64 * ((sprite_count + sprite_columns - 1) / sprite_columns)))" \
+    plasma:fractal -crop 64x64 +repage sprites/%04d.png
 cp sprites/0000.png sprite.png
 
 quote() { printf '%q' "$1"; }
@@ -60,14 +63,14 @@ im_args="-resize 100x160 -colorspace Gray -dither FloydSteinberg -remap greys.pg
 say ""
 say "qvkprep: wall time (hyperfine -N --warmup $warmup --runs $runs; the loops with a shell, $loop_runs runs)"
 say ""
-hyperfine -N --warmup "$warmup" --runs "$runs" --style none --export-csv "$work/single.csv" --export-markdown "$work/single.md" \
+hyperfine -N --time-unit millisecond --warmup "$warmup" --runs "$runs" --style none --export-csv "$work/single.csv" --export-markdown "$work/single.md" \
     -n "qvkprep photo.jpg" "$q --dither floyd-steinberg photo.jpg -o photo.QVK" \
     -n "convert photo.jpg" "$m photo.jpg $im_args BMP3:photo.bmp" \
     -n "qvkprep sprite.png" "$q sprite.png -o sprite.QVK" \
     -n "convert sprite.png" "$m sprite.png $im_args BMP3:sprite.bmp" \
     -n "qvkprep $sprite_count sprites" "$q -q -d out --dither floyd-steinberg $(printf 'sprites/%04d.png ' $(seq 0 $((sprite_count - 1))))" \
     >/dev/null
-hyperfine --warmup 0 --runs "$loop_runs" --style none --export-csv "$work/loops.csv" --export-markdown "$work/loops.md" \
+hyperfine --time-unit millisecond --warmup 0 --runs "$loop_runs" --style none --export-csv "$work/loops.csv" --export-markdown "$work/loops.md" \
     -n "loop of qvkprep" "for f in sprites/*.png; do $q -q --dither floyd-steinberg \"\$f\" -o out/loop.QVK; done" \
     -n "loop of convert" "for f in sprites/*.png; do $m \"\$f\" $im_args BMP3:out/loop.bmp; done" \
     >/dev/null
