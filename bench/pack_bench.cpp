@@ -1,11 +1,11 @@
-// Throughput of the packer through the program's own streams, next to a
-// plain memcpy of the same bytes in the same binary.
+// Throughput of the packer from memory into memory, next to a plain memcpy
+// of the same bytes in the same binary.
 //
 //   pack_bench [--benchmark_filter=REGEX] [other Google Benchmark flags]
 //
-// The input is 64 MiB of band bytes held in memory (fmemopen) and the packed
-// stream goes to a stream that drops it, so that neither the disk nor the
-// kernel is measured, only the packer and the stdio calls it makes.
+// The input is 64 MiB of band bytes held in memory and the packed image goes
+// into a buffer of packed_bound bytes, so that neither the disk nor the
+// kernel is measured, only the packer.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -18,9 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "bitmap/band_image.h"
-#include "common/run_state.h"
-#include "pack/packer.h"
+#include "qvk/qvk.hpp"
 
 namespace {
 
@@ -95,17 +93,6 @@ std::vector<std::uint8_t>& band_bytes(Kind kind)
     return input;
 }
 
-// A write-only stream that counts what it is given and keeps none of it.
-std::FILE* open_sink(std::size_t& written)
-{
-    cookie_io_functions_t functions{};
-    functions.write = [](void* cookie, const char*, std::size_t size) -> ssize_t {
-        *static_cast<std::size_t*>(cookie) += size;
-        return static_cast<ssize_t>(size);
-    };
-    return fopencookie(&written, "wb", functions);
-}
-
 long max_rss_kib()
 {
     rusage usage{};
@@ -124,24 +111,21 @@ void report_rate(benchmark::State& state, std::size_t bytes_per_iteration)
 void pack(benchmark::State& state, Kind kind)
 {
     std::vector<std::uint8_t>& input = band_bytes(kind);
+    std::vector<std::uint8_t> output(qvk::packed_bound(input.size()));
     std::size_t packed = 0;
     const long rss_before = max_rss_kib();
     for (auto _ : state) {
-        qvk::RunState run;
-        run.work = qvk::ByteStream{fmemopen(input.data(), input.size(), "rb")};
-        packed = 0;
-        run.out = qvk::ByteStream{open_sink(packed)};
-        if (!run.work.is_open() || !run.out.is_open()) {
-            state.SkipWithError("cannot open the streams");
+        if (qvk::pack(input, output, packed) != qvk::Status::ok) {
+            state.SkipWithError("the packer refused its input");
             return;
         }
-        qvk::pack_band_image(run);
-        run.out.flush();
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
     }
     report_rate(state, input.size());
     state.counters["packed/input"] = static_cast<double>(packed) / static_cast<double>(input.size());
     // The packer's state is a few fixed fields: packing 64 MiB must not
-    // raise the high-water mark of the process.
+    // raise the high-water mark of the process beyond the output buffer.
     state.counters["rss_growth_KiB"] = static_cast<double>(max_rss_kib() - rss_before);
 }
 

@@ -1,5 +1,7 @@
-# Installation (bin/, share/man/man1/) and the Debian package (cpack -G DEB).
+# Installation (bin/, share/man/man1/, the library with its headers, CMake
+# package and pkg-config file) and the Debian package (cpack -G DEB).
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
 install(TARGETS qvkconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/qvkconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -12,6 +14,23 @@ if(TARGET qvkprep)
   install(TARGETS qvkprep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/qvkprep.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# libqvk: find_package(qvk) gives the target qvk::qvk; pkg-config qvk the flags.
+install(TARGETS qvk EXPORT qvkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/prep.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvk)
+set(qvk_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qvk)
+install(EXPORT qvkTargets NAMESPACE qvk:: DESTINATION ${qvk_cmake_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/qvkConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/qvkConfig.cmake INSTALL_DESTINATION ${qvk_cmake_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qvkConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qvkConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/qvkConfigVersion.cmake
+        DESTINATION ${qvk_cmake_dir})
+file(RELATIVE_PATH qvk_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" qvk_pc_to_prefix "${qvk_pc_to_prefix}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/qvk.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qvk.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qvk.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 set(QVK_PACKAGE_MAINTAINER "qvkconv maintainers <qvkconv@example.org>"
     CACHE STRING "Maintainer field of the Debian package")

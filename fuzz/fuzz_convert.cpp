@@ -1,6 +1,7 @@
-// Arbitrary bytes as the bitmap of a whole conversion. Whatever the file
-// holds, a header that the check accepts must give a band image of the
-// length its picture needs, and the packed image must unpack to exactly it.
+// Arbitrary bytes as the bitmap of a whole run of the converter. Whatever the
+// file holds, a header that the check accepts must give a band image of the
+// length its picture needs, the same as the core gives for the bytes in
+// memory, and the packed image must unpack to exactly it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
-#include "bitmap/band_image.h"
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
-#include "common/run_state.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "driver/run.h"
 #include "fuzz_check.h"
-#include "pack/packed_reader.h"
+#include "qvk/qvk.hpp"
 
 namespace {
 
@@ -34,14 +35,14 @@ public:
         in = (folder_ / "IN.BMP").string();
         out = (folder_ / "OUT.QVK").string();
         work = (folder_ / "OUT.QVR").string();
-        console = std::fopen("/dev/null", "w");
-        check(console != nullptr, "/dev/null opens for the console");
+        console = ::open("/dev/null", O_RDWR);
+        check(console >= 0, "/dev/null opens for the console");
     }
     FuzzFiles(const FuzzFiles&) = delete;
     FuzzFiles& operator=(const FuzzFiles&) = delete;
     ~FuzzFiles()
     {
-        std::fclose(console);
+        ::close(console);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
@@ -49,7 +50,7 @@ public:
     std::string in;
     std::string out;
     std::string work;
-    std::FILE* console = nullptr;
+    int console = -1;
 
 private:
     fs::path folder_;
@@ -63,14 +64,21 @@ FuzzFiles& files()
 
 std::vector<std::uint8_t> whole_file(const std::string& name)
 {
-    qvk::ByteStream stream;
-    check(stream.open(name.c_str(), "rb"), "a file the conversion wrote can be read back");
     std::vector<std::uint8_t> bytes;
+    const int file = ::open(name.c_str(), O_RDONLY);
+    check(file >= 0, "a file the conversion wrote can be read back");
     std::uint8_t block[4096];
-    for (std::size_t got; (got = stream.read_block(block, sizeof block)) != 0;) {
-        bytes.insert(bytes.end(), block, block + got);
-    }
+    for (ssize_t got; (got = ::read(file, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + got);
+    ::close(file);
     return bytes;
+}
+
+void write_whole_file(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    check(file >= 0, "the bitmap file can be created");
+    check(size == 0 || ::write(file, data, size) == static_cast<ssize_t>(size), "the bitmap file is written");
+    ::close(file);
 }
 
 }  // namespace
@@ -78,38 +86,35 @@ std::vector<std::uint8_t> whole_file(const std::string& name)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const FuzzFiles& f = files();
+    write_whole_file(f.in, data, size);
+    ::unlink(f.out.c_str());
+    ::unlink(f.work.c_str());
+
+    const std::string_view args[] = {f.in, f.out, "/s"};
+    int exit_code = -1;
     {
-        qvk::ByteStream bitmap;
-        check(bitmap.open(f.in.c_str(), "wb"), "the bitmap file can be created");
-        bitmap.write_block(data, size);
-        check(bitmap.close(), "the bitmap file is written");
+        qvk::RunState state{.console = qvk::Console({f.console}, {f.console})};
+        exit_code = qvk::run_converter(state, args);
     }
+    const qvk::BitmapConversion expected = qvk::bitmap_file_band_image({data, size});
+    if (expected.status != qvk::HeaderStatus::accepted) {
+        check(exit_code == qvk::exit_failed, "a refused header ends the run with exit code 1");
+        check(whole_file(f.out).empty(), "a refused header leaves an empty out-file");
+        return 0;
+    }
+    check(exit_code == qvk::exit_success, "an accepted bitmap converts");
 
-    qvk::RunState state;
-    state.in_name = f.in;
-    state.out_name = f.out;
-    state.work_name = f.work;
-    state.console_out = f.console;
-    check(state.in.open(f.in.c_str(), "rb"), "the bitmap opens");
-    check(state.out.open(f.out.c_str(), "wb"), "the out-file can be created");
-    if (qvk::check_bitmap_header(state) != qvk::HeaderStatus::accepted) return 0;
-
-    check(qvk::convert_bitmap(state) == qvk::ConversionStatus::success, "an accepted bitmap converts");
-    check(state.out.close(), "the out-file closes");
-    state.in.close();
-    state.work.close();
-
-    const qvk::BitmapFields fields = qvk::bitmap_fields(state);
-    const std::int64_t width = fields.width;
-    const std::int64_t height = fields.height < 0 ? -std::int64_t{fields.height} : fields.height;
+    const qvk::BitmapHeader& h = expected.header;
     const std::vector<std::uint8_t> band = whole_file(f.work);
-    check(band.size() == static_cast<std::size_t>(qvk::band_image_length(width, height)),
+    check(band.size() == qvk::band_image_size(static_cast<std::size_t>(h.width), static_cast<std::size_t>(h.height)),
           "the band image has the length of its picture");
-    check(band[0] == static_cast<std::uint8_t>(height / qvk::band_rows), "the band count is |height| / 4");
-    check(band[1] == static_cast<std::uint8_t>(2 * width), "the band length is 2 x width");
+    check(band[0] == static_cast<std::uint8_t>(h.height / qvk::band_rows), "the band count is |height| / 4");
+    check(band[1] == static_cast<std::uint8_t>(2 * h.width), "the band length is 2 x width");
+    check(std::equal(band.begin(), band.end(), expected.image.view().begin(), expected.image.view().end()),
+          "the file's band image is the one the core makes of the bytes in memory");
 
     std::vector<std::uint8_t> unpacked;
-    check(qvk::unpack_packed_image(whole_file(f.out), unpacked) == qvk::UnpackStatus::ok, "the packed image is valid");
+    check(qvk::unpack(whole_file(f.out), unpacked) == qvk::Status::ok, "the packed image is valid");
     check(unpacked == band, "the packed image unpacks to the band image");
     return 0;
 }

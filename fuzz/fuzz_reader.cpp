@@ -7,10 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "bitmap/band_decode.h"
-#include "bitmap/band_image.h"
 #include "fuzz_check.h"
-#include "pack/packed_reader.h"
+#include "qvk/qvk.hpp"
 
 namespace {
 
@@ -46,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> unpacked;
     std::span<const std::uint8_t> band = file;
     if (qvk::has_packed_magic(file)) {
-        if (qvk::unpack_packed_image(file, unpacked) != qvk::UnpackStatus::ok) return 0;
+        if (qvk::unpack(file, unpacked) != qvk::Status::ok) return 0;
         band = unpacked;
     }
 
     qvk::GreyPicture picture;
-    if (qvk::decode_band_image(band, picture) != qvk::BandDecodeStatus::ok) {
+    if (qvk::decode_band_image(band, picture) != qvk::Status::ok) {
         check(picture.levels.empty(), "a rejected band image yields no picture");
         return 0;
     }
@@ -65,5 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> again = band_image_of(picture);
     check(std::equal(again.begin(), again.end(), band.begin(), band.end()),
           "the picture codes back to the band image it came from");
+    // Without a partial last band the height is whole bands, and the
+    // encoder gives back the very bytes.
+    if (picture.band_count == picture.bands_held && picture.height <= qvk::max_band_height) {
+        std::vector<std::uint8_t> encoded(band.size());
+        std::size_t written = 0;
+        check(qvk::encode_band_image(picture.levels, picture.width, picture.height, encoded, written) ==
+                      qvk::Status::ok &&
+                  written == band.size() && std::equal(encoded.begin(), encoded.end(), band.begin()),
+              "the encoder gives the band image of the decoded levels");
+    }
     return 0;
 }

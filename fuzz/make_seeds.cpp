@@ -18,12 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
 #include "bmp_builder.h"
-#include "common/run_state.h"
-#include "pack/packed_format.h"
-#include "pack/packer.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
@@ -50,9 +46,9 @@ std::vector<std::uint8_t> pattern(std::int32_t width, std::int32_t height, int c
     return pixels;
 }
 
-BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count)
+BmpLayout picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = width;
     layout.height = height;
     layout.bit_count = bit_count;
@@ -64,31 +60,13 @@ BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count
 // The band image that the converter makes of an accepted bitmap.
 Bytes band_image_of(const Bytes& bmp)
 {
-    qvk::RunState state;
-    state.in = qvk::ByteStream(fmemopen(const_cast<std::uint8_t*>(bmp.data()), bmp.size(), "rb"));
-    if (qvk::check_bitmap_header(state) != qvk::HeaderStatus::accepted) std::abort();
-    qvk::BandImageBuffer image;
-    const std::size_t length = qvk::build_band_image(state, qvk::read_level_table(state), image);
-    return Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+    const qvk::BitmapConversion c = qvk::bitmap_file_band_image(bmp);
+    if (c.status != qvk::HeaderStatus::accepted) std::abort();
+    return Bytes(c.image.view().begin(), c.image.view().end());
 }
 
 // The whole packed image file of a band image.
-Bytes packed_image_of(const Bytes& band)
-{
-    qvk::ByteStream input(fmemopen(const_cast<std::uint8_t*>(band.data()), band.size(), "rb"));
-    char* buffer = nullptr;
-    std::size_t length = 0;
-    {
-        qvk::ByteStream output(open_memstream(&buffer, &length));
-        qvk::pack_stream(input, output);
-    }
-    Bytes file(qvk::packed_header_size + length);
-    std::copy(std::begin(qvk::packed_magic), std::end(qvk::packed_magic), file.begin());
-    file[sizeof qvk::packed_magic] = qvk::packed_format_version;
-    std::copy(buffer, buffer + length, file.begin() + qvk::packed_header_size);
-    std::free(buffer);
-    return file;
-}
+Bytes packed_image_of(const Bytes& band) { return qvk::pack(band); }
 
 Bytes distinct(std::size_t count)
 {
@@ -109,10 +87,10 @@ Bytes true_colour_rows(std::int32_t width, std::int32_t height, int bits)
     return rows;
 }
 
-BmpSpec true_colour(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
+BmpLayout true_colour(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
                     std::vector<std::uint32_t> masks, std::uint32_t info_size)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = width;
     layout.height = height;
     layout.bit_count = bits;
@@ -124,9 +102,9 @@ BmpSpec true_colour(std::int32_t width, std::int32_t height, std::uint16_t bits,
     return layout;
 }
 
-BmpSpec rle(std::int32_t width, std::int32_t height, std::uint16_t bits, Bytes stream)
+BmpLayout rle(std::int32_t width, std::int32_t height, std::uint16_t bits, Bytes stream)
 {
-    BmpSpec layout = picture(width, height, bits);
+    BmpLayout layout = picture(width, height, bits);
     layout.compression = bits == 8 ? 1 : 2;
     layout.stored = std::move(stream);
     return layout;
@@ -146,7 +124,7 @@ std::vector<std::pair<const char*, Bytes>> bitmap_variants()
     return {
         {"1bit_9x5.bmp", build_bmp(picture(9, 5, 1))},
         {"4bit_top_down_9x5.bmp", build_bmp(picture(9, -5, 4))},
-        {"8bit_info124_7x5.bmp", build_bmp([] { BmpSpec l = picture(7, 5, 8); l.info_size = 124; return l; }())},
+        {"8bit_info124_7x5.bmp", build_bmp([] { BmpLayout l = picture(7, 5, 8); l.info_size = 124; return l; }())},
         {"16bit_555_9x5.bmp", build_bmp(true_colour(9, 5, 16, 0, {}, 40))},
         {"16bit_565_bitfields_9x5.bmp", build_bmp(true_colour(9, 5, 16, 3, {0xF800, 0x07E0, 0x001F}, 40))},
         {"24bit_9x5.bmp", rgb24},
@@ -273,14 +251,14 @@ int main(int argc, char** argv)
     const fs::path root = argv[1];
     for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode"}) fs::create_directories(root / sub);
 
-    BmpSpec info124 = picture(8, 8, 4);
+    BmpLayout info124 = picture(8, 8, 4);
     info124.info_size = 124;
-    BmpSpec info108 = picture(3, 3, 8);
+    BmpLayout info108 = picture(3, 3, 8);
     info108.info_size = 108;
-    BmpSpec two_colours = picture(4, 4, 8);
+    BmpLayout two_colours = picture(4, 4, 8);
     two_colours.palette.resize(2);
     two_colours.pixels = pattern(4, 4, 2);
-    BmpSpec compressed = picture(4, 4, 8);
+    BmpLayout compressed = picture(4, 4, 8);
     compressed.compression = 1;
 
     const Bytes ramp4 = build_bmp(picture(5, 4, 4));

@@ -1,25 +1,21 @@
-// Band conversion: palette colours to grey levels, bitmaps to band images,
-// and the statuses of convert_bitmap, on bitmap files in a temporary folder.
+// Band conversion: palette colours to grey levels and bitmaps to band
+// images, on whole bitmap files in memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
 #include "bmp_builder.h"
-#include "pack/packed_reader.h"
+#include "expected_band.h"
+#include "qvk/qvk.hpp"
 #include "test_support.h"
 
 namespace {
 
-using qvk::ConversionStatus;
 using namespace qvk::fixture;
 using qvk::test::Bytes;
 
@@ -29,104 +25,34 @@ constexpr Colour white{255, 255, 255};
 
 constexpr std::size_t headers_size = qvk::bitmap_header_size;  // file header and 40-byte info header
 constexpr std::size_t palette_entry_size = 4;
-constexpr char converting_text[] = "Converting.... ";
-constexpr char full_progress_text[] = "Converting.... Completed.\nCompressing... ";
 
-// Progress words go to a temporary file that the test reads back.
-class Console {
-public:
-    Console() : file_(std::tmpfile()) {}
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
-    ~Console()
-    {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-    std::FILE* file() const { return file_; }
-    std::string text() const
-    {
-        std::string text;
-        if (file_ == nullptr) return text;
-        std::fflush(file_);
-        std::rewind(file_);
-        char buffer[256];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
-        return text;
-    }
-
-private:
-    std::FILE* file_;
-};
-
-struct Conversion {
-    ConversionStatus status = ConversionStatus::success;
-    std::string console;
-    bool work_exists = false;
-    Bytes work;
-    Bytes out;
-};
-
-// Converts bmp as PIC.BMP into PIC.QVK with the work file PIC.QVR, all in a
-// fresh folder. opener replaces the work file's opener when given; the
-// out-file goes to /dev/full when out_on_full_device is set.
-Conversion run_conversion(const Bytes& bmp, qvk::FileOpener opener = nullptr, bool out_on_full_device = false)
-{
-    qvk::test::TempDir dir;
-    const auto in_path = dir / "PIC.BMP";
-    const auto out_path = dir / "PIC.QVK";
-    const auto work_path = dir / "PIC.QVR";
-    qvk::test::write_file(in_path, bmp);
-
-    Console console;
-    Conversion result;
-    {
-        qvk::RunState state;
-        state.console_out = console.file();
-        state.work_name = work_path.string();
-        if (opener != nullptr) state.open_work_file = opener;
-        EXPECT_TRUE(state.in.open(in_path.c_str(), "rb"));
-        EXPECT_TRUE(state.out.open(out_on_full_device ? "/dev/full" : out_path.c_str(), "wb"));
-        EXPECT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
-        result.status = qvk::convert_bitmap(state);
-        state.out.close();
-        state.in.close();
-        state.work.close();
-    }
-    result.console = console.text();
-    result.work_exists = std::filesystem::exists(work_path);
-    if (result.work_exists) result.work = qvk::test::read_file(work_path);
-    if (!out_on_full_device) result.out = qvk::test::read_file(out_path);
-    return result;
-}
-
-// The work file of a successful conversion, checked against the out-file.
+// The band image of a bitmap file, checked to pack and unpack to itself.
 Bytes band_image(const Bytes& bmp)
 {
-    const Conversion c = run_conversion(bmp);
-    EXPECT_EQ(c.status, ConversionStatus::success);
-    EXPECT_EQ(c.console, full_progress_text);
+    const qvk::BitmapConversion c = qvk::bitmap_file_band_image(bmp);
+    EXPECT_EQ(c.status, qvk::HeaderStatus::accepted);
+    const Bytes image(c.image.view().begin(), c.image.view().end());
     Bytes unpacked;
-    EXPECT_EQ(qvk::unpack_packed_image(c.out, unpacked), qvk::UnpackStatus::ok);
-    EXPECT_EQ(unpacked, c.work);
-    return c.work;
+    EXPECT_EQ(qvk::unpack(qvk::pack(image), unpacked), qvk::Status::ok);
+    EXPECT_EQ(unpacked, image);
+    return image;
 }
 
 qvk::LevelTable level_table(const Bytes& bmp)
 {
-    qvk::test::TempDir dir;
-    const auto path = dir / "PIC.BMP";
-    qvk::test::write_file(path, bmp);
-    qvk::RunState state;
-    EXPECT_TRUE(state.in.open(path.c_str(), "rb"));
-    EXPECT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
-    return qvk::read_level_table(state);
+    const qvk::HeaderResult parsed = qvk::parse_bitmap_header(bmp);
+    EXPECT_EQ(parsed.status, qvk::HeaderStatus::accepted);
+    const std::uint64_t at = parsed.header.palette_offset;
+    const std::span<const std::uint8_t> palette =
+        at < bmp.size() ? std::span<const std::uint8_t>(bmp).subspan(static_cast<std::size_t>(at)) : std::span<const std::uint8_t>{};
+    return qvk::level_table(palette.first(std::min(palette.size(), parsed.header.palette_bytes())),
+                            parsed.header.palette_size);
 }
 
 Bytes make_bmp(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::vector<Colour> palette,
                std::vector<std::uint8_t> pixels = {}, std::uint32_t info_size = 40)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = width;
     layout.height = height;
     layout.bit_count = bit_count;
@@ -153,29 +79,7 @@ std::vector<std::uint8_t> random_levels(std::size_t count, std::uint32_t seed)
     return levels;
 }
 
-// The band image of a picture of grey levels (top row first), built the
-// plain way, one pixel at a time. Rows below the picture are coded as level
-// 4, whose code pair is 0/0.
-Bytes band_image_of_levels(int width, int height, const std::vector<std::uint8_t>& levels)
-{
-    constexpr std::uint8_t first_code[] = {3, 3, 2, 1, 0};
-    constexpr std::uint8_t second_code[] = {3, 2, 1, 0, 0};
-    Bytes image{static_cast<std::uint8_t>(height / 4), static_cast<std::uint8_t>(2 * width)};
-    for (int y = 0; y < height; y += 4) {
-        for (int x = 0; x < width; ++x) {
-            unsigned first = 0;
-            unsigned second = 0;
-            for (int r = y; r < y + 4; ++r) {
-                const std::uint8_t level = r < height ? levels[static_cast<std::size_t>(r * width + x)] : 4;
-                first = (first << 2) | first_code[level];
-                second = (second << 2) | second_code[level];
-            }
-            image.push_back(static_cast<std::uint8_t>(first));
-            image.push_back(static_cast<std::uint8_t>(second));
-        }
-    }
-    return image;
-}
+using qvk::test::expected_band_image;
 
 TEST(GreyLevel, ComponentsBehindTheEndCountAsMinusOne)
 {
@@ -347,7 +251,7 @@ TEST(BandImage, EveryPixelLandsInItsPlace)
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", " + std::to_string(s.bits) +
                      " bits");
         const auto levels = random_levels(static_cast<std::size_t>(s.width * s.height), seed++);
-        const Bytes expected = band_image_of_levels(s.width, s.height, levels);
+        const Bytes expected = expected_band_image(s.width, s.height, levels);
         EXPECT_EQ(band_image(ramp_bmp(s.width, s.height, s.bits, levels)), expected);
         // Stored top row first, the same picture gives the same band image.
         EXPECT_EQ(band_image(ramp_bmp(s.width, -s.height, s.bits, levels)), expected);
@@ -360,7 +264,7 @@ TEST(BandImage, LargerInfoHeadersGiveTheSameImage)
     for (const std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{8}}) {
         SCOPED_TRACE(std::to_string(bits) + " bits");
         const auto levels = random_levels(5 * 7, bits);
-        const Bytes expected = band_image_of_levels(5, 7, levels);
+        const Bytes expected = expected_band_image(5, 7, levels);
         EXPECT_EQ(band_image(ramp_bmp(5, 7, bits, levels, 40)), expected);
         EXPECT_EQ(band_image(ramp_bmp(5, 7, bits, levels, 108)), expected);
         EXPECT_EQ(band_image(ramp_bmp(5, 7, bits, levels, 124)), expected);
@@ -378,7 +282,7 @@ TEST(BandImage, PaletteShorterThanItsDepth)
         SCOPED_TRACE(std::to_string(bits) + " bits");
         const Bytes bmp =
 make_bmp(6, 5, bits, {black, white}, checker);
-        EXPECT_EQ(band_image(bmp), band_image_of_levels(6, 5, levels));
+        EXPECT_EQ(band_image(bmp), expected_band_image(6, 5, levels));
     }
 }
 
@@ -411,8 +315,8 @@ TEST(BandImage, MissingPixelsTakeTheLevelOfEntryZero)
         return make_bmp(width, height, bits, {grey128, black}, std::vector<std::uint8_t>(count, 1));
     };
     const std::size_t pixels_at = headers_size + 2 * palette_entry_size;
-    const Bytes all_level_2_8bit = band_image_of_levels(3, 5, std::vector<std::uint8_t>(15, 2));
-    const Bytes all_level_2_4bit = band_image_of_levels(4, 3, std::vector<std::uint8_t>(12, 2));
+    const Bytes all_level_2_8bit = expected_band_image(3, 5, std::vector<std::uint8_t>(15, 2));
+    const Bytes all_level_2_4bit = expected_band_image(4, 3, std::vector<std::uint8_t>(12, 2));
 
     struct Case {
         const char* name;
@@ -438,68 +342,6 @@ TEST(BandImage, MissingPixelsTakeTheLevelOfEntryZero)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(band_image(c.bmp), c.band_image);
     }
-}
-
-std::FILE* refuse_every_open(const char*, const char*) { return nullptr; }
-
-std::FILE* refuse_reopen(const char* name, const char* mode)
-{
-    return std::strcmp(mode, "rb") == 0 ? nullptr : std::fopen(name, mode);
-}
-
-// The band image goes to a device that is always full; the named work file
-// is never created.
-std::FILE* work_on_full_device(const char* name, const char* mode)
-{
-    return std::strcmp(mode, "wb") == 0 ? std::fopen("/dev/full", mode) : std::fopen(name, mode);
-}
-
-TEST(Conversion, LargestPictureIsPackedBehindTheMagic)
-{
-    const auto levels = random_levels(100 * 160, 7);
-    const Conversion c = run_conversion(ramp_bmp(100, 160, 4, levels));
-    EXPECT_EQ(c.status, ConversionStatus::success);
-    EXPECT_EQ(c.console, full_progress_text);
-    EXPECT_EQ(c.work, band_image_of_levels(100, 160, levels));
-    ASSERT_GE(c.out.size(), 5u);
-    EXPECT_EQ(Bytes(c.out.begin(), c.out.begin() + 4), (Bytes{'Q', 'V', 'K', 0x01}));
-    Bytes unpacked;
-    EXPECT_EQ(qvk::unpack_packed_image(c.out, unpacked), qvk::UnpackStatus::ok);
-    EXPECT_EQ(unpacked, c.work);
-}
-
-TEST(Conversion, WorkFileThatCannotBeCreated)
-{
-    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 0)), refuse_every_open);
-    EXPECT_EQ(c.status, ConversionStatus::work_not_created);
-    EXPECT_EQ(c.console, "");
-    EXPECT_FALSE(c.work_exists);
-    EXPECT_EQ(c.out, Bytes{});
-}
-
-TEST(Conversion, WorkFileThatCannotBeReopened)
-{
-    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 4)), refuse_reopen);
-    EXPECT_EQ(c.status, ConversionStatus::work_not_reopened);
-    EXPECT_EQ(c.console, converting_text);
-    EXPECT_EQ(c.work, joined({{0x01, 0x08}, repeated(8, 0x00)}));
-    EXPECT_EQ(c.out, (Bytes{'Q', 'V', 'K', 0x01}));
-}
-
-TEST(Conversion, WorkFileWriteError)
-{
-    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 0)), work_on_full_device);
-    EXPECT_EQ(c.status, ConversionStatus::work_write_error);
-    EXPECT_EQ(c.console.find("Completed."), std::string::npos);
-    EXPECT_EQ(c.out, Bytes{});
-}
-
-TEST(Conversion, OutFileWriteError)
-{
-    const Conversion c = run_conversion(ramp_bmp(4, 4, 8, std::vector<std::uint8_t>(16, 0)), nullptr, true);
-    EXPECT_EQ(c.status, ConversionStatus::out_write_error);
-    EXPECT_EQ(c.console, full_progress_text);
-    EXPECT_EQ(c.work, joined({{0x01, 0x08}, repeated(8, 0xFF)}));
 }
 
 }  // namespace

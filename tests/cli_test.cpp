@@ -14,13 +14,13 @@
 #include "bmp_builder.h"
 #include "console_expect.h"
 #include "expected_band.h"
-#include "pack/packed_reader.h"
+#include "qvk/qvk.hpp"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qvk::fixture::BmpSpec;
+using qvk::fixture::BmpLayout;
 using namespace qvk::test;
 
 constexpr char usage[] = "Usage : QVKCONV [in-file] ([out-file])\n";
@@ -71,24 +71,24 @@ std::vector<std::string> listing(const fs::path& root)
 // A picture and the band image it must give. Its palette is the grey ramp,
 // so every pixel's palette index is its grey level.
 struct Picture {
-    BmpSpec layout;
+    BmpLayout layout;
     Bytes band;
 };
 
 Picture picture(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::uint32_t info_size = 40)
 {
     const int rows = height < 0 ? -height : height;
-    std::vector<int> levels;
+    std::vector<std::uint8_t> levels;
     std::vector<std::uint8_t> pixels;
     for (int row = 0; row < rows; ++row) {
         for (int x = 0; x < width; ++x) {
             // A white top quarter gives long runs, the rest a busy pattern.
             const int level = row < rows / 4 ? 4 : (x * 7 + row * 3 + (x * row) % 11) % 5;
-            levels.push_back(level);
+            levels.push_back(static_cast<std::uint8_t>(level));
             pixels.push_back(static_cast<std::uint8_t>(level));
         }
     }
-    BmpSpec layout{.width = width,
+    BmpLayout layout{.width = width,
                  .height = height,
                  .bit_count = bit_count,
                  .palette = qvk::fixture::grey_ramp_palette(),
@@ -103,7 +103,7 @@ const Picture& small_picture()
     return pic;
 }
 
-void put_bitmap(const TempDir& dir, const std::string& name, const BmpSpec& layout)
+void put_bitmap(const TempDir& dir, const std::string& name, const BmpLayout& layout)
 {
     qvk::test::write_file(dir / name, qvk::fixture::build_bmp(layout));
 }
@@ -116,7 +116,7 @@ void put_text(const TempDir& dir, const std::string& name, const std::string& te
 void expect_packed(const fs::path& file, const Bytes& band)
 {
     std::vector<std::uint8_t> unpacked;
-    EXPECT_EQ(qvk::unpack_packed_image(qvk::test::read_file(file), unpacked), qvk::UnpackStatus::ok) << file;
+    EXPECT_EQ(qvk::unpack(qvk::test::read_file(file), unpacked), qvk::Status::ok) << file;
     EXPECT_EQ(unpacked, band) << file;
 }
 
@@ -136,9 +136,9 @@ std::string shown(const std::vector<std::string>& args)
 TEST(CliReference, MatchesWorkedExamples)
 {
     EXPECT_EQ(qvk::test::expected_band_image(1, 4, {0, 1, 2, 4}), (Bytes{0x01, 0x02, 0xF8, 0xE4}));
-    EXPECT_EQ(qvk::test::expected_band_image(4, 4, std::vector<int>(16, 4)),
+    EXPECT_EQ(qvk::test::expected_band_image(4, 4, std::vector<std::uint8_t>(16, 4)),
               (Bytes{0x01, 0x08, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(qvk::test::expected_band_image(3, 8, std::vector<int>(24, 0)),
+    EXPECT_EQ(qvk::test::expected_band_image(3, 8, std::vector<std::uint8_t>(24, 0)),
               (Bytes{0x02, 0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     // rows beyond the bottom of the last band: level 4's pair
     EXPECT_EQ(qvk::test::expected_band_image(1, 1, {0}), (Bytes{0x00, 0x02, 0xC0, 0xC0}));
@@ -350,9 +350,9 @@ TEST(CliHeader, RejectedHeaderLeavesAnEmptyOutFile)
         const char* message;
         std::function<Bytes()> bitmap;
     };
-    auto with = [](const std::function<void(BmpSpec&)>& change) {
+    auto with = [](const std::function<void(BmpLayout&)>& change) {
         return [change] {
-            BmpSpec layout = small_picture().layout;
+            BmpLayout layout = small_picture().layout;
             change(layout);
             return qvk::fixture::build_bmp(layout);
         };
@@ -360,12 +360,12 @@ TEST(CliHeader, RejectedHeaderLeavesAnEmptyOutFile)
     const Case cases[] = {
         {"PIC.BMP isn't Bitmap File.\n", [] { return Bytes{'B', 'A', 'D'}; }},
         {"PIC.BMP isn't Bitmap File.\n", [] { return Bytes{}; }},
-        {"Picture size too large.\n", with([](BmpSpec& s) { s.width = 101; })},
-        {"Picture size too large.\n", with([](BmpSpec& s) { s.height = 161; })},
-        {"Picture size too large.\n", with([](BmpSpec& s) { s.height = -161; })},
-        {"Invalid Parette Code.\n", with([](BmpSpec& s) { s.bit_count = 24; })},
-        {"Unknown Format.\n", with([](BmpSpec& s) { s.compression = 1; })},
-        {"Invalid Picture Size.\n", with([](BmpSpec& s) { s.width = -1; })},
+        {"Picture size too large.\n", with([](BmpLayout& s) { s.width = 101; })},
+        {"Picture size too large.\n", with([](BmpLayout& s) { s.height = 161; })},
+        {"Picture size too large.\n", with([](BmpLayout& s) { s.height = -161; })},
+        {"Invalid Parette Code.\n", with([](BmpLayout& s) { s.bit_count = 24; })},
+        {"Unknown Format.\n", with([](BmpLayout& s) { s.compression = 1; })},
+        {"Invalid Picture Size.\n", with([](BmpLayout& s) { s.width = -1; })},
     };
     for (const Case& c : cases) {
         for (const bool keep : {false, true}) {

@@ -15,21 +15,23 @@
 #include <string_view>
 #include <vector>
 
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
+#include <unistd.h>
+
 #include "bmp_builder.h"
-#include "common/run_state.h"
 #include "console_expect.h"
 #include "driver/messages.h"
+#include "driver/platform.h"
 #include "driver/run.h"
 #include "expected_band.h"
-#include "pack/packed_reader.h"
+#include "qvk/qvk.hpp"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qvk::fixture::BmpSpec;
+using qvk::fixture::BmpLayout;
+using qvk::platform::Access;
+using qvk::platform::File;
 using namespace qvk::test;
 
 constexpr char packed_header_only[] = "QVK\x01";
@@ -50,8 +52,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
         }
         const Bytes bytes = qvk::test::read_file(e.path());
         std::vector<std::uint8_t> band;
-        entries[name] = qvk::unpack_packed_image(bytes, band) == qvk::UnpackStatus::ok ? "packs " + text_of(band)
-                                                                                       : "file " + text_of(bytes);
+        entries[name] = qvk::unpack(bytes, band) == qvk::Status::ok ? "packs " + text_of(band) : "file " + text_of(bytes);
     }
     return entries;
 }
@@ -60,7 +61,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
 // the file does not hold (which take entry 0's level) stand out.
 const std::vector<qvk::fixture::Colour> palette = {
     {128, 128, 128}, {0, 0, 0}, {64, 64, 64}, {192, 192, 192}, {255, 255, 255}};
-constexpr int level_of_index[] = {2, 0, 1, 3, 4};
+constexpr std::uint8_t level_of_index[] = {2, 0, 1, 3, 4};
 
 struct Picture {
     Bytes file;
@@ -71,7 +72,7 @@ struct Picture {
 // length, the file ends there and the pixels behind it take entry 0.
 Picture picture(std::int32_t width, std::int32_t height, std::size_t cut_at = SIZE_MAX)
 {
-    BmpSpec layout{.width = width, .height = height, .bit_count = 8, .palette = palette, .pixels = {}};
+    BmpLayout layout{.width = width, .height = height, .bit_count = 8, .palette = palette, .pixels = {}};
     for (std::int32_t i = 0; i < width * height; ++i) {
         layout.pixels.push_back(static_cast<std::uint8_t>(1 + (i * 3 + i / 7) % 4));
     }
@@ -79,7 +80,7 @@ Picture picture(std::int32_t width, std::int32_t height, std::size_t cut_at = SI
 
     const std::size_t pixels_at = qvk::bitmap_header_size + 4 * palette.size();
     const std::size_t stride = qvk::fixture::stored_row_bytes(width, 8);
-    std::vector<int> levels;
+    std::vector<std::uint8_t> levels;
     for (std::int32_t row = 0; row < height; ++row) {
         for (std::int32_t x = 0; x < width; ++x) {
             const std::size_t stored_row = static_cast<std::size_t>(height - 1 - row);
@@ -156,126 +157,119 @@ TEST(Fault, EndToEnd)
     }
 }
 
-// The converter's console as a file, read back whole after the run.
-class Console {
-public:
-    Console() : file_(std::tmpfile(), &std::fclose) {}
-    std::FILE* file() const { return file_.get(); }
-    std::string text() const
-    {
-        std::fflush(file_.get());
-        std::rewind(file_.get());
-        std::string text;
-        for (int c; (c = std::fgetc(file_.get())) != EOF;) text += static_cast<char>(c);
-        return text;
-    }
+// Seams for the work file: no file can be created, the reopen for reading
+// fails, or the created file is /dev/full, where every write fails.
+File refuse_every_open(const std::string&, Access) { return File{}; }
 
-private:
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
-};
-
-// Seams for the work file: the reopen for reading fails, or the created
-// file is /dev/full, where every write that reaches the disk fails.
-std::FILE* reopen_fails(const char* name, const char* mode)
+File reopen_fails(const std::string& name, Access access)
 {
-    return std::string_view(mode) == "rb" ? nullptr : std::fopen(name, mode);
+    return access == Access::read ? File{} : qvk::platform::open_file(name, access);
 }
 
-std::FILE* creates_on_full_disk(const char* name, const char* mode)
+File creates_on_full_disk(const std::string& name, Access access)
 {
-    return std::string_view(mode) == "wb" ? std::fopen("/dev/full", mode) : std::fopen(name, mode);
+    return qvk::platform::open_file(access == Access::read ? name : "/dev/full", access);
 }
 
-struct SeamRun {
+struct SeamFault {
+    const char* what;
+    qvk::WorkFileOpener open_work_file;
+    bool keep;
+    const Picture& picture;
+    std::string console;  // after the banner and the name lines
     int exit_code;
-    std::string console;
+    std::map<std::string, std::string> files;  // besides PIC.BMP, in snapshot form
 };
 
-SeamRun run_with_seam(qvk::FileOpener open_work_file, std::vector<std::string_view> args)
+// Failures only a seam can cause, and a whole run through the same seam,
+// with the converter run in this process.
+TEST(Fault, WorkFileSeams)
 {
-    Console console;
-    Console no_input;
-    qvk::RunState state;
-    state.open_work_file = open_work_file;
-    state.console_out = console.file();
-    state.console_in = no_input.file();
-    const int exit_code = qvk::run_converter(state, args);
-    return {exit_code, console.text()};
-}
-
-TEST(Fault, WorkFileNotReopened)
-{
-    for (const bool keep : {false, true}) {
-        TempDir dir;
-        const std::string in = (dir / "PIC.BMP").string();
-        const std::string out = (dir / "PIC.QVK").string();
-        qvk::test::write_file(in, small_picture().file);
-        std::vector<std::string_view> args = {in};
-        if (keep) args.emplace_back("/s");
-
-        const SeamRun r = run_with_seam(reopen_fails, args);
-        EXPECT_EQ(r.console, banner + names(in, out) + "Converting.... Work File Cannot Reopen.\n" +
-                                 (keep ? saved : ""));
-        EXPECT_EQ(r.exit_code, 2);
-        std::map<std::string, std::string> expected = {
-            {"PIC.BMP", "file " + text_of(small_picture().file)},
-            {"PIC.QVK", std::string("file ") + packed_header_only},
-        };
-        if (keep) expected["PIC.QVR"] = "file " + text_of(small_picture().band);
-        EXPECT_EQ(snapshot(dir.path()), expected) << "keep " << keep;
-    }
-}
-
-// A small band image fails only when the buffered stream closes, the largest
-// (8,002 bytes) already while it is written.
-const std::vector<Picture>& pictures_small_and_largest()
-{
-    static const std::vector<Picture> pictures = {small_picture(), picture(100, 160)};
-    return pictures;
-}
-
-TEST(Fault, WorkFileWriteFails)
-{
-    for (const Picture& pic : pictures_small_and_largest()) {
-        TempDir dir;
-        const std::string in = (dir / "PIC.BMP").string();
-        const std::string out = (dir / "PIC.QVK").string();
-        qvk::test::write_file(in, pic.file);
-
-        const SeamRun r = run_with_seam(creates_on_full_disk, {in});
-        EXPECT_EQ(r.console, banner + names(in, out) + "Converting.... Work File Write Error.\n");
-        EXPECT_EQ(r.exit_code, 1);
+    const Picture largest = picture(100, 160);
+    const Picture& small = small_picture();
+    const std::string header_only = std::string("file ") + packed_header_only;
+    const std::vector<SeamFault> faults = {
+        {"a whole run", qvk::platform::open_file, false, largest, converted, 0,
+         {{"PIC.QVK", "packs " + text_of(largest.band)}}},
+        {"the work file cannot be created", refuse_every_open, false, small, "Work File Cannot Open\n", 1,
+         {{"PIC.QVK", "file "}}},
+        {"the work file cannot be reopened", reopen_fails, false, small, "Converting.... Work File Cannot Reopen.\n", 2,
+         {{"PIC.QVK", header_only}}},
+        {"the work file cannot be reopened, kept", reopen_fails, true, small,
+         "Converting.... Work File Cannot Reopen.\n" + std::string(saved), 2,
+         {{"PIC.QVK", header_only}, {"PIC.QVR", "file " + text_of(small.band)}}},
         // Nothing reaches the out-file once the band image is lost.
-        const std::map<std::string, std::string> expected = {{"PIC.BMP", "file " + text_of(pic.file)},
-                                                             {"PIC.QVK", "file "}};
-        EXPECT_EQ(snapshot(dir.path()), expected) << pic.file.size() << "-byte bitmap";
+        {"the work file is on a full disk", creates_on_full_disk, false, small, "Converting.... Work File Write Error.\n",
+         1, {{"PIC.QVK", "file "}}},
+        {"the largest work file is on a full disk", creates_on_full_disk, false, largest,
+         "Converting.... Work File Write Error.\n", 1, {{"PIC.QVK", "file "}}},
+    };
+    for (const SeamFault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        TempDir dir;
+        const std::string in = (dir / "PIC.BMP").string();
+        const std::string out = (dir / "PIC.QVK").string();
+        qvk::test::write_file(in, fault.picture.file);
+        std::vector<std::string_view> args = {in};
+        if (fault.keep) args.emplace_back("/s");
+
+        ConsoleCapture console;
+        int exit_code = -1;
+        {
+            qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()}),
+                                .open_work_file = fault.open_work_file};
+            exit_code = qvk::run_converter(state, args);
+        }
+        EXPECT_EQ(masked_run_time(console.text()), banner + names(in, out) + fault.console);
+        EXPECT_EQ(exit_code, fault.exit_code);
+        std::map<std::string, std::string> expected = fault.files;
+        expected["PIC.BMP"] = "file " + text_of(fault.picture.file);
+        EXPECT_EQ(snapshot(dir.path()), expected);
     }
 }
 
-// The driver creates the out-file by its name, so the conversion runs here
-// on an out stream of /dev/full that the driver would have opened.
+// The driver creates the out-file by its name, so the round trip runs here
+// on an out-file of /dev/full that the driver would have opened.
 TEST(Fault, OutFileWriteFails)
 {
-    for (const Picture& pic : pictures_small_and_largest()) {
+    for (const Picture& pic : {small_picture(), picture(100, 160)}) {
+        SCOPED_TRACE(std::to_string(pic.file.size()) + "-byte bitmap");
         TempDir dir;
-        qvk::test::write_file(dir / "PIC.BMP", pic.file);
-        Console console;
-        qvk::RunState state;
-        state.in_name = (dir / "PIC.BMP").string();
-        state.work_name = (dir / "PIC.QVR").string();
-        state.console_out = console.file();
-        ASSERT_TRUE(state.in.open(state.in_name.c_str(), "rb"));
-        ASSERT_TRUE(state.out.open("/dev/full", "wb"));
-        ASSERT_EQ(qvk::check_bitmap_header(state), qvk::HeaderStatus::accepted);
-
-        const qvk::ConversionStatus status = qvk::convert_bitmap(state);
-        EXPECT_EQ(status, qvk::ConversionStatus::out_write_error) << pic.file.size() << "-byte bitmap";
+        ConsoleCapture console;
+        const File out = qvk::platform::open_file("/dev/full", Access::create);
+        ASSERT_TRUE(out.is_open());
+        qvk::ConversionStatus status{};
+        {
+            qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()})};
+            status = qvk::convert_through_work_file(state, (dir / "PIC.QVR").string(), pic.band, out);
+        }
+        EXPECT_EQ(status, qvk::ConversionStatus::out_write_error);
         EXPECT_EQ(console.text(), "Converting.... Completed.\nCompressing... ");
         EXPECT_STREQ(qvk::conversion_message(status).format, "Out-File Write Error.\n");
         EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::exit_failed);
-        state.work.close();
         EXPECT_EQ(qvk::test::read_file(dir / "PIC.QVR"), pic.band);
     }
+}
+
+// The out-file needs no seek: a pipe takes the packed image as a file does.
+TEST(Fault, OutFileThatCannotSeek)
+{
+    const Picture& pic = small_picture();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    TempDir dir;
+    ConsoleCapture console;
+    {
+        const File out{qvk::platform::Handle{ends[1]}};
+        qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()})};
+        EXPECT_EQ(qvk::convert_through_work_file(state, (dir / "PIC.QVR").string(), pic.band, out),
+                  qvk::ConversionStatus::success);
+    }
+    Bytes through_pipe;
+    std::uint8_t buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) through_pipe.insert(through_pipe.end(), buffer, buffer + n);
+    close(ends[0]);
+    EXPECT_EQ(through_pipe, qvk::pack(pic.band));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The header check on header bytes as files hold them: status, palette size
-// and row stride, and the record kept as read.
+// The header check on header bytes as files hold them: the status, and for
+// an accepted header its record (palette size, row stride and the rest).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/bitmap_header.h"
 #include "bmp_builder.h"
+#include "qvk/qvk.hpp"
 #include "test_support.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr std::int32_t min_int32 = std::numeric_limits<std::int32_t>::min();
 // beyond any real picture need no pixel area.
 Bytes header_file(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::uint32_t compression = 0)
 {
-    qvk::fixture::BmpSpec layout;
+    qvk::fixture::BmpLayout layout;
     layout.bit_count = bit_count;
     layout.compression = compression;
     Bytes b = qvk::fixture::build_bmp(layout);
@@ -49,22 +49,7 @@ struct HeaderCase {
     std::uint16_t row_stride;
 };
 
-struct Checked {
-    HeaderStatus status;
-    std::uint16_t palette_size;
-    std::uint16_t row_stride;
-    std::array<std::uint8_t, qvk::bitmap_header_size> header;
-};
-
-Checked check(const qvk::test::TempDir& dir, const Bytes& file)
-{
-    const auto path = dir / "PIC.BMP";
-    qvk::test::write_file(path, file);
-    qvk::RunState state;
-    EXPECT_TRUE(state.in.open(path.c_str(), "rb"));
-    const HeaderStatus status = qvk::check_bitmap_header(state);
-    return {status, state.palette_size, state.row_stride, state.header};
-}
+qvk::HeaderResult check(const Bytes& file) { return qvk::parse_bitmap_header(file); }
 
 TEST(HeaderCheck, StatusPaletteSizeAndRowStride)
 {
@@ -90,11 +75,11 @@ TEST(HeaderCheck, StatusPaletteSizeAndRowStride)
         {"bit count 32", header_file(10, 10, 32), HeaderStatus::bad_bit_count, 0, 0},
         {"bit count 0x0104", header_file(10, 10, 0x0104), HeaderStatus::bad_bit_count, 0, 0},
         {"bit count 0x0108", header_file(10, 10, 0x0108), HeaderStatus::bad_bit_count, 0, 0},
-        // Compressed pictures have their palette size and stride set all the same.
-        {"RLE8", header_file(10, 10, 8, 1), HeaderStatus::compressed, 256, 12},
-        {"RLE4", header_file(10, 10, 4, 2), HeaderStatus::compressed, 16, 8},
-        {"bit fields", header_file(100, 160, 8, 3), HeaderStatus::compressed, 256, 100},
-        {"compression top bit only", header_file(5, 5, 4, 0x80000000u), HeaderStatus::compressed, 16, 4},
+        // Compressed pictures are refused whole: no record either.
+        {"RLE8", header_file(10, 10, 8, 1), HeaderStatus::compressed, 0, 0},
+        {"RLE4", header_file(10, 10, 4, 2), HeaderStatus::compressed, 0, 0},
+        {"bit fields", header_file(100, 160, 8, 3), HeaderStatus::compressed, 0, 0},
+        {"compression top bit only", header_file(5, 5, 4, 0x80000000u), HeaderStatus::compressed, 0, 0},
         // The earliest failing test decides.
         {"not BM, all else valid", with_type(header_file(10, 10, 8), 'M', 'B'), HeaderStatus::not_bitmap, 0, 0},
         {"not BM, all else wrong", with_type(header_file(200, 200, 24, 1), 'B', 'A'), HeaderStatus::not_bitmap, 0, 0},
@@ -120,18 +105,54 @@ TEST(HeaderCheck, StatusPaletteSizeAndRowStride)
          cut(header_file(10, 10, 8, 1), compression_at), HeaderStatus::accepted, 256, 12},
     };
 
-    qvk::test::TempDir dir;
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Checked got = check(dir, c.file);
+        const qvk::HeaderResult got = check(c.file);
         EXPECT_EQ(got.status, c.status);
-        EXPECT_EQ(got.palette_size, c.palette_size);
-        EXPECT_EQ(got.row_stride, c.row_stride);
-
-        std::array<std::uint8_t, qvk::bitmap_header_size> as_read{};
-        std::copy_n(c.file.begin(), std::min(c.file.size(), as_read.size()), as_read.begin());
-        EXPECT_EQ(got.header, as_read);
+        EXPECT_EQ(got.header.palette_size, c.palette_size);
+        EXPECT_EQ(got.header.row_stride, c.row_stride);
+        if (c.status != HeaderStatus::accepted) {
+            EXPECT_EQ(got.header, qvk::BitmapHeader{}) << "a refused header gives no record";
+        }
     }
+}
+
+// The record of an accepted header: every field from its place in the file.
+TEST(HeaderCheck, RecordOfAnAcceptedHeader)
+{
+    struct RecordCase {
+        std::string name;
+        Bytes file;
+        qvk::BitmapHeader header;
+    };
+    const std::vector<RecordCase> cases = {
+        {"largest 4-bit", header_file(100, 160, 4),
+         {.width = 100, .height = 160, .top_down = false, .bits_per_pixel = 4, .palette_offset = 54,
+          .palette_size = 16, .pixel_offset = 54, .row_stride = 52}},
+        {"top-down 8-bit", header_file(7, -3, 8),
+         {.width = 7, .height = 3, .top_down = true, .bits_per_pixel = 8, .palette_offset = 54,
+          .palette_size = 256, .pixel_offset = 54, .row_stride = 8}},
+        {"info header of 124 bytes", with_le32(header_file(10, 10, 4), info_size_at, 124),
+         {.width = 10, .height = 10, .top_down = false, .bits_per_pixel = 4, .palette_offset = 14 + 124,
+          .palette_size = 16, .pixel_offset = 54, .row_stride = 8}},
+        {"info header of 12 bytes: the palette at 54 all the same", with_le32(header_file(1, 1, 8), info_size_at, 12),
+         {.width = 1, .height = 1, .top_down = false, .bits_per_pixel = 8, .palette_offset = 54,
+          .palette_size = 256, .pixel_offset = 54, .row_stride = 4}},
+        {"bfOffBits 2^32-1", with_le32(header_file(10, 10, 8), off_bits_at, 0xFFFFFFFFu),
+         {.width = 10, .height = 10, .top_down = false, .bits_per_pixel = 8, .palette_offset = 54,
+          .palette_size = 256, .pixel_offset = 0xFFFFFFFFu, .row_stride = 12}},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qvk::HeaderResult got = check(c.file);
+        EXPECT_EQ(got.status, HeaderStatus::accepted);
+        EXPECT_EQ(got.header, c.header);
+    }
+    // The pixel rows: every stored row but the last whole, the last as far as its pixels go.
+    EXPECT_EQ(check(header_file(5, 3, 4)).header.pixel_bytes(), 2u * 4 + 3);
+    EXPECT_EQ(check(header_file(5, 3, 8)).header.pixel_bytes(), 2u * 8 + 5);
+    EXPECT_EQ(check(header_file(0, 3, 8)).header.pixel_bytes(), 0u);
+    EXPECT_EQ(check(header_file(5, 0, 8)).header.pixel_bytes(), 0u);
 }
 
 TEST(HeaderCheck, RowStrideIsTheStoredRowLength)
@@ -145,17 +166,16 @@ TEST(HeaderCheck, RowStrideIsTheStoredRowLength)
         {1, 4, 4}, {4, 4, 4}, {5, 4, 8}, {8, 4, 8}, {9, 8, 12}, {12, 8, 12},
         {16, 8, 16}, {96, 48, 96}, {99, 52, 100}, {100, 52, 100},
     };
-    qvk::test::TempDir dir;
     for (const StrideCase& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width));
-        EXPECT_EQ(check(dir, header_file(c.width, 1, 4)).row_stride, c.four_bit);
-        EXPECT_EQ(check(dir, header_file(c.width, 1, 8)).row_stride, c.eight_bit);
+        EXPECT_EQ(check(header_file(c.width, 1, 4)).header.row_stride, c.four_bit);
+        EXPECT_EQ(check(header_file(c.width, 1, 8)).header.row_stride, c.eight_bit);
     }
     // Every accepted width agrees with what the fixture builder stores.
     for (std::int32_t width = 0; width <= qvk::max_width; ++width) {
         for (const std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{8}}) {
             SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(bits) + " bits");
-            EXPECT_EQ(check(dir, header_file(width, 1, bits)).row_stride, qvk::fixture::stored_row_bytes(width, bits));
+            EXPECT_EQ(check(header_file(width, 1, bits)).header.row_stride, qvk::fixture::stored_row_bytes(width, bits));
         }
     }
 }

@@ -12,7 +12,7 @@
 #include "bmp_builder.h"
 #include "console_expect.h"
 #include "expected_band.h"
-#include "pack/packed_reader.h"
+#include "qvk/qvk.hpp"
 #include "test_support.h"
 
 namespace {
@@ -34,7 +34,7 @@ constexpr int no_palette_level = 0;
 Bytes bitmap(std::int32_t width, std::int32_t height, std::uint16_t bit_count = 8)
 {
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height < 0 ? -height : height);
-    const BmpSpec layout{.width = width,
+    const BmpLayout layout{.width = width,
                        .height = height,
                        .bit_count = bit_count,
                        .palette = {{128, 128, 128}, {255, 255, 255}},
@@ -107,9 +107,9 @@ TEST(HostileBitmap, EndsWithADefinedOutcome)
             continue;
         }
         std::vector<std::uint8_t> band;
-        EXPECT_EQ(qvk::unpack_packed_image(out, band), qvk::UnpackStatus::ok) << c.what;
+        EXPECT_EQ(qvk::unpack(out, band), qvk::Status::ok) << c.what;
         const Bytes expected = qvk::test::expected_band_image(
-            c.width, c.rows, std::vector<int>(static_cast<std::size_t>(c.width * c.rows), c.level < 0 ? 0 : c.level));
+            c.width, c.rows, std::vector<std::uint8_t>(static_cast<std::size_t>(c.width * c.rows), static_cast<std::uint8_t>(c.level < 0 ? 0 : c.level)));
         if (c.level != rejected) {
             EXPECT_EQ(band, expected) << c.what;
         } else {

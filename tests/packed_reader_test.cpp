@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "bmp_builder.h"
-#include "pack/packed_reader.h"
+#include "qvk/qvk.hpp"
 #include "test_support.h"
 
 namespace {
 
-using qvk::UnpackStatus;
+using UnpackStatus = qvk::Status;
 using qvk::fixture::joined;
 using qvk::fixture::repeated;
 using qvk::test::Bytes;
@@ -50,7 +50,7 @@ TEST(PackedReader, UnpacksEveryKindOfBlock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes image = {0xEE};  // cleared first
-        EXPECT_EQ(qvk::unpack_packed_image(c.file, image), UnpackStatus::ok);
+        EXPECT_EQ(qvk::unpack(c.file, image), UnpackStatus::ok);
         EXPECT_EQ(image, c.band_image);
     }
 }
@@ -85,9 +85,9 @@ TEST(PackedReader, RefusesMalformedFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes image;
-        EXPECT_EQ(qvk::unpack_packed_image(c.file, image), c.status);
+        EXPECT_EQ(qvk::unpack(c.file, image), c.status);
         EXPECT_EQ(image, c.unpacked_before);
-        EXPECT_NE(std::string(qvk::unpack_status_text(c.status)), "");
+        EXPECT_NE(std::string(qvk::status_text(c.status)), "");
     }
 }
 
@@ -96,13 +96,36 @@ TEST(PackedReader, EveryPrefixOfAValidFileIsRefused)
     const Bytes file = joined({header, {0x02, 0x00, 0xC8, 0x83, 0x00, 0x7F}, counting(127),
                                {0xFF, 0x00, 0x01, 0x00, 0x80, 0x7F, 0x00}});
     Bytes image;
-    ASSERT_EQ(qvk::unpack_packed_image(file, image), UnpackStatus::ok);
+    ASSERT_EQ(qvk::unpack(file, image), UnpackStatus::ok);
     for (std::size_t length = 0; length < file.size(); ++length) {
         SCOPED_TRACE("first " + std::to_string(length) + " bytes");
         const Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
         const UnpackStatus expected = length < 3 ? UnpackStatus::bad_magic : UnpackStatus::truncated;
-        EXPECT_EQ(qvk::unpack_packed_image(prefix, image), expected);
+        EXPECT_EQ(qvk::unpack(prefix, image), expected);
     }
+}
+
+// A caller's limit: the band image that fits is unpacked, one byte more
+// than the limit is refused, into a buffer as into a vector.
+TEST(PackedReader, SizeLimit)
+{
+    const Bytes file = joined({header, {0x02, 0x41, 0x42, 0xFF, 0x43, 0x00}});  // 132 bytes
+    Bytes image;
+    EXPECT_EQ(qvk::unpack(file, image, {132}), UnpackStatus::ok);
+    EXPECT_EQ(image.size(), 132u);
+    EXPECT_EQ(qvk::unpack(file, image, {131}), UnpackStatus::output_too_small);
+    EXPECT_EQ(qvk::unpack(file, image, {1}), UnpackStatus::output_too_small);
+
+    Bytes buffer(132);
+    std::size_t written = 0;
+    EXPECT_EQ(qvk::unpack(file, buffer, written), UnpackStatus::ok);
+    EXPECT_EQ(written, 132u);
+    EXPECT_EQ(buffer, joined({{0x41, 0x42}, repeated(130, 0x43)}));
+    Bytes small(131);
+    EXPECT_EQ(qvk::unpack(file, small, written), UnpackStatus::output_too_small);
+    EXPECT_EQ(written, 0u);
+    // A malformed file says so before any limit is reached.
+    EXPECT_EQ(qvk::unpack(joined({header, {0x02, 0x41}}), small, written), UnpackStatus::truncated);
 }
 
 TEST(PackedReader, MagicTest)

@@ -1,5 +1,5 @@
-// The run-length packer on whole work files: exact packed streams, and round
-// trips through the reader.
+// The run-length packer on whole band images: exact packed streams, and
+// round trips through the reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bmp_builder.h"
-#include "pack/packed_reader.h"
-#include "pack/packer.h"
 #include "packing_rules.h"
+#include "qvk/qvk.hpp"
 #include "test_support.h"
 
 namespace {
@@ -31,35 +28,13 @@ constexpr int max_literal = 127;
 constexpr int max_run = 130;
 constexpr int run_bias = 125;  // a run code byte less this is its copies
 
-Bytes read_all(std::FILE* file)
-{
-    Bytes bytes;
-    std::uint8_t buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    return bytes;
-}
-
-// A work file holding input, opened for reading at its start.
-qvk::ByteStream work_file(const Bytes& input)
-{
-    qvk::ByteStream in(std::tmpfile());
-    EXPECT_TRUE(in.is_open());
-    in.write_block(input.data(), input.size());
-    EXPECT_TRUE(in.flush());
-    std::rewind(in.file());
-    return in;
-}
-
+// The packed stream of input: the whole .QVK file behind its 4 header bytes.
 Bytes pack(const Bytes& input)
 {
-    qvk::ByteStream in = work_file(input);
-    qvk::ByteStream out(std::tmpfile());
-    EXPECT_TRUE(out.is_open());
-    qvk::pack_stream(in, out);
-    EXPECT_TRUE(out.flush());
-    std::rewind(out.file());
-    return read_all(out.file());
+    const Bytes file = qvk::pack(input);
+    EXPECT_GE(file.size(), 5u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{'Q', 'V', 'K', 0x01}));
+    return Bytes(file.begin() + 4, file.end());
 }
 
 // count bytes of which no two neighbours are equal, all different up to 255
@@ -87,11 +62,11 @@ std::string hex(const Bytes& bytes)
     return text;
 }
 
-Bytes unpacked(const Bytes& packed_stream, qvk::UnpackStatus& status)
+Bytes unpacked(const Bytes& packed_stream, qvk::Status& status)
 {
     const Bytes file = joined({{'Q', 'V', 'K', 0x01}, packed_stream});
     Bytes image;
-    status = qvk::unpack_packed_image(file, image);
+    status = qvk::unpack(file, image);
     return image;
 }
 
@@ -251,18 +226,18 @@ TEST(Packer, RandomInputsRoundTrip)
         const Bytes work = random_work_file(rng);
         SCOPED_TRACE("input " + std::to_string(i) + ", " + std::to_string(work.size()) + " bytes");
         const Bytes packed = pack(work);
-        qvk::UnpackStatus status{};
+        qvk::Status status{};
         const Bytes image = unpacked(packed, status);
-        ASSERT_EQ(status, qvk::UnpackStatus::ok);
+        ASSERT_EQ(status, qvk::Status::ok);
         ASSERT_EQ(image, work);
         expect_canonical_blocks(packed);
         if (HasFailure()) return;
     }
 }
 
-// The packer reads its input in blocks and scans literal stretches and runs
-// a word at a time: long inputs, with stretches and runs of every kind lying
-// across the block boundaries, give exactly the blocks of the plain rules.
+// Long inputs, with stretches and runs of every kind and at every offset
+// (the literal scan steps over pairs of bytes), give exactly the blocks of
+// the plain rules.
 TEST(Packer, LongInputsFollowThePlainRules)
 {
     std::mt19937 rng(20261220);
@@ -286,25 +261,34 @@ TEST(Packer, LongInputsFollowThePlainRules)
     }
 }
 
-// Literal blocks are held until they close, so the packer works on an
-// output that cannot seek.
-TEST(Packer, WritesToAStreamThatCannotSeek)
+// The packer writes into the caller's buffer and says when it is too small,
+// however near the end the lack falls; packed_bound is always room enough.
+TEST(Packer, OutputBufferLimits)
 {
-    const Bytes work = joined({distinct(300), repeated(5, 7), distinct(10), {A, A}});
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    {
-        qvk::ByteStream in = work_file(work);
-        qvk::ByteStream out(fdopen(ends[1], "wb"));
-        ASSERT_TRUE(out.is_open());
-        qvk::pack_stream(in, out);
-        EXPECT_TRUE(out.close());
+    const std::vector<Bytes> inputs = {{}, {A}, repeated(5, A), distinct(300), joined({distinct(127), {A, A, A}}),
+                                       joined({distinct(300), repeated(5, 7), distinct(10), {A, A}})};
+    for (const Bytes& input : inputs) {
+        SCOPED_TRACE(std::to_string(input.size()) + " bytes");
+        const Bytes whole = qvk::pack(input);
+        ASSERT_LE(whole.size(), qvk::packed_bound(input.size()));
+        for (std::size_t size = 0; size <= whole.size(); ++size) {
+            Bytes out(size, 0xEE);
+            std::size_t written = 99;
+            const qvk::Status status = qvk::pack(input, out, written);
+            if (size < whole.size()) {
+                EXPECT_EQ(status, qvk::Status::output_too_small) << size;
+                EXPECT_EQ(written, 0u);
+            } else {
+                EXPECT_EQ(status, qvk::Status::ok);
+                EXPECT_EQ(out, whole);
+                EXPECT_EQ(written, whole.size());
+            }
+        }
     }
-    std::FILE* reader = fdopen(ends[0], "rb");
-    ASSERT_NE(reader, nullptr);
-    const Bytes through_pipe = read_all(reader);
-    std::fclose(reader);
-    EXPECT_EQ(hex(through_pipe), hex(pack(work)));
+    // The bound of the worst input: all literal, a count byte every 127.
+    for (const std::size_t n : {0u, 1u, 126u, 127u, 128u, 254u, 8002u}) {
+        EXPECT_GE(qvk::packed_bound(n), qvk::pack(distinct(n)).size()) << n;
+    }
 }
 
 }  // namespace

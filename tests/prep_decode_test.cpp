@@ -30,7 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qvk::fixture::BmpSpec;
+using qvk::fixture::BmpLayout;
 using qvk::fixture::Colour;
 using qvk::fixture::cut;
 using qvk::prep::decode_image;
@@ -103,9 +103,9 @@ std::vector<Colour> bmp_palette(std::size_t entries)
     return palette;
 }
 
-BmpSpec palette_bmp(std::uint16_t bits, int colours, std::uint32_t info_size = 40, bool top_down = false)
+BmpLayout palette_bmp(std::uint16_t bits, int colours, std::uint32_t info_size = 40, bool top_down = false)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = source_width;
     layout.height = top_down ? -source_height : source_height;
     layout.bit_count = bits;
@@ -135,10 +135,10 @@ Bytes stored_rows(const RgbaImage& image, int bits, bool top_down, const Pack& p
     return rows;
 }
 
-BmpSpec true_colour_bmp(const RgbaImage& image, std::uint16_t bits, const Pack& pack, std::uint32_t compression = 0,
+BmpLayout true_colour_bmp(const RgbaImage& image, std::uint16_t bits, const Pack& pack, std::uint32_t compression = 0,
                         std::vector<std::uint32_t> masks = {}, std::uint32_t info_size = 40, bool top_down = false)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = image.width;
     layout.height = top_down ? -image.height : image.height;
     layout.bit_count = bits;
@@ -181,9 +181,9 @@ RgbaImage indexed(int width, std::initializer_list<std::initializer_list<int>> r
     return picture_of(width, static_cast<int>(rows.size()), indices, primaries);
 }
 
-BmpSpec rle_bmp(int width, int height, std::uint16_t bits, Bytes stream)
+BmpLayout rle_bmp(int width, int height, std::uint16_t bits, Bytes stream)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = width;
     layout.height = height;
     layout.bit_count = bits;
@@ -228,11 +228,11 @@ TEST(DecodeBmp, EveryVariantGivesItsPicture)
     const RgbaImage source = source_picture();
     const RgbaImage translucent = with_alpha(source);
     const RgbaImage cut_alpha = with_alpha(source, {0, 255, 255});  // 4-bit alpha holds 0 and 255 exactly
-    BmpSpec short_palette = palette_bmp(4, 8);
+    BmpLayout short_palette = palette_bmp(4, 8);
     short_palette.palette.resize(3);  // indices 3 to 7 point past it: black
     std::vector<std::uint8_t> three = pattern(source_width, source_height, 8);
     for (auto& index : three) index = index < 3 ? index : 0;
-    BmpSpec no_offset = palette_bmp(8, 8);
+    BmpLayout no_offset = palette_bmp(8, 8);
     const std::vector<ImageCase> cases = {
         {"1 bit", qvk::fixture::build_bmp(palette_bmp(1, 2)), source_picture(2)},
         {"2 bits", qvk::fixture::build_bmp(palette_bmp(2, 4)), source_picture(4)},

@@ -90,7 +90,7 @@ TEST(EncodeBitmap, QvkconvConvertsItAsTheLevelsSay)
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{{7, 5}, {100, 160}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         const LevelImage levels = random_levels(width, height, 7);
-        qvk::fixture::BmpSpec reference;
+        qvk::fixture::BmpLayout reference;
         reference.width = width;
         reference.height = height;
         reference.bit_count = 4;

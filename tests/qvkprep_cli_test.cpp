@@ -40,7 +40,7 @@ bool qvkconv(const std::string& in, const std::string& out, const TempDir& dir)
 // A picture of random colours, w x h, as an 8-bit palette bitmap.
 Bytes random_bitmap(std::mt19937& random, int width, int height, int colours)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = width;
     layout.height = height;
     layout.bit_count = 8;
@@ -57,7 +57,7 @@ Bytes random_bitmap(std::mt19937& random, int width, int height, int colours)
 // width x height pixels of the grey ramp's level (x + y) % 5.
 Bytes grey_bitmap(int width, int height)
 {
-    BmpSpec layout{.width = width, .height = height, .bit_count = 4, .palette = grey_ramp_palette(), .pixels = {}};
+    BmpLayout layout{.width = width, .height = height, .bit_count = 4, .palette = grey_ramp_palette(), .pixels = {}};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) layout.pixels.push_back(static_cast<std::uint8_t>((x + y) % 5));
     }
@@ -125,7 +125,7 @@ std::vector<std::pair<std::string, Bytes>> classic_cases()
     for (const std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{8}}) {
         for (const std::uint32_t info : {40u, 108u, 124u}) {
             for (const auto& shape : shapes) {
-                BmpSpec layout{.width = shape[0], .height = shape[1], .bit_count = bits, .palette = colours, .pixels = {}, .info_size = info};
+                BmpLayout layout{.width = shape[0], .height = shape[1], .bit_count = bits, .palette = colours, .pixels = {}, .info_size = info};
                 for (int i = 0; i < shape[0] * std::abs(shape[1]); ++i) layout.pixels.push_back(static_cast<std::uint8_t>(i * 5 % 8));
                 const Bytes file = build_bmp(layout);
                 const std::string name = std::to_string(bits) + "bit_" + std::to_string(info) + "_" + std::to_string(shape[0]) + "x" +
@@ -324,7 +324,7 @@ TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
 {
     TempDir dir;
     // Black, white, and red at (2,1) and (0,2): a picture of 3 x 3.
-    const BmpSpec layout{.width = 3,
+    const BmpLayout layout{.width = 3,
                          .height = 3,
                          .bit_count = 8,
                          .palette = {{0, 0, 0}, {255, 255, 255}, {0, 0, 255}},

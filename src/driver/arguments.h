@@ -23,9 +23,9 @@ struct Arguments {
 
 // The part of source before its first dot (the whole of it when that part is
 // empty), followed by extension. Dots in folder names count as well.
-std::string derive_name(std::string_view source, std::string_view extension);
+[[nodiscard]] std::string derive_name(std::string_view source, std::string_view extension);
 
 // args are the arguments after the program's name.
-Arguments parse_arguments(std::span<const std::string_view> args);
+[[nodiscard]] Arguments parse_arguments(std::span<const std::string_view> args);
 
 }  // namespace qvk

@@ -1,32 +1,56 @@
 #include "driver/messages.h"
 
+#include <iterator>
+
 namespace qvk {
 namespace {
 
-constexpr StatusMessage header_messages[] = {
-    {"", exit_success},                            // accepted: the conversion follows
-    {"%s isn't Bitmap File.\n", exit_failed},      // not_bitmap
-    {"Picture size too large.\n", exit_failed},    // too_large
-    {"Invalid Parette Code.\n", exit_failed},      // bad_bit_count
-    {"Unknown Format.\n", exit_failed},            // compressed
-    {"Invalid Picture Size.\n", exit_failed},      // negative_width
+template <typename Status>
+struct Entry {
+    Status status;
+    StatusMessage message;
 };
 
-constexpr StatusMessage conversion_messages[] = {
-    {"", exit_success},                              // success: "Completed." and the run time
-    {"Work File Cannot Open\n", exit_failed},        // work_not_created
-    {"Work File Write Error.\n", exit_failed},       // work_write_error
-    {"Out-File Write Error.\n", exit_failed},        // out_write_error
-    {"Work File Cannot Reopen.\n", exit_not_done},   // work_not_reopened
+constexpr Entry<HeaderStatus> header_messages[] = {
+    {HeaderStatus::accepted, {"", exit_success}},  // the conversion follows
+    {HeaderStatus::not_bitmap, {"%s isn't Bitmap File.\n", exit_failed}},
+    {HeaderStatus::too_large, {"Picture size too large.\n", exit_failed}},
+    // "Parette" is the program's text since its first version, kept as users
+    // and their scripts know it: not a typo to fix.
+    {HeaderStatus::bad_bit_count, {"Invalid Parette Code.\n", exit_failed}},
+    {HeaderStatus::compressed, {"Unknown Format.\n", exit_failed}},
+    {HeaderStatus::negative_width, {"Invalid Picture Size.\n", exit_failed}},
 };
+
+constexpr Entry<ConversionStatus> conversion_messages[] = {
+    {ConversionStatus::success, {"", exit_success}},  // "Completed." and the run time
+    {ConversionStatus::work_not_created, {"Work File Cannot Open\n", exit_failed}},
+    {ConversionStatus::work_write_error, {"Work File Write Error.\n", exit_failed}},
+    {ConversionStatus::out_write_error, {"Out-File Write Error.\n", exit_failed}},
+    {ConversionStatus::work_not_reopened, {"Work File Cannot Reopen.\n", exit_not_done}},
+};
+
+// Each table holds every status once, at the index of its value.
+template <typename Status, std::size_t n>
+constexpr bool indexed_by_status(const Entry<Status> (&table)[n], std::size_t count)
+{
+    if (n != count) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (static_cast<std::size_t>(table[i].status) != i) return false;
+    }
+    return true;
+}
+static_assert(indexed_by_status(header_messages, header_status_count), "one message per header status, in order");
+static_assert(indexed_by_status(conversion_messages, conversion_status_count),
+              "one message per conversion status, in order");
 
 }  // namespace
 
-StatusMessage header_message(HeaderStatus status) { return header_messages[static_cast<std::size_t>(status)]; }
+StatusMessage header_message(HeaderStatus status) { return header_messages[static_cast<std::size_t>(status)].message; }
 
 StatusMessage conversion_message(ConversionStatus status)
 {
-    return conversion_messages[static_cast<std::size_t>(status)];
+    return conversion_messages[static_cast<std::size_t>(status)].message;
 }
 
 }  // namespace qvk

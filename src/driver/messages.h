@@ -1,8 +1,9 @@
 // Everything the converter says at the console, and the exit codes.
 #pragma once
 
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
+#include <cstdint>
+
+#include "qvk/qvk.hpp"
 
 namespace qvk {
 
@@ -13,6 +14,16 @@ enum ExitCode : int {
     exit_usage = 255,    // no argument, or a request for help
 };
 
+// How the work-file round trip and the packing end.
+enum class ConversionStatus : std::uint8_t {
+    success = 0,
+    work_not_created = 1,   // the work file cannot be created
+    work_write_error = 2,   // a write to the work file, or its close, failed
+    out_write_error = 3,    // a write to the out-file failed
+    work_not_reopened = 4,  // the work file cannot be reopened for reading
+};
+constexpr std::size_t conversion_status_count = 5;
+
 constexpr const char banner_text[] = "Bitmap To Quorvel Packed Graphics (QVK) File Converter Ver.0.1\n";
 constexpr const char banner_second_line[] = "4/8-bit BMP up to 100 x 160 pixels -> 5-level grey packed image\n";
 constexpr const char parameter_error_text[] = "Parameter Error.\n";
@@ -21,9 +32,13 @@ constexpr const char names_format[] = "In-File  : %s\nOut-File : %s\n";
 constexpr const char not_found_format[] = "%s not Found\n";
 constexpr const char same_file_text[] = "In-File and Out-File are the same file.\n";
 constexpr const char work_same_file_format[] = "Work File %s is the same file as In-File or Out-File.\n";
+// "is already exist." is the program's text since its first version, kept
+// as users and their scripts know it: not a typo to fix.
 constexpr const char overwrite_format[] = "\n%s is already exist.\nOverwrite? (y/n)";
 constexpr const char abort_text[] = "Abort.\n";
 constexpr const char out_not_created_text[] = "Out-File Cannot Create.\n";
+constexpr const char converting_text[] = "Converting.... ";
+constexpr const char compressing_text[] = "Completed.\nCompressing... ";
 constexpr const char completed_text[] = "Completed.\n";
 constexpr const char process_time_format[] = "\nProcess Time : %lds\n";
 constexpr const char work_saved_text[] = "QVR File Saved.\n";
@@ -35,8 +50,8 @@ struct StatusMessage {
 };
 
 // Header statuses other than accepted.
-StatusMessage header_message(HeaderStatus status);
+[[nodiscard]] StatusMessage header_message(HeaderStatus status);
 // Conversion statuses other than success (which prints its run time).
-StatusMessage conversion_message(ConversionStatus status);
+[[nodiscard]] StatusMessage conversion_message(ConversionStatus status);
 
 }  // namespace qvk

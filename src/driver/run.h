@@ -1,15 +1,35 @@
-// The converter's run from the command line to the exit code.
+// The converter's run from the command line to the exit code: the one place
+// that opens, reads, writes, closes and deletes files and prints.
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "common/run_state.h"
+#include "driver/console.h"
+#include "driver/messages.h"
+#include "driver/platform.h"
 
 namespace qvk {
 
+// Opens the work file. Tests hand the run another, to make a create or a
+// reopen fail where permissions cannot (the test suite runs as root).
+using WorkFileOpener = platform::File (*)(const std::string& name, platform::Access access);
+
+struct RunState {
+    Console console;
+    WorkFileOpener open_work_file = platform::open_file;
+};
+
 // Runs the converter on args (the arguments after the program's name) with
 // the console and the work-file opener that state holds; returns the exit code.
-int run_converter(RunState& state, std::span<const std::string_view> args);
+[[nodiscard]] int run_converter(RunState& state, std::span<const std::string_view> args);
+
+// The work-file round trip and the packing, for an accepted bitmap's band
+// image: writes the work file, closes it, reopens it, reads it back and
+// writes the packed image into out. Prints the progress words.
+[[nodiscard]] ConversionStatus convert_through_work_file(RunState& state, const std::string& work_name,
+                                                         std::span<const std::uint8_t> band_image,
+                                                         const platform::File& out);
 
 }  // namespace qvk

@@ -15,7 +15,7 @@ constexpr std::uint8_t expected_second_code[] = {0b11, 0b10, 0b01, 0b00, 0b00};
 
 // levels: one grey level per pixel, top row first, width x rows of them
 // (rows = |height|). Rows below the picture in the last band stay 0/0.
-inline std::vector<std::uint8_t> expected_band_image(int width, int height, const std::vector<int>& levels)
+inline std::vector<std::uint8_t> expected_band_image(int width, int height, const std::vector<std::uint8_t>& levels)
 {
     const int rows = height < 0 ? -height : height;
     std::vector<std::uint8_t> image;

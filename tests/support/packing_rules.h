@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "pack/packed_format.h"
+#include "qvk/qvk.hpp"
 
 namespace qvk::test {
 

@@ -43,6 +43,25 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes)
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
+ConsoleCapture::ConsoleCapture()
+{
+    out_ = ::open((dir_ / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    in_ = ::open("/dev/null", O_RDONLY);
+    if (out_ < 0 || in_ < 0) throw std::system_error(errno, std::generic_category(), "console files");
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    ::close(out_);
+    ::close(in_);
+}
+
+std::string ConsoleCapture::text() const
+{
+    const Bytes bytes = read_file(dir_ / "console");
+    return std::string(bytes.begin(), bytes.end());
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdin_text)
 {

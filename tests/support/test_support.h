@@ -40,4 +40,22 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdin_text = "");
 
+// A console for a converter run in this process: what the run prints goes
+// to a file in a temporary folder, read back whole; the input is empty.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    ~ConsoleCapture();
+    int out_handle() const { return out_; }
+    int in_handle() const { return in_; }
+    std::string text() const;
+
+private:
+    TempDir dir_;
+    int out_ = -1;
+    int in_ = -1;
+};
+
 }  // namespace qvk::test

@@ -18,7 +18,7 @@ struct Colour {
     std::uint8_t red;
 };
 
-struct BmpSpec {
+struct BmpLayout {
     std::int32_t width = 0;
     std::int32_t height = 0;       // negative: rows stored top row first
     std::uint16_t bit_count = 8;   // 1, 2, 4 or 8 from pixels; any with stored
@@ -103,7 +103,7 @@ inline std::size_t stored_row_bytes(std::int32_t width, std::uint16_t bit_count)
     return (bits + 31) / 32 * 4;
 }
 
-inline std::vector<std::uint8_t> build_bmp(const BmpSpec& layout)
+inline std::vector<std::uint8_t> build_bmp(const BmpLayout& layout)
 {
     const std::size_t rows = static_cast<std::size_t>(std::abs(static_cast<long long>(layout.height)));
     const std::size_t width = static_cast<std::size_t>(layout.width < 0 ? 0 : layout.width);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using qvk::fixture::BmpSpec;
+using qvk::fixture::BmpLayout;
 using qvk::fixture::Colour;
 
 int usage()
@@ -82,7 +82,7 @@ std::uint8_t scene_index(int x, int y, int width, int height)
 
 int main(int argc, char** argv)
 {
-    BmpSpec layout;
+    BmpLayout layout;
     layout.width = 100;
     layout.height = 160;
     layout.bit_count = 4;

@@ -1,27 +1,15 @@
 #include "classic.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
-#include "common/run_state.h"
+#include "qvk/qvk.hpp"
 
 namespace qvk::prep::cli {
 
 std::optional<ClassicBitmap> classic_band_image(std::span<const std::uint8_t> file)
 {
-    if (file.empty()) return std::nullopt;
-    // qvkconv's reader runs on a stream; the file in memory stands in for it.
-    RunState state;
-    state.in = ByteStream(::fmemopen(const_cast<std::uint8_t*>(file.data()), file.size(), "rb"));
-    if (!state.in.is_open()) return std::nullopt;
-    if (check_bitmap_header(state) != HeaderStatus::accepted) return std::nullopt;
-    const BitmapFields fields = bitmap_fields(state);
-    const LevelTable levels = read_level_table(state);
-    BandImageBuffer image;
-    const std::size_t length = build_band_image(state, levels, image);
-    return ClassicBitmap{fields.width, std::abs(fields.height), {image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length)}};
+    const BitmapConversion conversion = bitmap_file_band_image(file);
+    if (conversion.status != HeaderStatus::accepted) return std::nullopt;
+    const std::span<const std::uint8_t> band = conversion.image.view();
+    return ClassicBitmap{conversion.header.width, conversion.header.height, {band.begin(), band.end()}};
 }
 
 }  // namespace qvk::prep::cli

@@ -9,12 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bitmap/bitmap_header.h"
-#include "bitmap/convert.h"
 #include "command_line.h"
-#include "common/run_state.h"
 #include "file_io.h"
 #include "png_writer.h"
+#include "qvk/qvk.hpp"
 
 namespace {
 
@@ -23,7 +21,6 @@ using namespace qvk;
 constexpr int exit_invalid = 1;
 constexpr int exit_file_error = 2;
 constexpr int rgb = 3;
-constexpr std::size_t palette_entry_size = 4;  // blue, green, red, reserved
 constexpr char usage_text[] = "Usage: bmp2png IN.BMP OUT.png [--scale N]   (N from 1 to 16)\n";
 
 int fail(const std::string& name, const std::string& reason, int exit_code)
@@ -59,31 +56,28 @@ int main(int argc, char** argv)
     const std::string& in_name = names[0];
     const std::string& out_name = names[1];
 
-    // The converter's own header check decides which bitmaps are accepted.
-    RunState state;
-    if (!state.in.open(in_name.c_str(), "rb")) return fail(in_name, "cannot open", exit_file_error);
-    if (check_bitmap_header(state) != HeaderStatus::accepted) {
-        return fail(in_name, "not a bitmap that qvkconv accepts", exit_invalid);
-    }
-    const BitmapFields f = bitmap_fields(state);
     std::vector<std::uint8_t> file;
     std::string error;
     if (!view::read_whole_file(in_name, file, error)) return fail(in_name, error, exit_file_error);
-    const int width = f.width;
-    const int height = std::abs(f.height);
+    // The converter's own header check decides which bitmaps are accepted.
+    const HeaderResult parsed = parse_bitmap_header(file);
+    if (parsed.status != HeaderStatus::accepted) return fail(in_name, "not a bitmap that qvkconv accepts", exit_invalid);
+    const BitmapHeader& h = parsed.header;
+    const int width = h.width;
+    const int height = h.height;
     if (width == 0 || height == 0) return fail(in_name, "picture has no pixels", exit_invalid);
 
     // Bytes the file does not hold count as 0, as in the converter.
     auto byte_at = [&](std::uint64_t at) -> std::uint8_t { return at < file.size() ? file[at] : 0; };
-    const std::uint64_t palette_at = palette_offset(f.info_size);
+    const std::uint64_t palette_at = h.palette_offset;
     std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * rgb);
     std::size_t out = 0;
     for (int row = 0; row < height; ++row) {
-        const int stored_row = f.height < 0 ? row : height - 1 - row;
-        const std::uint64_t row_at = f.off_bits + static_cast<std::uint64_t>(stored_row) * state.row_stride;
+        const int stored_row = h.top_down ? row : height - 1 - row;
+        const std::uint64_t row_at = h.pixel_offset + static_cast<std::uint64_t>(stored_row) * h.row_stride;
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t packed = byte_at(row_at + static_cast<std::uint64_t>(f.bit_count == 4 ? x / 2 : x));
-            const unsigned index = f.bit_count == 8 ? packed : (x % 2 == 0 ? packed >> 4 : packed & 0x0F);
+            const std::uint8_t packed = byte_at(row_at + static_cast<std::uint64_t>(h.bits_per_pixel == 4 ? x / 2 : x));
+            const unsigned index = h.bits_per_pixel == 8 ? packed : (x % 2 == 0 ? packed >> 4 : packed & 0x0F);
             const std::uint64_t entry = palette_at + index * palette_entry_size;
             samples[out++] = byte_at(entry + 2);  // red
             samples[out++] = byte_at(entry + 1);  // green

@@ -28,7 +28,7 @@ struct CommandLine {
 
 // Parses argv[1..]; on a wrong command line returns false and sets error to a
 // reason for the user.
-bool parse_command_line(int argc, const char* const* argv, CommandLine& command, std::string& error);
+[[nodiscard]] bool parse_command_line(int argc, const char* const* argv, CommandLine& command, std::string& error);
 
 extern const char usage_text[];
 

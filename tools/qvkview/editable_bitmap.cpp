@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bitmap/band_image.h"
 
 namespace qvk::view {
 

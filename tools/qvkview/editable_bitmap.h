@@ -2,7 +2,7 @@
 // into the same band image again.
 #pragma once
 
-#include "bitmap/band_decode.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace qvk::view {

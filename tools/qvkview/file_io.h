@@ -9,10 +9,10 @@
 
 namespace qvk::view {
 
-bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& error);
+[[nodiscard]] bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& error);
 
 // Creates or empties name and writes bytes into it. A regular file that the
 // write left incomplete is removed; devices and pipes are left alone.
-bool write_whole_file(const std::string& name, std::span<const std::uint8_t> bytes, std::string& error);
+[[nodiscard]] bool write_whole_file(const std::string& name, std::span<const std::uint8_t> bytes, std::string& error);
 
 }  // namespace qvk::view

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/band_decode.h"
 #include "command_line.h"
 #include "editable_bitmap.h"
 #include "file_io.h"
-#include "pack/packed_reader.h"
 #include "png_writer.h"
+#include "qvk/qvk.hpp"
 #include "summary.h"
 
 namespace {
@@ -47,18 +46,18 @@ int run(const CommandLine& command)
     const bool packed = has_packed_magic(file);
     std::vector<std::uint8_t> band_image;
     if (packed) {
-        const UnpackStatus status = unpack_packed_image(file, band_image);
-        if (status != UnpackStatus::ok) return fail(command.file, unpack_status_text(status), exit_invalid);
+        const Status status = unpack(file, band_image);
+        if (status != Status::ok) return fail(command.file, status_text(status), exit_invalid);
     } else if (command.action == Action::unpack) {
-        return fail(command.file, unpack_status_text(UnpackStatus::bad_magic), exit_invalid);
+        return fail(command.file, status_text(Status::bad_magic), exit_invalid);
     } else {
         band_image = file;
     }
 
     GreyPicture picture;
-    const BandDecodeStatus decoded = decode_band_image(band_image, picture);
-    if (decoded != BandDecodeStatus::ok) {
-        const std::string reason = band_decode_status_text(decoded);
+    const Status decoded = decode_band_image(band_image, picture);
+    if (decoded != Status::ok) {
+        const std::string reason = status_text(decoded);
         // Say which reading failed: a file without the magic may have been
         // meant as a packed image (or be no image at all).
         return fail(command.file,

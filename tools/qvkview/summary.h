@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "bitmap/band_decode.h"
+#include "qvk/qvk.hpp"
 
 namespace qvk::view {
 

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# libqvk as another program uses it: installs a build into a temporary
+# prefix, builds the C demo (examples/libqvk) against the installed copy with
+# cc and pkg-config and with CMake's find_package, and runs both on what the
+# installed qvkconv makes of the bundled example: the demo's packed bytes
+# must equal qvkconv's.
+# Usage: .ci/lib-check.sh BUILD-FOLDER (configured and built)
+set -euo pipefail
+
+if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
+  echo "usage: $0 BUILD-FOLDER (a configured and built CMake build folder)" >&2
+  exit 2
+fi
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "lib-check: $*" >&2
+  exit 1
+}
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/prep.hpp lib/libqvk.a lib/pkgconfig/qvk.pc \
+  lib/cmake/qvk/qvkConfig.cmake lib/cmake/qvk/qvkTargets.cmake; do
+  [[ -f $prefix/$file ]] || fail "$file not installed"
+done
+
+run=$tmp/run
+mkdir "$run"
+cp "$source_dir/examples/HILLS.BMP" "$run/"
+(cd "$run" && "$prefix/bin/qvkconv" HILLS.BMP /s </dev/null >/dev/null) || fail "qvkconv failed on HILLS.BMP"
+
+echo "== cc and pkg-config"
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+# shellcheck disable=SC2046  # the flags are words
+cc -std=c99 -Wall -Wextra -Werror -o "$tmp/demo-cc" "$source_dir/examples/libqvk/qvk_demo.c" \
+  $(pkg-config --cflags --libs qvk)
+(cd "$run" && "$tmp/demo-cc" HILLS.QVR HILLS.QVK demo-cc.QVK) || fail "the demo built with cc failed"
+cmp "$run/HILLS.QVK" "$run/demo-cc.QVK" || fail "the demo's packed bytes differ from qvkconv's"
+
+echo "== CMake find_package(qvk)"
+cmake -S "$source_dir/examples/libqvk" -B "$tmp/demo-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$tmp/demo-build" >/dev/null
+(cd "$run" && "$tmp/demo-build/qvk_demo" HILLS.QVR HILLS.QVK demo-cmake.QVK) || fail "the demo built with CMake failed"
+cmp "$run/HILLS.QVK" "$run/demo-cmake.QVK" || fail "the demo's packed bytes differ from qvkconv's"
+
+echo "lib-check: passed"

@@ -1,0 +1,71 @@
+/* libqvk, C interface: the band image and the packed image (.QVK) in memory.
+ *
+ * Plain C types, no allocation, no exception crosses it. Every function that
+ * can fail returns QVK_OK (0) or one of the negative QVK_E... statuses below;
+ * qvk_error_text() says what a status means. The byte layouts are described
+ * at the top of <qvk/qvk.hpp>.
+ *
+ * A picture of grey levels to the .QVK file that qvkconv writes for it:
+ *
+ *   uint8_t band[8002], qvk[8200];
+ *   size_t band_size, qvk_size;
+ *   if (qvk_encode_band_image(levels, 100, 160, band, sizeof band, &band_size) == QVK_OK &&
+ *       qvk_pack(band, band_size, qvk, sizeof qvk, &qvk_size) == QVK_OK) { ... qvk_size bytes ... }
+ */
+#ifndef QVK_QVK_H
+#define QVK_QVK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QVK_OK 0
+#define QVK_E_ARGUMENT (-1)         /* a null pointer, or a size or level out of range */
+#define QVK_E_OUTPUT_SIZE (-2)      /* the output buffer is too small */
+#define QVK_E_MAGIC (-3)            /* the file does not begin with "QVK" */
+#define QVK_E_FORMAT (-4)           /* the format byte is not 1 */
+#define QVK_E_TRUNCATED (-5)        /* the packed stream ends before its end marker */
+#define QVK_E_TRAILING (-6)         /* bytes follow the end marker */
+#define QVK_E_CODE_PAIR (-7)        /* plane bytes hold a code pair that no grey level has */
+#define QVK_E_LENGTH (-8)           /* the band image's length does not match its header */
+#define QVK_E_SHORT (-9)            /* fewer than the band image's 2 header bytes */
+#define QVK_E_ODD_BAND_LENGTH (-10) /* a band length that cannot hold whole column pairs */
+#define QVK_E_BAND_COUNT (-11)      /* the band count is neither the bands held nor one less */
+
+/* The band image of a width x height picture of grey levels (row-major, top
+ * row first, each 0 darkest to 4 lightest): exactly what qvkconv writes into
+ * its work file for a picture of those levels. width 0 to 127, height 0 to
+ * 1023: what the band length and band count bytes can say. */
+int qvk_encode_band_image(const uint8_t *levels, int width, int height, uint8_t *out, size_t out_size,
+                          size_t *written);
+
+/* Bytes of that band image; 0 for a size out of range. */
+size_t qvk_band_image_size(int width, int height);
+
+/* The whole .QVK file of a band image (any bytes): magic, format byte,
+ * blocks, end marker, byte for byte what qvkconv writes. */
+int qvk_pack(const uint8_t *band, size_t size, uint8_t *out, size_t out_size, size_t *written);
+
+/* The most bytes qvk_pack can write for band_size bytes. */
+size_t qvk_packed_bound(size_t band_size);
+
+/* The band image a .QVK file holds. out_size is the caller's limit: a file
+ * that unpacks to more gives QVK_E_OUTPUT_SIZE. */
+int qvk_unpack(const uint8_t *qvk, size_t size, uint8_t *out, size_t out_size, size_t *written);
+
+/* The grey levels of a band image, row-major, top row first. height is the
+ * rows the file holds: 4 a band, the last (partial) band included. */
+int qvk_decode_band_image(const uint8_t *band, size_t size, uint8_t *levels, size_t levels_size, int *width,
+                          int *height);
+
+/* A short English text for a status; never null. */
+const char *qvk_error_text(int status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QVK_QVK_H */

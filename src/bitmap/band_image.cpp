@@ -1,0 +1,130 @@
+// The band image format on its own: grey levels to plane bytes and back.
+#include <algorithm>
+
+#include "qvk/qvk.hpp"
+
+namespace qvk {
+namespace {
+
+constexpr std::uint8_t no_level = 0xFF;
+constexpr int code_bits = 2;
+constexpr unsigned code_mask = 0x3;
+constexpr int bytes_per_column = 2;
+
+// Grey level of each (first << 2 | second) code pair, or no_level.
+constexpr std::array<std::uint8_t, 16> level_of_pair = [] {
+    std::array<std::uint8_t, 16> table{};
+    table.fill(no_level);
+    for (int level = 0; level < grey_levels; ++level) {
+        table[static_cast<std::size_t>(code_pairs[level].first << code_bits | code_pairs[level].second)] =
+            static_cast<std::uint8_t>(level);
+    }
+    return table;
+}();
+
+}  // namespace
+
+Status encode_band_image(std::span<const std::uint8_t> levels, int width, int height, std::span<std::uint8_t> out,
+                         std::size_t& written)
+{
+    written = 0;
+    if (width < 0 || width > max_band_width || height < 0 || height > max_band_height) return Status::bad_argument;
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    if (levels.size() < w * h) return Status::bad_argument;
+    if (std::any_of(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(w * h),
+                    [](std::uint8_t level) { return level >= grey_levels; })) {
+        return Status::bad_argument;
+    }
+    const std::size_t size = band_image_size(w, h);
+    if (out.size() < size) return Status::output_too_small;
+
+    std::size_t at = 0;
+    out[at++] = static_cast<std::uint8_t>(h / band_rows);
+    out[at++] = static_cast<std::uint8_t>(2 * w);
+    for (std::size_t top = 0; top < h; top += band_rows) {
+        for (std::size_t x = 0; x < w; ++x) {
+            unsigned first = 0;
+            unsigned second = 0;
+            for (std::size_t row = top; row < top + band_rows; ++row) {
+                // Rows below the picture's bottom hold the pair 0/0.
+                const CodePair pair = row < h ? code_pairs[levels[row * w + x]] : CodePair{0, 0};
+                first = first << code_bits | pair.first;
+                second = second << code_bits | pair.second;
+            }
+            out[at++] = static_cast<std::uint8_t>(first);
+            out[at++] = static_cast<std::uint8_t>(second);
+        }
+    }
+    written = at;
+    return Status::ok;
+}
+
+Status read_band_image_info(std::span<const std::uint8_t> band_image, BandImageInfo& info)
+{
+    info = BandImageInfo{};
+    if (band_image.size() < band_image_header_size) return Status::too_short;
+    info.band_count = band_image[0];
+    info.band_length = band_image[1];
+    info.width = info.band_length / bytes_per_column;
+    if (info.band_length % bytes_per_column != 0) return Status::odd_band_length;
+
+    const std::size_t body = band_image.size() - band_image_header_size;
+    const auto band_length = static_cast<std::size_t>(info.band_length);
+    std::size_t bands_held = 0;
+    if (band_length == 0) {
+        // Empty bands take no bytes, so the bytes cannot say how many there
+        // are; the header's count is all there is.
+        if (body != 0) return Status::bad_length;
+        bands_held = static_cast<std::size_t>(info.band_count);
+    } else {
+        if (body % band_length != 0) return Status::bad_length;
+        bands_held = body / band_length;
+    }
+    // The band count is one byte, so a file of more than 256 bands fails here
+    // and the int fields below cannot overflow.
+    const auto count = static_cast<std::size_t>(info.band_count);
+    if (count != bands_held && count + 1 != bands_held) return Status::bad_band_count;
+    info.bands_held = static_cast<int>(bands_held);
+    info.height = band_rows * info.bands_held;
+    return Status::ok;
+}
+
+Status decode_band_image(std::span<const std::uint8_t> band_image, std::span<std::uint8_t> levels,
+                         BandImageInfo& info)
+{
+    const Status status = read_band_image_info(band_image, info);
+    if (status != Status::ok) return status;
+    const auto width = static_cast<std::size_t>(info.width);
+    const auto band_length = static_cast<std::size_t>(info.band_length);
+    if (levels.size() < width * static_cast<std::size_t>(info.height)) return Status::output_too_small;
+    for (std::size_t band = 0; band < static_cast<std::size_t>(info.bands_held); ++band) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t at = band_image_header_size + band * band_length + x * bytes_per_column;
+            const unsigned first = band_image[at];
+            const unsigned second = band_image[at + 1];
+            for (int row = 0; row < band_rows; ++row) {
+                const int shift = code_bits * (band_rows - 1 - row);
+                const unsigned pair = ((first >> shift) & code_mask) << code_bits | ((second >> shift) & code_mask);
+                const std::uint8_t level = level_of_pair[pair];
+                if (level == no_level) return Status::bad_code_pair;
+                levels[(band * band_rows + static_cast<std::size_t>(row)) * width + x] = level;
+            }
+        }
+    }
+    return Status::ok;
+}
+
+Status decode_band_image(std::span<const std::uint8_t> band_image, GreyPicture& picture)
+{
+    picture = GreyPicture{};
+    BandImageInfo& info = picture;
+    Status status = read_band_image_info(band_image, info);
+    if (status != Status::ok) return status;
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height));
+    status = decode_band_image(band_image, levels, info);
+    if (status == Status::ok) picture.levels = std::move(levels);
+    return status;
+}
+
+}  // namespace qvk

@@ -1,0 +1,239 @@
+// The bitmap side of the core: header test, palette to grey levels, and the
+// band image of the pixel rows.
+#include <algorithm>
+#include <cstring>
+
+#include "qvk/qvk.hpp"
+
+namespace qvk {
+namespace {
+
+constexpr std::uint16_t bmp_magic = 0x4D42;    // "BM"
+constexpr std::uint32_t core_info_size = 40;   // BITMAPINFOHEADER; larger ones (108, 124) extend it
+constexpr std::size_t file_header_size = 14;   // the information header follows it
+
+constexpr std::size_t type_at = 0;
+constexpr std::size_t off_bits_at = 10;
+constexpr std::size_t info_size_at = 14;
+constexpr std::size_t width_at = 18;
+constexpr std::size_t height_at = 22;
+constexpr std::size_t bit_count_at = 28;
+constexpr std::size_t compression_at = 30;
+
+using HeaderBytes = std::array<std::uint8_t, bitmap_header_size>;
+
+std::uint16_t le16(const HeaderBytes& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t le32(const HeaderBytes& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+// The bytes of file from offset on, at most length of them.
+std::span<const std::uint8_t> clip(std::span<const std::uint8_t> file, std::uint64_t offset, std::size_t length)
+{
+    if (offset >= file.size()) return {};
+    const auto at = static_cast<std::size_t>(offset);
+    return file.subspan(at, std::min(length, file.size() - at));
+}
+
+// Plane bytes of one row position of a band (0 the top row), for each
+// palette entry at 8 bits (the first plane byte low, the second high) or
+// each pixel byte at 4 bits (the left pixel's two bytes low, the right's high).
+using PlaneTable8 = std::array<std::uint16_t, palette_size_8bit>;
+using PlaneTable4 = std::array<std::uint32_t, 256>;
+
+// A stored row wholly held by the file is read where it is; one that the
+// file cuts short is copied into a row of zeros, whose missing pixels are
+// then palette entry 0.
+const std::uint8_t* stored_row(const BitmapHeader& h, std::span<const std::uint8_t> pixels, std::int32_t row,
+                               std::size_t row_bytes, std::uint8_t* padded)
+{
+    const std::int32_t stored = h.top_down ? row : h.height - 1 - row;
+    const std::size_t start = static_cast<std::size_t>(stored) * h.row_stride;
+    if (start + row_bytes <= pixels.size()) return pixels.data() + start;
+    std::memset(padded, 0, row_bytes);
+    if (start < pixels.size()) std::memcpy(padded, pixels.data() + start, pixels.size() - start);
+    return padded;
+}
+
+}  // namespace
+
+std::size_t BitmapHeader::pixel_bytes() const
+{
+    if (width <= 0 || height <= 0) return 0;
+    const std::size_t row_bytes = bits_per_pixel == 4 ? (static_cast<std::size_t>(width) + 1) / 2 : width;
+    return std::size_t{row_stride} * static_cast<std::size_t>(height - 1) + row_bytes;
+}
+
+std::uint16_t row_stride_for(std::int32_t width, std::uint16_t bits_per_pixel)
+{
+    // Only called with widths the size tests let through (0 to 100), so the
+    // 32-bit arithmetic cannot overflow.
+    const std::int32_t stride = bits_per_pixel == 4 ? (width % 8 == 0 ? width / 2 : (width / 8 + 1) * 4)
+                                                    : (width % 4 == 0 ? width : (width / 4 + 1) * 4);
+    return static_cast<std::uint16_t>(stride);
+}
+
+HeaderResult parse_bitmap_header(std::span<const std::uint8_t> bytes)
+{
+    HeaderBytes b{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), b.size()), b.begin());
+
+    const auto width = static_cast<std::int32_t>(le32(b, width_at));
+    const auto height = static_cast<std::int32_t>(le32(b, height_at));
+    const std::uint16_t bit_count = le16(b, bit_count_at);
+    if (le16(b, type_at) != bmp_magic) return {HeaderStatus::not_bitmap, {}};
+    if (width > max_width) return {HeaderStatus::too_large, {}};
+    // A negative height is a picture stored top row first, |height| rows.
+    if (height > max_height || height < -max_height) return {HeaderStatus::too_large, {}};
+    if (width < 0) return {HeaderStatus::negative_width, {}};
+    if (bit_count != 4 && bit_count != 8) return {HeaderStatus::bad_bit_count, {}};
+    if (le32(b, compression_at) != 0) return {HeaderStatus::compressed, {}};
+
+    const std::uint32_t info_size = le32(b, info_size_at);
+    return {HeaderStatus::accepted,
+            BitmapHeader{
+                .width = width,
+                .height = height < 0 ? -height : height,
+                .top_down = height < 0,
+                .bits_per_pixel = bit_count,
+                .palette_offset = info_size >= core_info_size ? file_header_size + std::uint64_t{info_size}
+                                                              : std::uint64_t{bitmap_header_size},
+                .palette_size = bit_count == 4 ? palette_size_4bit : palette_size_8bit,
+                .pixel_offset = le32(b, off_bits_at),
+                .row_stride = row_stride_for(width, bit_count),
+            }};
+}
+
+LevelTable level_table(std::span<const std::uint8_t> palette, std::size_t entries)
+{
+    // A component the file does not hold reads as -1, as a byte read past
+    // the end of a file did in the converter's first version.
+    constexpr int missing = -1;
+    LevelTable levels{};
+    entries = std::min(entries, levels.size());
+    const std::size_t whole = std::min(entries, palette.size() / palette_entry_size);
+    for (std::size_t i = 0; i < whole; ++i) {
+        const std::uint8_t* entry = palette.data() + i * palette_entry_size;
+        levels[i] = static_cast<std::uint8_t>(grey_level(entry[0], entry[1], entry[2]));
+    }
+    // The entries the file cuts short.
+    auto component = [&](std::size_t at) { return at < palette.size() ? int{palette[at]} : missing; };
+    for (std::size_t i = whole; i < entries; ++i) {
+        const std::size_t at = i * palette_entry_size;
+        levels[i] = static_cast<std::uint8_t>(grey_level(component(at), component(at + 1), component(at + 2)));
+    }
+    return levels;
+}
+
+BandImageBuffer bitmap_band_image(const BitmapHeader& h, std::span<const std::uint8_t> palette,
+                                  std::span<const std::uint8_t> pixels)
+{
+    BandImageBuffer image;
+    image.bytes[0] = static_cast<std::uint8_t>(h.height / band_rows);
+    image.bytes[1] = static_cast<std::uint8_t>(2 * h.width);
+    image.size = band_image_header_size;
+    // No rows, or rows of no pixels: the header alone.
+    if (h.width <= 0 || h.height <= 0) return image;
+    const LevelTable levels = level_table(palette, h.palette_size);
+    const bool four_bit = h.bits_per_pixel == 4;
+    const auto width = static_cast<std::size_t>(h.width);
+    const std::size_t row_bytes = four_bit ? (width + 1) / 2 : width;
+
+    // Four row positions, and a fifth of zeros for the rows below the
+    // picture's bottom (the pair 0/0).
+    // The top row's codes sit in bits 7-6 of each plane byte; row k's are
+    // those shifted right by 2k, which moves no bit across a byte.
+    constexpr int positions = band_rows + 1;
+    const std::size_t entries = four_bit ? palette_size_4bit : palette_size_8bit;
+    std::array<PlaneTable8, positions> table8;
+    constexpr int top_shift = 2 * (band_rows - 1);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const CodePair pair = code_pairs[levels[i]];
+        table8[0][i] = static_cast<std::uint16_t>(pair.first << top_shift | pair.second << top_shift << 8);
+    }
+    for (int k = 1; k < band_rows; ++k) {
+        for (std::size_t i = 0; i < entries; ++i) table8[k][i] = static_cast<std::uint16_t>(table8[0][i] >> (2 * k));
+    }
+    table8[band_rows].fill(0);
+    std::array<PlaneTable4, positions> table4;
+    if (four_bit) {
+        for (int k = 0; k < positions; ++k) {
+            for (std::size_t b = 0; b < table4[k].size(); ++b) {
+                table4[k][b] = std::uint32_t{table8[k][b >> 4]} | std::uint32_t{table8[k][b & 0x0F]} << 16;
+            }
+        }
+    }
+
+    std::array<std::array<std::uint8_t, static_cast<std::size_t>(max_width)>, band_rows> padded;
+    std::uint8_t* out = image.bytes.data() + band_image_header_size;
+    for (std::int32_t top = 0; top < h.height; top += band_rows) {
+        const std::uint8_t* rows[band_rows];
+        int table_of[band_rows];
+        for (int k = 0; k < band_rows; ++k) {
+            const std::int32_t row = top + k;
+            const bool inside = row < h.height;
+            // Below the bottom any row will do: its table is all zeros.
+            rows[k] = stored_row(h, pixels, inside ? row : top, row_bytes, padded[k].data());
+            table_of[k] = inside ? k : band_rows;
+        }
+        if (four_bit) {
+            const PlaneTable4& t0 = table4[table_of[0]];
+            const PlaneTable4& t1 = table4[table_of[1]];
+            const PlaneTable4& t2 = table4[table_of[2]];
+            const PlaneTable4& t3 = table4[table_of[3]];
+            std::size_t i = 0;
+            for (; i < width / 2; ++i) {
+                const std::uint32_t v = t0[rows[0][i]] | t1[rows[1][i]] | t2[rows[2][i]] | t3[rows[3][i]];
+                out[0] = static_cast<std::uint8_t>(v);
+                out[1] = static_cast<std::uint8_t>(v >> 8);
+                out[2] = static_cast<std::uint8_t>(v >> 16);
+                out[3] = static_cast<std::uint8_t>(v >> 24);
+                out += 4;
+            }
+            if (width % 2 != 0) {  // the last byte's left pixel alone
+                const std::uint32_t v = t0[rows[0][i]] | t1[rows[1][i]] | t2[rows[2][i]] | t3[rows[3][i]];
+                out[0] = static_cast<std::uint8_t>(v);
+                out[1] = static_cast<std::uint8_t>(v >> 8);
+                out += 2;
+            }
+        } else {
+            const PlaneTable8& t0 = table8[table_of[0]];
+            const PlaneTable8& t1 = table8[table_of[1]];
+            const PlaneTable8& t2 = table8[table_of[2]];
+            const PlaneTable8& t3 = table8[table_of[3]];
+            const std::uint8_t* const r0 = rows[0];
+            const std::uint8_t* const r1 = rows[1];
+            const std::uint8_t* const r2 = rows[2];
+            const std::uint8_t* const r3 = rows[3];
+            for (std::size_t x = 0; x < width; ++x) {
+                const unsigned v = t0[r0[x]] | t1[r1[x]] | t2[r2[x]] | t3[r3[x]];
+                out[2 * x] = static_cast<std::uint8_t>(v);
+                out[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+            }
+            out += 2 * width;
+        }
+    }
+    image.size = static_cast<std::size_t>(out - image.bytes.data());
+    return image;
+}
+
+BitmapConversion bitmap_file_band_image(std::span<const std::uint8_t> file)
+{
+    BitmapConversion result;
+    const HeaderResult parsed = parse_bitmap_header(file);
+    result.status = parsed.status;
+    result.header = parsed.header;
+    if (parsed.status != HeaderStatus::accepted) return result;
+    const BitmapHeader& h = parsed.header;
+    result.image = bitmap_band_image(h, clip(file, h.palette_offset, h.palette_bytes()),
+                                     clip(file, h.pixel_offset, h.pixel_bytes()));
+    return result;
+}
+
+}  // namespace qvk

@@ -1,0 +1,50 @@
+#include <iterator>
+
+#include "qvk/qvk.hpp"
+
+namespace qvk {
+namespace {
+
+struct StatusText {
+    Status status;
+    const char* text;
+};
+
+// In the order of the values, 0 down to the last: the check below keeps the
+// table and the enum in step.
+constexpr StatusText status_texts[] = {
+    {Status::ok, "success"},
+    {Status::bad_argument, "bad argument (a null pointer, or a size or level out of range)"},
+    {Status::output_too_small, "output buffer too small"},
+    {Status::bad_magic, "not a packed image (no \"QVK\" magic)"},
+    {Status::bad_format, "unknown format byte (only format 1 is known)"},
+    {Status::truncated, "packed stream ends before its end marker"},
+    {Status::trailing_bytes, "bytes after the end marker"},
+    {Status::bad_code_pair, "plane bytes hold a code pair that no grey level has"},
+    {Status::bad_length, "length is not 2 + bands x band length"},
+    {Status::too_short, "too short for a band image (fewer than 2 header bytes)"},
+    {Status::odd_band_length, "band length is odd (every column takes 2 bytes)"},
+    {Status::bad_band_count, "band count is neither the bands held nor one less"},
+};
+
+constexpr bool texts_follow_the_values()
+{
+    for (std::size_t i = 0; i < std::size(status_texts); ++i) {
+        if (static_cast<int>(status_texts[i].status) != -static_cast<int>(i)) return false;
+    }
+    return true;
+}
+static_assert(texts_follow_the_values(), "status_texts lists every Status once, in the order of its values");
+static_assert(static_cast<int>(Status::bad_band_count) == 1 - static_cast<int>(std::size(status_texts)),
+              "status_texts ends with the last Status");
+
+}  // namespace
+
+const char* status_text(Status status)
+{
+    const int index = -static_cast<int>(status);
+    if (index < 0 || index >= static_cast<int>(std::size(status_texts))) return "unknown status";
+    return status_texts[index].text;
+}
+
+}  // namespace qvk

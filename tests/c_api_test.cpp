@@ -1,0 +1,153 @@
+// The library's C interface and the band image encoder: sizes, statuses and
+// the bytes of pictures worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "expected_band.h"
+#include "qvk/qvk.h"
+#include "qvk/qvk.hpp"
+#include "test_support.h"
+
+namespace {
+
+using qvk::test::Bytes;
+
+TEST(CApi, StatusesAreDistinctNegativesWithTheirOwnTexts)
+{
+    const int all[] = {QVK_E_ARGUMENT, QVK_E_OUTPUT_SIZE, QVK_E_MAGIC, QVK_E_FORMAT, QVK_E_TRUNCATED, QVK_E_TRAILING,
+                       QVK_E_CODE_PAIR, QVK_E_LENGTH, QVK_E_SHORT, QVK_E_ODD_BAND_LENGTH, QVK_E_BAND_COUNT};
+    std::set<int> values;
+    std::set<std::string> texts = {qvk_error_text(QVK_OK)};
+    for (const int status : all) {
+        EXPECT_LT(status, 0);
+        values.insert(status);
+        texts.insert(qvk_error_text(status));
+    }
+    EXPECT_EQ(values.size(), std::size(all));
+    EXPECT_EQ(texts.size(), std::size(all) + 1);
+    EXPECT_STREQ(qvk_error_text(-1000), "unknown status");
+    EXPECT_STREQ(qvk_error_text(1), "unknown status");
+}
+
+TEST(CApi, BandImageSizes)
+{
+    EXPECT_EQ(qvk_band_image_size(100, 160), 8002u);
+    EXPECT_EQ(qvk_band_image_size(100, 10), 602u);
+    EXPECT_EQ(qvk_band_image_size(0, 8), 2u);
+    EXPECT_EQ(qvk_band_image_size(5, 0), 2u);
+    EXPECT_EQ(qvk_band_image_size(127, 1023), 2u + 254u * 256u);
+    EXPECT_EQ(qvk_band_image_size(128, 1), 0u);
+    EXPECT_EQ(qvk_band_image_size(1, 1024), 0u);
+    EXPECT_EQ(qvk_band_image_size(-1, 1), 0u);
+}
+
+TEST(CApi, EncodeGivesTheConvertersBytes)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        std::vector<std::uint8_t> levels;
+        Bytes band;
+    };
+    const std::vector<Case> cases = {
+        {"4 x 4 of level 4", 4, 4, std::vector<std::uint8_t>(16, 4), qvk::fixture::joined({{0x01, 0x08}, qvk::fixture::repeated(8, 0x00)})},
+        {"column of levels 0 1 2 4", 1, 4, {0, 1, 2, 4}, {0x01, 0x02, 0xF8, 0xE4}},
+        {"1 x 10: an uncounted band", 1, 10, std::vector<std::uint8_t>(10, 0), {0x02, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xF0}},
+        {"width 0", 0, 8, {}, {0x02, 0x00}},
+        {"height 0", 5, 0, {}, {0x00, 0x0A}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes out(c.band.size() + 3, 0xEE);
+        std::size_t written = 0;
+        ASSERT_EQ(qvk_encode_band_image(c.levels.data(), c.width, c.height, out.data(), out.size(), &written), QVK_OK);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)), c.band);
+        EXPECT_EQ(written, qvk_band_image_size(c.width, c.height));
+    }
+    // The largest sizes the header bytes can say, against the test oracle.
+    std::vector<std::uint8_t> levels(127 * 1023);
+    for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<std::uint8_t>(i * 7 % 5);
+    Bytes out(qvk_band_image_size(127, 1023));
+    std::size_t written = 0;
+    ASSERT_EQ(qvk_encode_band_image(levels.data(), 127, 1023, out.data(), out.size(), &written), QVK_OK);
+    EXPECT_EQ(out, qvk::test::expected_band_image(127, 1023, levels));
+}
+
+TEST(CApi, RefusesBadArgumentsAndShortBuffers)
+{
+    const std::uint8_t levels[4] = {0, 1, 2, 3};
+    const std::uint8_t bad_level[4] = {0, 1, 5, 3};
+    std::uint8_t out[16];
+    std::size_t written = 7;
+    EXPECT_EQ(qvk_encode_band_image(levels, 128, 1, out, sizeof out, &written), QVK_E_ARGUMENT);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(qvk_encode_band_image(levels, 1, 1024, out, sizeof out, &written), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_encode_band_image(levels, -1, 1, out, sizeof out, &written), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_encode_band_image(nullptr, 1, 4, out, sizeof out, &written), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_encode_band_image(levels, 1, 4, nullptr, 0, &written), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_encode_band_image(levels, 1, 4, out, sizeof out, nullptr), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_encode_band_image(bad_level, 1, 4, out, sizeof out, &written), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_encode_band_image(levels, 1, 4, out, 3, &written), QVK_E_OUTPUT_SIZE);
+
+    EXPECT_EQ(qvk_pack(nullptr, 3, out, sizeof out, &written), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_pack(levels, 4, out, 9, &written), QVK_E_OUTPUT_SIZE);
+    ASSERT_EQ(qvk_pack(levels, 4, out, 10, &written), QVK_OK);
+    EXPECT_EQ(Bytes(out, out + written), (Bytes{'Q', 'V', 'K', 0x01, 0x04, 0, 1, 2, 3, 0x00}));
+    EXPECT_EQ(qvk_pack(nullptr, 0, out, sizeof out, &written), QVK_OK);
+    EXPECT_EQ(written, 5u);
+
+    const std::uint8_t qvk_file[] = {'Q', 'V', 'K', 0x01, 0x80, 0x41, 0x00};
+    std::uint8_t band[3];
+    EXPECT_EQ(qvk_unpack(qvk_file, sizeof qvk_file, band, 2, &written), QVK_E_OUTPUT_SIZE);
+    EXPECT_EQ(qvk_unpack(qvk_file, sizeof qvk_file, band, 3, &written), QVK_OK);
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(qvk_unpack(qvk_file, 3, band, 3, &written), QVK_E_TRUNCATED);
+    EXPECT_EQ(qvk_unpack(qvk_file + 1, 6, band, 3, &written), QVK_E_MAGIC);
+
+    int width = -1;
+    int height = -1;
+    const std::uint8_t image[] = {0x02, 0x02, 0xFF, 0xFF, 0x00, 0x00, 0xF0, 0xF0};  // 1 x 10, 3 bands held
+    std::uint8_t grey[12];
+    EXPECT_EQ(qvk_decode_band_image(image, sizeof image, grey, 11, &width, &height), QVK_E_OUTPUT_SIZE);
+    ASSERT_EQ(qvk_decode_band_image(image, sizeof image, grey, sizeof grey, &width, &height), QVK_OK);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 12);
+    EXPECT_EQ(Bytes(grey, grey + 12), (Bytes{0, 0, 0, 0, 4, 4, 4, 4, 0, 0, 4, 4}));
+    EXPECT_EQ(qvk_decode_band_image(image, sizeof image, grey, sizeof grey, nullptr, &height), QVK_E_ARGUMENT);
+    const std::uint8_t odd[] = {0x01, 0x03, 0, 0, 0};
+    EXPECT_EQ(qvk_decode_band_image(odd, sizeof odd, grey, sizeof grey, &width, &height), QVK_E_ODD_BAND_LENGTH);
+}
+
+// A picture's levels encoded and packed in memory give qvkconv's bytes for
+// the bitmap of that picture.
+TEST(CApi, LevelsToPackedImageAsTheConverterMakesIt)
+{
+    for (const int height : {160, 157}) {
+        SCOPED_TRACE("height " + std::to_string(height));
+        qvk::fixture::BmpLayout layout{.width = 100, .height = height, .bit_count = 4,
+                                       .palette = qvk::fixture::grey_ramp_palette(), .pixels = {}};
+        std::vector<std::uint8_t> levels;
+        for (int i = 0; i < 100 * height; ++i) levels.push_back(static_cast<std::uint8_t>((i / 3 + i / 100) % 5));
+        layout.pixels = levels;
+        const qvk::BitmapConversion converted = qvk::bitmap_file_band_image(qvk::fixture::build_bmp(layout));
+        ASSERT_EQ(converted.status, qvk::HeaderStatus::accepted);
+
+        Bytes band(qvk_band_image_size(100, height));
+        std::size_t band_size = 0;
+        ASSERT_EQ(qvk_encode_band_image(levels.data(), 100, height, band.data(), band.size(), &band_size), QVK_OK);
+        EXPECT_EQ(band, Bytes(converted.image.view().begin(), converted.image.view().end()));
+        Bytes packed(qvk_packed_bound(band_size));
+        std::size_t packed_size = 0;
+        ASSERT_EQ(qvk_pack(band.data(), band_size, packed.data(), packed.size(), &packed_size), QVK_OK);
+        packed.resize(packed_size);
+        EXPECT_EQ(packed, qvk::pack(converted.image.view()));
+    }
+}
+
+}  // namespace
