@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "exit_codes.h"
+
 namespace qvk::prep::cli {
 namespace {
 
@@ -169,7 +171,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         parsed.out_text = std::string(version.what()) + "\n";
         return parsed;
     } catch (const CLI::ParseError& error) {
-        parsed.exit_code = 2;
+        parsed.exit_code = exit_failed;
         parsed.err_text = std::string(program_name) + ": " + error.what() + "\nTry 'qvkprep --help' for more information.\n";
         return parsed;
     }
