@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CI: the libFuzzer targets with AddressSanitizer and
-# UndefinedBehaviorSanitizer, each for FUZZ_SECONDS (60 unless set) on a copy
+# UndefinedBehaviorSanitizer, side by side, each for FUZZ_SECONDS (60 unless set) on a copy
 # of its seeds in fuzz/corpus. Any crash, sanitizer finding, failed check,
 # leak or timeout fails the run; the input that caused it is kept in
 # build-fuzz/artifacts/.
@@ -27,20 +27,36 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
-for name in convert reader pack bmp_reader decode pipeline; do
+# One fuzzer a core would be ideal; they run side by side in any case, so
+# that the wall time stays FUZZ_SECONDS however many targets there are.
+fuzz_one() {
+    local name=$1
     # libFuzzer adds what it finds to its first folder: a copy keeps the
     # checked-in seeds as they are.
-    corpus="$build/corpus/$name"
+    local corpus="$build/corpus/$name"
     rm -rf "$corpus"
     mkdir -p "$corpus"
     cp fuzz/corpus/"$name"/* "$corpus"/
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$build/fuzz_$name.log" 2>&1
+}
+
+names=(convert reader pack bmp_reader decode pipeline)
+declare -A pids
+for name in "${names[@]}"; do
+    echo "== fuzz_$name for ${seconds}s (log: $build/fuzz_$name.log)"
+    fuzz_one "$name" &
+    pids[$name]=$!
+done
+failed=0
+for name in "${names[@]}"; do
     log="$build/fuzz_$name.log"
-    echo "== fuzz_$name for ${seconds}s (log: $log)"
-    if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$log" 2>&1; then
+    if wait "${pids[$name]}"; then
+        echo "fuzz_$name: $(grep -E '^Done [0-9]+ runs' "$log")"
+    else
         tail -n 60 "$log" >&2
         echo "fuzz_$name failed; the input is in $artifacts/, rerun it with: $build/fuzz/fuzz_$name FILE" >&2
-        exit 1
+        failed=1
     fi
-    grep -E '^Done [0-9]+ runs' "$log"
 done
+exit "$failed"
