@@ -41,6 +41,13 @@ elif [[ -x $build/qvkview ]]; then
 else
   echo "install-check: qvkview not built (no libpng); its checks are skipped" >&2
 fi
+have_prep=false
+if [[ -x $prefix/bin/qvkprep ]]; then
+  have_prep=true
+  pages+=(qvkprep)
+elif [[ -x $build/qvkprep ]]; then
+  fail "qvkprep is built but not installed"
+fi
 for page in "${pages[@]}"; do
   [[ -f $prefix/share/man/man1/$page.1 ]] || fail "share/man/man1/$page.1 not installed"
   cmp -s "$source_dir/docs/$page.1" "$prefix/share/man/man1/$page.1" || fail "installed $page.1 differs from docs/"
@@ -69,8 +76,15 @@ if $have_view; then
     fail "qvkview wrote no PNG"
 fi
 
+if $have_prep; then
+  echo "== installed qvkprep on the bundled example"
+  (cd "$run" && "$prefix/bin/qvkprep" --classic HILLS.BMP -o PREP.QVK -o PREP.png) || fail "qvkprep ended with exit code $?"
+  cmp -s "$run/PREP.QVK" "$run/HILLS.QVK" || fail "qvkprep --classic differs from qvkconv on HILLS.BMP"
+  [[ $(head -c 8 "$run/PREP.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "qvkprep wrote no PNG"
+fi
+
 echo "== manual pages"
-for page in qvkconv qvkview; do
+for page in "${pages[@]}"; do
   lint_page "$source_dir/docs/$page.1"
   [[ -n $(groff -man -Tutf8 "$source_dir/docs/$page.1" 2>/dev/null) ]] || fail "$page.1 renders empty"
 done
@@ -90,6 +104,7 @@ echo "${deb##*/}"
 contents=$(dpkg-deb -c "$deb")
 expected=(bin/qvkconv share/man/man1/qvkconv.1)
 if $have_view; then expected+=(bin/qvkview share/man/man1/qvkview.1); fi
+if $have_prep; then expected+=(bin/qvkprep share/man/man1/qvkprep.1); fi
 for file in "${expected[@]}"; do
   grep -Eq "/${file//./\\.}\$" <<<"$contents" || fail "the package lacks $file"$'\n'"$contents"
 done

@@ -15,6 +15,10 @@ if(TARGET qvkview)
   install(TARGETS qvkview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/qvkview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+if(TARGET qvkprep)
+  install(TARGETS qvkprep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/qvkprep.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # libqvk: find_package(qvk) gives the target qvk::qvk; pkg-config qvk the flags.
 install(TARGETS qvk EXPORT qvkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -44,7 +48,10 @@ set(CPACK_PACKAGE_DESCRIPTION
   "qvkconv converts an uncompressed 4- or 8-bit palette BMP of at most 100 x 160
 pixels into a five-level grey picture in the Quorvel Packed Graphics format
 (.QVK), optionally keeping the band image work file (.QVR). qvkview checks
-such files, prints a summary, unpacks them and writes PNG previews.")
+such files, prints a summary, unpacks them and writes PNG previews and
+bitmaps. qvkprep converts PNG, JPEG, GIF and BMP pictures of any size, with
+dithering or exact colour maps, into packed images, bitmaps, C headers and
+previews.")
 set(CPACK_PACKAGE_CONTACT "${QVK_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 
@@ -64,6 +71,9 @@ else()
   set(qvk_depends "libc6" "libstdc++6")
   if(TARGET qvkview)
     list(APPEND qvk_depends "libpng16-16")
+  endif()
+  if(TARGET qvkprep)
+    list(APPEND qvk_depends "libjpeg62-turbo" "libgif7")
   endif()
   list(JOIN qvk_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
