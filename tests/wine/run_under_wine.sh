@@ -32,6 +32,11 @@ trap cleanup EXIT INT TERM
 # The first start of a prefix takes seconds and reports on standard error;
 # it is done here, so that every run of qvkconv is quick and its standard
 # error is its own.
+#
+# The server stays up for the whole run: by default it ends a few seconds
+# after the last program, and a program started while it is ending can fail
+# to start at all.
+if [ -n "$wineserver" ]; then "$wineserver" -p; fi
 "$wine" wineboot --init >/dev/null 2>&1
 
 export QVKCONV_TEST_RUNNER="$wine"
