@@ -123,8 +123,8 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         conversion.reason = named ? decoded.reason : decoded.format + ": " + decoded.reason;
         return conversion;
     }
-    conversion.in_width = decoded.image.width;
-    conversion.in_height = decoded.image.height;
+    conversion.in_width = decoded.stored_width;
+    conversion.in_height = decoded.stored_height;
     Result result = prepare(decoded.image, options);
     if (result.status != Status::ok) {
         conversion.reason = pipeline_reason(result);

@@ -17,7 +17,7 @@ namespace qvk::prep::cli {
 struct Conversion {
     bool ok = false;
     std::string reason;  // when !ok: why the input is invalid, for "qvkprep: FILE: reason"
-    int in_width = 0;    // the picture as decoded
+    int in_width = 0;    // the picture as the file stores it
     int in_height = 0;
     bool classic_bitmap = false;  // converted by qvkconv's own path
     Dither dither_used = Dither::none;

@@ -222,6 +222,9 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
     case Step::done:
         decoded.ok = true;
         decoded.image = oriented(std::move(decoded.image), job.orientation);
+        // EXIF orientations 5 to 8 turn the picture by a quarter.
+        decoded.stored_width = static_cast<int>(job.orientation >= 5 ? job.source_height : job.source_width);
+        decoded.stored_height = static_cast<int>(job.orientation >= 5 ? job.source_width : job.source_height);
         return decoded;
     case Step::too_large:
         return decode_failure("JPEG", "unsupported size " + std::to_string(job.source_width) + " x " +
