@@ -14,6 +14,7 @@ const char usage_text[] =
     "  --scale N    enlarge the preview N times, 1 to 16 (default 1)\n"
     "  --unpack     write the band image that the packed image FILE holds into OUT\n"
     "  -h, --help   print this help\n"
+    "  --version    print the version\n"
     "A file that begins with \"QVK\" is a packed image, any other a band image.\n"
     "Exit code: 0 success, 1 invalid file content, 2 a file cannot be opened, read\n"
     "or written, or a wrong command line. Nothing is written for an invalid file.\n";
@@ -47,6 +48,9 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
             options_end = true;
         } else if (arg == "-h" || arg == "--help") {
             command.action = Action::help;
+            return true;
+        } else if (arg == "--version") {
+            command.action = Action::version;
             return true;
         } else if (arg == "--unpack") {
             unpack = true;

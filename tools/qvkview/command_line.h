@@ -10,6 +10,7 @@ constexpr int max_scale = 16;
 
 enum class Action {
     help,     // -h or --help: print the usage
+    version,  // --version: print the version
     check,    // FILE: the summary line only
     preview,  // FILE OUT.png: the summary line and a grey PNG
     unpack,   // --unpack FILE OUT: the summary line and the band image

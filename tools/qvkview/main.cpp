@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "png_writer.h"
 #include "qvk/qvk.hpp"
+#include "qvk/version.h"
 #include "summary.h"
 
 namespace {
@@ -95,6 +96,10 @@ int main(int argc, char** argv)
     }
     if (command.action == Action::help) {
         std::fputs(usage_text, stdout);
+        return exit_success;
+    }
+    if (command.action == Action::version) {
+        std::fputs("qvkview " QVK_VERSION "\n", stdout);
         return exit_success;
     }
     return run(command);
