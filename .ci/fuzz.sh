@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI: the libFuzzer targets with AddressSanitizer and
 # UndefinedBehaviorSanitizer, each for FUZZ_SECONDS (60 unless set) on a copy
 # of its seeds in fuzz/corpus. Any crash, sanitizer finding, failed check,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkview run the way a user runs it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything qvkconv asks of its operating system, in one narrow interface:
 // files by name and by handle, their identity, and the console's handles.
 // platform_posix.cpp implements it; a port adds its own implementation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkview's command line: what to do, with which files.
 #pragma once
 

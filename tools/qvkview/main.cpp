@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkview: checks a packed image (.QVK) or a band image (.QVR), prints one
 // summary line and, when asked, writes a grey PNG preview or the band image.
 #include <cstdio>
