@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 build=build-minimal
 hidden=()
-for package in GTest PNG JPEG GIF ZLIB benchmark; do
+# Without tests GoogleTest is not looked for at all.
+for package in PNG JPEG GIF benchmark; do
   hidden+=("-DCMAKE_DISABLE_FIND_PACKAGE_$package=ON")
 done
 cmake -S . -B "$build" -DBUILD_TESTING=OFF "${hidden[@]}"
