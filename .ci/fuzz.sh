@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI: the libFuzzer targets with AddressSanitizer and
 # UndefinedBehaviorSanitizer, side by side, each for FUZZ_SECONDS (60 unless set) on a copy
 # of its seeds in fuzz/corpus. Any crash, sanitizer finding, failed check,
@@ -19,7 +20,7 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned 
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DQVK_TESTS=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+    -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DBUILD_TESTING=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack fuzz_bmp_reader fuzz_decode fuzz_pipeline
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:print_stacktrace=1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI: the whole test suite a second time, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The end-to-end tests run the sanitized qvkconv,
 # so a finding in the program fails its test as well.

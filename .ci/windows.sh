@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows build: qvkconv.exe cross-built with MinGW-w64 into build-win/,
 # packed into the release zip, and the end-to-end tests run on the zip's
 # qvkconv.exe under Wine from a native build of the tests (build-win/host/).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # qvkprep next to what a user would otherwise run: ImageMagick's convert with
 # the same resize, grey conversion and Floyd-Steinberg dither onto the
 # panel's five greys, and a shell loop of qvkprep itself.

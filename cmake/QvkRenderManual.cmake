@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DGROFF=... -DPAGE=... -DOUTPUT=... -P QvkRenderManual.cmake
 # A manual page as HTML. groff writes to standard output only, and a
 # redirection in a build rule is up to the generator's shell.

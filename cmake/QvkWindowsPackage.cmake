@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows release: one folder of qvkconv.exe, the README, the licence
 # and the manual as HTML (Windows has no man), packed by CPack as
 #   qvkconv-VERSION-windows-x86_64.zip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The qvkconv program as a user runs it: in a folder of its own, with a given
 // standard input. Each test compares the whole console text, the exit code
 // and every file left in the folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of the file system. Those a user can meet (a missing folder, a
 // folder where a file should be, a bitmap shorter than its header says) run
 // the program end to end; those only a seam can cause (a work file that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps made to be hostile: header fields at the limits of their ranges,
 // offsets that point far behind the file or would wrap in 32 bits, files cut
 // short. Each run must end with a defined message and exit code, and a

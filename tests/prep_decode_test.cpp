@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's decoders: every input format and bitmap variant against the
 // picture it was made from, the EXIF orientations, DCT scaling, and damaged
 // or hostile files. Fixtures come from the project's bitmap builder, from

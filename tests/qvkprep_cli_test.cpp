@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep run the way a user runs it: outputs against qvkconv, batches, names,
 // and the files it must never touch.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's pieces without the program: output names, option values, the
 // Make rule, the report line.
 #include <gtest/gtest.h>

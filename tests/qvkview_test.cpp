@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkview run the way a user runs it.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "qvk/version.h"
 #include "test_support.h"
 
 #ifdef QVKVIEW_PATH
@@ -400,6 +402,15 @@ TEST(QvkView, CommandLine)
     EXPECT_TRUE(help.out.starts_with("Usage: qvkview FILE [OUT.png [--scale N]]\n")) << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "-h"}, dir.path()).out, help.out);
+
+    // The version of the build, whatever else the command line holds.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"PIC.QVK", "--version", "--scale"}}) {
+        const auto version = run_program(QVKVIEW_PATH, args, dir.path());
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.out, "qvkview " QVK_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
 
     // "--" lets a file name begin with "-".
     std::filesystem::copy_file(dir / "PIC.QVR", dir / "-x.QVR");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's view of the core: one Studio per page, holding the decoded
 // picture, its resampled form and the last levels, so that a change of the
 // options that only shape the levels skips the resampling.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds qvkstudio into build-web/ (a folder of static files): the core
 # library and web/bindings.cpp compiled to WebAssembly by Debian's Emscripten,
 # beside the page's HTML, JavaScript and CSS.
@@ -12,7 +13,7 @@ build=${QVK_WEB_BUILD:-$root/build-wasm}
 # Debian's Emscripten runs its tools on Node.js and finds acorn there; a
 # Node.js from elsewhere does not look in Debian's module folder.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVK_TESTS=OFF -DQVK_BENCH=OFF \
+emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQVK_BENCH=OFF \
   -DQVK_WEB_OUT="$out" >/dev/null
 cmake --build "$build" -j8 --target qvkstudio
 echo "qvkstudio: $out"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The .QVK file of a picture of levels, through the format core's C interface;
 // shared by the page's bindings and the native program its tests compare with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkstudio: the page around the core (qvkcore.js / qvkcore.wasm). The core
 // does every step from RGBA to bytes; this file decodes the picture with the
 // browser, collects the options, shows the levels in the panel's greys and

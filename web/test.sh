@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # qvkstudio's browser tests: builds the page (web/build.sh), and the native
 # program the downloads are compared with, then runs the tests in headless
 # Chromium.

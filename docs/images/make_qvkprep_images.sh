@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the README's qvkprep pictures from scratch: a photo-like landscape
 # (ImageMagick's plasma, gradients and noise, saved as a JPEG) and a 16 x 16
 # pixel-art sprite (drawn below as an XPM), each as its source and as

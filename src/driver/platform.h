@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything qvkconv asks of its operating system, in one narrow interface:
 // files by name and by handle, their identity, and the console's handles.
 // platform_posix.cpp and platform_windows.cpp implement it; CMake picks one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform interface on POSIX systems: file descriptors, stat, pread.
 #include <cerrno>
 #include <limits>

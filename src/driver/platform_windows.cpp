@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform interface on Windows: C runtime file descriptors, always in
 // binary mode, over Win32 handles; a file's identity is its volume serial
 // number and file index.

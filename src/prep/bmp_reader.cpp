@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "prep/bmp_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared test helpers: temporary folders, whole files, and running a built
 // program the way a user does (own folder, given standard input).
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # run_under_wine.sh WINE QVKCONV_EXE TEST_PROGRAM [ARGUMENTS...]
 #
 # Runs the test program with its end-to-end tests pointed at a Windows build

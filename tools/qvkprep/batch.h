@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many independent inputs converted on worker threads and delivered in the
 // order given, with a progress bar for a terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "classic.h"
 
 #include "qvk/qvk.hpp"

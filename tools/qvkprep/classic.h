@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkconv's own reading of a bitmap, for --classic: a file that its header
 // check accepts becomes the band image that qvkconv builds, byte for byte
 // (cut-short files, top-down rows and larger information headers included).

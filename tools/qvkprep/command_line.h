@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's command line (GNU style, through CLI11) into the settings of a run.
 #pragma once
 

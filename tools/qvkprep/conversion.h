@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One input's conversion, in memory: the file's bytes to the levels, the
 // band image and the packed image, and from those the bytes of each output.
 #pragma once

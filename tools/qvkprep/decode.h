@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's decoders: a whole file in memory to 8-bit RGBA.
 #pragma once
 

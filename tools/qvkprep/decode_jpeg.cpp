@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG through libjpeg(-turbo), from memory, scaled in the decoder (DCT
 // scaling) as far as the target allows, with the EXIF orientation applied.
 // libjpeg reports errors by longjmp: the frame that calls setjmp holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "depfile.h"
 
 namespace qvk::prep::cli {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Make rule of --depfile: every output depends on every input.
 #pragma once
 

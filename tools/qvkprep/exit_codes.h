@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's exit codes; a run with several failures exits with the highest.
 #pragma once
 

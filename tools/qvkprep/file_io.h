@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files for qvkprep: whole reads, writes that never leave a half-written
 // output, and which names stand for one file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One input from its file to its written outputs and its report.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep: pictures to five-grey packed images (.QVK) and the files made from
 // them. The command line, the plan of outputs, the conversions on worker
 // threads, the reports in the order given, the Make rule.

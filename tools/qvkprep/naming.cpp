@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "naming.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which files qvkprep writes for an input: the kinds of output and their names.
 #pragma once
 

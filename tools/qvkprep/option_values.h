@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values of qvkprep's options that qvkview shares (--greys) and that the
 // parser checks, each on its own.
 #pragma once

@@ -1,6 +1,11 @@
+# SPDX-License-Identifier: MIT
 # qvkprep itself: the command line, the batch runner and the writers over the
 # decoders (qvkprep_decode), the picture pipeline and the format core.
-find_package(CLI11 CONFIG REQUIRED)  # Debian: libcli11-dev
+find_package(CLI11 CONFIG)
+if(NOT CLI11_FOUND)
+  message(WARNING "qvkprep needs CLI11, so it is not built (on Debian: ./deps.sh, or apt-get install libcli11-dev)")
+  return()
+endif()
 find_package(Threads REQUIRED)
 
 set(qvkprep_dir ${CMAKE_CURRENT_LIST_DIR})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one line qvkprep prints for each converted input.
 #pragma once
 

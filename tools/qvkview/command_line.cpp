@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "command_line.h"
 
 #include "option_values.h"
@@ -25,6 +26,7 @@ const char usage_text[] =
     "               which qvkconv converts back into the same packed image\n"
     "  --unpack     write the band image that the packed image FILE holds into OUT\n"
     "  -h, --help   print this help\n"
+    "  --version    print the version\n"
     "A file that begins with \"QVK\" is a packed image, any other a band image.\n"
     "Exit code: 0 success, 1 invalid file content, 2 a file cannot be opened, read\n"
     "or written, or a wrong command line. Nothing is written for an invalid file.\n";
@@ -68,6 +70,9 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
             options_end = true;
         } else if (arg == "-h" || arg == "--help") {
             command.action = Action::help;
+            return true;
+        } else if (arg == "--version") {
+            command.action = Action::version;
             return true;
         } else if (arg == "--unpack") {
             unpack = true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkview's command line: what to do, with which files.
 #pragma once
 
@@ -12,6 +13,7 @@ constexpr int max_scale = 16;
 
 enum class Action {
     help,     // -h or --help: print the usage
+    version,  // --version: print the version
     check,    // FILE: the summary line only
     preview,  // FILE OUT.png: the summary line and a grey PNG
     bitmap,   // FILE OUT.bmp: the summary line and a 4-bit bitmap that qvkconv turns back into FILE's picture

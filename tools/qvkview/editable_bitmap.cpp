@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editable_bitmap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A packed picture back as an editable bitmap: the levels that qvkconv turns
 // into the same band image again.
 #pragma once

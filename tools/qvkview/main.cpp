@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkview: checks a packed image (.QVK) or a band image (.QVR), prints one
 // summary line and, when asked, writes a grey PNG preview, a 4-bit bitmap or
 // the band image.
@@ -11,6 +12,7 @@
 #include "file_io.h"
 #include "png_writer.h"
 #include "qvk/qvk.hpp"
+#include "qvk/version.h"
 #include "summary.h"
 
 namespace {
@@ -102,6 +104,10 @@ int main(int argc, char** argv)
     }
     if (command.action == Action::help) {
         std::fputs(usage_text, stdout);
+        return exit_success;
+    }
+    if (command.action == Action::version) {
+        std::fputs("qvkview " QVK_VERSION "\n", stdout);
         return exit_success;
     }
     return run(command);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG encoding in memory, so that nothing reaches the disk before the whole
 // file is known to be good.
 #pragma once

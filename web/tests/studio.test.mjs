@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkstudio in headless Chromium: the page against the native build of the
 // same core (or qvkprep, with QVKPREP set). QVK_WEB_DIR is the built page
 // (default build-web); QVK_WEB_SCREENSHOT, when set, is where the README's

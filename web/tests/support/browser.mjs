@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Debian's Chromium, headless, driven by puppeteer-core (which never downloads
 // a browser). CHROMIUM names another binary.
 import { mkdtemp, rm } from 'node:fs/promises';

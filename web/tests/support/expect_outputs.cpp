@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page must give, from the native build of the same core: reads raw
 // RGBA and qvkprep's options that shape the picture, writes the files named by
 // -o (the extension picks the kind, as in qvkprep).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes the page must offer, from a native program built from the same
 // core. QVKPREP names qvkprep (e.g. build/qvkprep): then the reference is
 // qvkprep's own output for the PNG; otherwise QVKSTUDIO_EXPECT names the

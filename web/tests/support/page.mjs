@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving the page: settings as a user makes them, the file input, waiting
 // for the preview, reading what the page offers.
 import { writeFileSync } from 'node:fs';

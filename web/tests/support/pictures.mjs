@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' pictures, opaque RGBA.
 
 // A small scene: a sky from blue to pale, a sun, hills, a red roof. Larger

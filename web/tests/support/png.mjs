@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal PNG writer for the tests' own pictures: 8-bit RGB or RGBA,
 // filter 0, one IDAT (node's zlib).
 import { deflateSync } from 'node:zlib';

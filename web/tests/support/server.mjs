@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static file server on 127.0.0.1 for the page's tests: serves one folder,
 // nothing else, on a port the system picks.
 import { createServer } from 'node:http';
