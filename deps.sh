@@ -19,7 +19,7 @@ cd "$(dirname "$0")"
 build_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
 test_packages=(libgtest-dev imagemagick netpbm groff file
   emscripten node-acorn nodejs npm chromium
-  g++-mingw-w64-x86-64-posix wine64 zip unzip)
+  g++-mingw-w64-x86-64-posix wine64 wine zip unzip)
 # dpkg-dev: dpkg-shlibdeps, which gives the packages their Depends.
 ci_packages=(clang libclang-rt-dev lintian dpkg-dev)
 bench_packages=(hyperfine strace valgrind time libbenchmark-dev)
