@@ -503,7 +503,6 @@ RunResult qvkview_under(const std::string& limits, const std::vector<std::string
 // stops it.
 TEST(IoFault, QvkviewUnderAMemoryLimit)
 {
-    if (sanitized) GTEST_SKIP() << "a memory limit and the address sanitizer exclude each other";
     TempDir dir;
     // 30 MB of run blocks (0xFF 0x00: 130 zeros each), 2 GB unpacked.
     Bytes runs(30 * 1000 * 1000, 0xFF);
@@ -529,7 +528,8 @@ TEST(IoFault, QvkviewUnderAMemoryLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const RunResult r = qvkview_under("ulimit -v 200000", c.args, dir.path());
+        // Under the sanitizer the same cases run without the limit.
+        const RunResult r = qvkview_under(sanitized ? "true" : "ulimit -v 200000", c.args, dir.path());
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
