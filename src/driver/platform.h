@@ -60,7 +60,7 @@ enum class Access : std::uint8_t {
     // own is made in its place, and the file it led to stays untouched. The
     // file returned is the one the name names once the lock is held (one
     // that another process removed or replaced while this one waited is let
-    // go and the name opened anew).
+    // go and the name opened anew). Also for create.
     replace,
 };
 

@@ -1,5 +1,6 @@
 // The platform interface on POSIX systems: file descriptors, stat, pread,
 // flock, realpath.
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,22 +47,22 @@ void lock_exclusive(int native)
     }
 }
 
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Locks native, which was opened by name, and checks that the name still
-// leads to it (a run that held the lock may have deleted it meanwhile).
-// follow: the name's link is followed, as the open did. Empties a regular
-// file once the check holds.
-bool lock_and_empty(int native, const std::string& name, bool follow)
+// Locks native and empties a regular file once the lock is held. False when
+// the file lost its name while this process waited (a run that held the
+// lock deleted it): the name then leads to another file, or to none.
+bool lock_and_empty(int native)
 {
     lock_exclusive(native);
     struct stat held;
-    struct stat named;
-    if (::fstat(native, &held) != 0) return false;
-    const int named_result = follow ? ::stat(name.c_str(), &named) : ::lstat(name.c_str(), &named);
-    if (named_result != 0 || !same_inode(held, named)) return false;
+    if (::fstat(native, &held) != 0 || held.st_nlink == 0) return false;
     // Devices and pipes cannot be emptied, nor need it.
     if (S_ISREG(held.st_mode) && held.st_size != 0 && ::ftruncate(native, 0) != 0) return false;
+    // Opened non-blocking so that a FIFO without a reader fails instead of
+    // waiting for ever; writes to a regular file never block anyway.
+    if (!S_ISREG(held.st_mode)) {
+        const int flags = ::fcntl(native, F_GETFL);
+        if (flags >= 0) (void)::fcntl(native, F_SETFL, flags & ~O_NONBLOCK);
+    }
     return true;
 }
 
@@ -68,7 +70,6 @@ bool lock_and_empty(int native, const std::string& name, bool follow)
 // replaced by a new file.
 int open_for_writing(const std::string& name, bool follow)
 {
-    // Non-blocking: a FIFO without a reader fails instead of waiting forever.
     const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
     for (int attempt = 0; attempt < max_open_attempts; ++attempt) {
         const int native = open_retrying(name.c_str(), flags);
@@ -79,19 +80,10 @@ int open_for_writing(const std::string& name, bool follow)
             if (::unlink(name.c_str()) != 0 && errno != ENOENT) return -1;
             continue;
         }
-        if (lock_and_empty(native, name, follow)) return native;
+        if (lock_and_empty(native)) return native;
         ::close(native);
     }
     return -1;
-}
-
-// Writes go on in blocking mode once the file is open.
-int blocking(int native)
-{
-    if (native < 0) return native;
-    const int flags = ::fcntl(native, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) != 0) (void)::fcntl(native, F_SETFL, flags & ~O_NONBLOCK);
-    return native;
 }
 
 std::string real_folder(const std::string& folder)
@@ -117,11 +109,18 @@ Handle standard_output() { return {STDOUT_FILENO}; }
 
 void open_missing_standard_handles()
 {
-    for (const int wanted : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(wanted, F_GETFD) >= 0 || errno != EBADF) continue;
-        // open takes the lowest free descriptor: the missing one.
+    // One poll tells of all three: a descriptor that is not open reports
+    // POLLNVAL.
+    std::array<pollfd, 3> handles = {{{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}}};
+    while (::poll(handles.data(), handles.size(), 0) < 0) {
+        if (errno != EINTR) return;
+    }
+    for (const pollfd& handle : handles) {
+        if ((handle.revents & POLLNVAL) == 0) continue;
+        // open takes the lowest free descriptor, and the missing ones are
+        // filled from the lowest up: this one.
         const int native = open_retrying("/dev/null", O_RDWR);
-        if (native >= 0 && native != wanted) ::close(native);
+        if (native >= 0 && native != handle.fd) ::close(native);
     }
 }
 
@@ -151,9 +150,9 @@ File open_file(const std::string& name, Access access)
     case Access::read:
         return File(Handle{open_retrying(name.c_str(), O_RDONLY)});
     case Access::create:
-        return File(Handle{blocking(open_for_writing(name, true))});
+        return File(Handle{open_for_writing(name, true)});
     case Access::replace:
-        return File(Handle{blocking(open_for_writing(name, false))});
+        return File(Handle{open_for_writing(name, false)});
     case Access::create_new:
         break;
     }

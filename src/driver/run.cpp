@@ -175,14 +175,6 @@ int convert_and_report(RunState& state, const Arguments& names, const File& in, 
     return exit_success;
 }
 
-// Names that lead to one place, whether the file is there yet or not.
-bool same_place(const std::string& a, const std::string& b)
-{
-    if (a == b) return true;
-    const std::string resolved = platform::resolved_path(a);
-    return !resolved.empty() && resolved == platform::resolved_path(b);
-}
-
 int run(RunState& state, std::span<const std::string_view> args)
 {
     const std::time_t start_time = std::time(nullptr);
@@ -208,20 +200,29 @@ int run(RunState& state, std::span<const std::string_view> args)
     // nor the work file the out-file: not through another spelling of a
     // name, a link, or a link that leads to a file not made yet. An existing
     // out-file (as stat sees it: also one that cannot be read, or a FIFO)
-    // gets the question; one that did not exist is created at once.
+    // gets the question; one that did not exist is created at once, so that
+    // the work name's stat then finds it under any spelling. The bitmap is
+    // open, so its stat finds it too.
     const FileIdentity in_file = platform::identity_of(in);
-    const FileIdentity work_file = platform::identity_of(arguments.work_name);
-    const bool out_is_in = same_place(arguments.out_name, arguments.in_name);
     File out;
-    if (!out_is_in) out = platform::open_file(arguments.out_name, Access::create_new);
+    if (arguments.out_name != arguments.in_name) out = platform::open_file(arguments.out_name, Access::create_new);
     const bool out_is_new = out.is_open();
-    const FileIdentity out_file = out_is_new ? FileIdentity{} : platform::identity_of(arguments.out_name);
-    if (out_is_in || same_file(out_file, in_file)) {
+    const FileIdentity out_file = platform::identity_of(arguments.out_name);
+    const FileIdentity work_file = platform::identity_of(arguments.work_name);
+    if (arguments.out_name == arguments.in_name || same_file(out_file, in_file)) {
         console.print(same_file_text);
         return exit_failed;
     }
-    if (same_place(arguments.work_name, arguments.in_name) || same_place(arguments.work_name, arguments.out_name) ||
-        same_file(work_file, in_file) || same_file(work_file, out_file)) {
+    // An out-file name that stat cannot follow (a link to a file not made
+    // yet) is compared by the place it leads to.
+    const bool out_leads_to_work =
+        !out_file.exists && !work_file.exists && !out_is_new &&
+        [&] {
+            const std::string place = platform::resolved_path(arguments.out_name);
+            return !place.empty() && place == platform::resolved_path(arguments.work_name);
+        }();
+    if (arguments.work_name == arguments.in_name || arguments.work_name == arguments.out_name ||
+        same_file(work_file, in_file) || same_file(work_file, out_file) || out_leads_to_work) {
         console.print(work_same_file_format, {arguments.work_name});
         if (out_is_new) {
             // Refused runs leave nothing behind.
@@ -296,11 +297,12 @@ ConversionStatus convert_through_work_file(RunState& state, const std::string& w
         return ConversionStatus::work_not_reopened;
     }
     state.console.print(compressing_text);
-    // The work file holds the bytes just written and no more; one byte of
-    // room beyond them finds a file that holds more.
-    std::array<std::uint8_t, max_band_image_size + 1> work_bytes;
+    // The work file holds the bytes just written: as many are read back. It
+    // is this run's own file (no link is followed) and locked, so nothing
+    // is appended behind them.
+    std::array<std::uint8_t, max_band_image_size> work_bytes;
     const platform::ReadResult back =
-        platform::read_some(reopened.handle(), std::span(work_bytes).first(band_image.size() + 1));
+        platform::read_some(reopened.handle(), std::span(work_bytes).first(band_image.size()));
     (void)reopened.close();
     if (back.failed || back.size != band_image.size() ||
         !std::equal(band_image.begin(), band_image.end(), work_bytes.begin())) {
