@@ -50,17 +50,19 @@ private:
 // lock, or the file system refuses it, the file is opened without one).
 // Opening waits while another process holds the lock, and a file is emptied
 // only once the lock is held, so that two runs never write one file at once.
-// Opening for writing never blocks on a pipe that has no reader.
+// A file that another process deleted while this one waited for its lock is
+// let go and the name opened anew (create and replace). Opening for writing
+// never blocks on a pipe that has no reader: it fails.
+// The driver reopens the work file by name for reading, and deletes it by
+// name, while it still holds it open for writing; a platform whose files are
+// shared by mode has to allow both.
 enum class Access : std::uint8_t {
     read,        // an existing file, for reading
     create,      // for writing, created or emptied; follows links
     create_new,  // for writing, created; fails when the name exists
     // For writing, created or emptied, never through a link: a link at the
     // name (also one that leads nowhere) is removed and a file of the run's
-    // own is made in its place, and the file it led to stays untouched. The
-    // file returned is the one the name names once the lock is held (one
-    // that another process removed or replaced while this one waited is let
-    // go and the name opened anew). Also for create.
+    // own is made in its place, and the file it led to stays untouched.
     replace,
 };
 
