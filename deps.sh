@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The project's dependency step: installs, from Debian's packages and the npm
 # registry, whatever this machine still lacks for the job asked, and names
 # what it installs. When everything is there it does nothing.
 #
 #   ./deps.sh          build the programs (qvkconv needs none of this;
-#                      qvkview and qvkprep need their image libraries)
+#                      qvkview and qvkprep need their image libraries) and,
+#                      as a default build also builds the tests, GoogleTest
 #   ./deps.sh test     also everything the test suite runs: GoogleTest, the
 #                      browser tests (Emscripten, Chromium, puppeteer-core),
 #                      the Windows tests (MinGW-w64, Wine), ImageMagick and
@@ -14,10 +16,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev)
+build_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
 test_packages=(libgtest-dev imagemagick netpbm groff file
   emscripten node-acorn nodejs npm chromium
   g++-mingw-w64-x86-64-posix wine64 zip unzip)
+# dpkg-dev: dpkg-shlibdeps, which gives the packages their Depends.
 ci_packages=(clang libclang-rt-dev lintian dpkg-dev)
 bench_packages=(hyperfine strace valgrind time libbenchmark-dev)
 
@@ -31,8 +34,12 @@ case "${1:-build}" in
   *) echo "usage: $0 [build|test|ci|bench]" >&2; exit 2 ;;
 esac
 
+# Node.js installed from elsewhere (NodeSource's nodejs carries its own npm
+# and conflicts with Debian's) counts by its commands.
+declare -A command_of=([nodejs]=node [npm]=npm)
 installed() {
-  [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+  [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]] ||
+    { [[ -n ${command_of[$1]:-} ]] && command -v "${command_of[$1]}" >/dev/null; }
 }
 
 missing=()
@@ -51,7 +58,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 # puppeteer-core drives the system's Chromium; it never downloads a browser.
-if $need_npm && [[ ! -d web/node_modules/puppeteer-core ]]; then
+if $need_npm && [[ -f web/package.json && ! -d web/node_modules/puppeteer-core ]]; then
   echo "deps.sh: installing web/node_modules (npm ci)"
   (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI: the libFuzzer targets with AddressSanitizer and
-# UndefinedBehaviorSanitizer, each for FUZZ_SECONDS (60 unless set) on a copy
+# UndefinedBehaviorSanitizer, side by side, each for FUZZ_SECONDS (60 unless set) on a copy
 # of its seeds in fuzz/corpus. Any crash, sanitizer finding, failed check,
 # leak or timeout fails the run; the input that caused it is kept in
 # build-fuzz/artifacts/.
@@ -19,7 +20,7 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned 
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DQVK_TESTS=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+    -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DBUILD_TESTING=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack fuzz_bmp_reader fuzz_decode fuzz_pipeline
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:print_stacktrace=1
@@ -27,20 +28,36 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
-for name in convert reader pack bmp_reader decode pipeline; do
+# One fuzzer a core would be ideal; they run side by side in any case, so
+# that the wall time stays FUZZ_SECONDS however many targets there are.
+fuzz_one() {
+    local name=$1
     # libFuzzer adds what it finds to its first folder: a copy keeps the
     # checked-in seeds as they are.
-    corpus="$build/corpus/$name"
+    local corpus="$build/corpus/$name"
     rm -rf "$corpus"
     mkdir -p "$corpus"
     cp fuzz/corpus/"$name"/* "$corpus"/
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$build/fuzz_$name.log" 2>&1
+}
+
+names=(convert reader pack bmp_reader decode pipeline)
+declare -A pids
+for name in "${names[@]}"; do
+    echo "== fuzz_$name for ${seconds}s (log: $build/fuzz_$name.log)"
+    fuzz_one "$name" &
+    pids[$name]=$!
+done
+failed=0
+for name in "${names[@]}"; do
     log="$build/fuzz_$name.log"
-    echo "== fuzz_$name for ${seconds}s (log: $log)"
-    if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$log" 2>&1; then
+    if wait "${pids[$name]}"; then
+        echo "fuzz_$name: $(grep -E '^Done [0-9]+ runs' "$log")"
+    else
         tail -n 60 "$log" >&2
         echo "fuzz_$name failed; the input is in $artifacts/, rerun it with: $build/fuzz/fuzz_$name FILE" >&2
-        exit 1
+        failed=1
     fi
-    grep -E '^Done [0-9]+ runs' "$log"
 done
+exit "$failed"

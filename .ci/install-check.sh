@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a user gets from a build: installs it into a temporary prefix, runs the
-# installed programs on the bundled example, lints the manual pages, and
-# builds and inspects the Debian package.
+# installed programs on the bundled example, checks their versions and lints
+# the manual pages; then builds the Debian packages the way a packager does
+# (a build folder configured for /usr, build-deb) and inspects and lints them.
 # Usage: .ci/install-check.sh BUILD-FOLDER (configured and built)
 set -euo pipefail
 
@@ -11,6 +13,7 @@ if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
 fi
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
+deb_build=$source_dir/build-deb
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -20,31 +23,51 @@ fail() {
   exit 1
 }
 
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
+
 # Any warning at all fails the check, as groff still exits 0 on warnings.
 lint_page() {
   local warnings
   warnings=$(groff -man -Tutf8 -ww -z "$1" 2>&1) || fail "groff failed on $1: $warnings"
   [[ -z $warnings ]] || fail "groff warns on $1:"$'\n'"$warnings"
+  [[ -n $(groff -man -Tutf8 "$1" 2>/dev/null) ]] || fail "$1 renders empty"
 }
 
 echo "== install into a temporary prefix"
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix"
-[[ -x $prefix/bin/qvkconv ]] || fail "bin/qvkconv not installed"
-pages=(qvkconv)
-have_view=false
-if [[ -x $prefix/bin/qvkview ]]; then
-  have_view=true
-  pages+=(qvkview)
-elif [[ -x $build/qvkview ]]; then
-  fail "qvkview is built but not installed"
-else
-  echo "install-check: qvkview not built (no libpng); its checks are skipped" >&2
-fi
-for page in "${pages[@]}"; do
-  [[ -f $prefix/share/man/man1/$page.1 ]] || fail "share/man/man1/$page.1 not installed"
-  cmp -s "$source_dir/docs/$page.1" "$prefix/share/man/man1/$page.1" || fail "installed $page.1 differs from docs/"
+programs=(qvkconv)
+for program in qvkview qvkprep; do
+  if [[ -x $prefix/bin/$program ]]; then
+    programs+=("$program")
+  elif [[ -n $(find "$build" -maxdepth 3 -type f -name "$program" -perm -u+x -print -quit) ]]; then
+    fail "$program is built but not installed"
+  else
+    echo "install-check: $program not built; its checks are skipped" >&2
+  fi
 done
+
+echo "== manual pages: ${programs[*]}"
+for program in "${programs[@]}"; do
+  page=$prefix/share/man/man1/$program.1.gz
+  [[ -f $page ]] || fail "share/man/man1/$program.1.gz not installed"
+  gzip -t "$page" || fail "$page is no gzip file"
+  gzip -dc "$page" >"$tmp/$program.1"
+  grep -q "^@\|@PROJECT_VERSION@" "$tmp/$program.1" && fail "$program.1 has an unreplaced @...@"
+  grep -Eq "^\.TH [A-Z]+ 1 [^ ]+ \"qvkconv ${version//./\\.}\"" "$tmp/$program.1" ||
+    fail "$program.1 does not give version $version in its .TH line: $(grep '^\.TH' "$tmp/$program.1")"
+  lint_page "$tmp/$program.1"
+done
+
+echo "== --version of every program but qvkconv, whose command line has no options"
+for program in "${programs[@]:1}"; do
+  out=$("$prefix/bin/$program" --version) || fail "$program --version ended with exit code $?"
+  [[ $out == "$program $version" ]] || fail "$program --version printed '$out', not '$program $version'"
+done
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH
+[[ $(pkg-config --modversion qvk) == "$version" ]] || fail "pkg-config --modversion qvk is not $version"
 
 echo "== installed qvkconv on the bundled example"
 run=$tmp/run
@@ -59,7 +82,7 @@ cat "$run/console.txt"
 [[ $(head -c 4 "$run/HILLS.QVK" | od -An -tx1 | tr -d ' \n') == 51564b01 ]] ||
   fail "HILLS.QVK does not begin with QVK and the format byte 1"
 
-if $have_view; then
+if [[ " ${programs[*]} " == *" qvkview "* ]]; then
   echo "== installed qvkview on the result"
   summary=$(cd "$run" && "$prefix/bin/qvkview" HILLS.QVK HILLS.png) || fail "qvkview ended with exit code $?"
   echo "$summary"
@@ -69,44 +92,88 @@ if $have_view; then
     fail "qvkview wrote no PNG"
 fi
 
-echo "== manual pages"
-for page in qvkconv qvkview; do
-  lint_page "$source_dir/docs/$page.1"
-  [[ -n $(groff -man -Tutf8 "$source_dir/docs/$page.1" 2>/dev/null) ]] || fail "$page.1 renders empty"
-done
+if [[ " ${programs[*]} " == *" qvkprep "* ]]; then
+  echo "== installed qvkprep on the bundled example"
+  (cd "$run" && "$prefix/bin/qvkprep" --classic HILLS.BMP -o PREP.QVK -o PREP.png) || fail "qvkprep ended with exit code $?"
+  cmp -s "$run/PREP.QVK" "$run/HILLS.QVK" || fail "qvkprep --classic differs from qvkconv on HILLS.BMP"
+  [[ $(head -c 8 "$run/PREP.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "qvkprep wrote no PNG"
+fi
 
-echo "== Debian package"
-(cd "$build" && cpack -G DEB -B "$tmp/deb") >"$tmp/cpack.log" 2>&1 || {
+# A package is built from a build folder configured for /usr, as a packager
+# does it: the library then goes into the multiarch folder.
+echo "== Debian packages (built in ${deb_build#"$source_dir"/})"
+cmake -S "$source_dir" -B "$deb_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF -DQVK_BENCH=OFF >"$tmp/configure.log" 2>&1 || {
+  cat "$tmp/configure.log" >&2
+  fail "configuring $deb_build failed"
+}
+cmake --build "$deb_build" -j8 >"$tmp/build.log" 2>&1 || {
+  cat "$tmp/build.log" >&2
+  fail "building $deb_build failed"
+}
+(cd "$deb_build" && cpack -G DEB -B "$tmp/deb") >"$tmp/cpack.log" 2>&1 || {
   cat "$tmp/cpack.log" >&2
   fail "cpack -G DEB failed"
 }
 shopt -s nullglob
 debs=("$tmp"/deb/*.deb)
 shopt -u nullglob
-[[ ${#debs[@]} -eq 1 ]] || fail "expected one .deb, found ${#debs[@]}"
-deb=${debs[0]}
-echo "${deb##*/}"
+[[ ${#debs[@]} -eq 2 ]] || fail "expected two packages (qvkconv, libqvk-dev), found ${#debs[@]}"
 
-contents=$(dpkg-deb -c "$deb")
-expected=(bin/qvkconv share/man/man1/qvkconv.1)
-if $have_view; then expected+=(bin/qvkview share/man/man1/qvkview.1); fi
-for file in "${expected[@]}"; do
-  grep -Eq "/${file//./\\.}\$" <<<"$contents" || fail "the package lacks $file"$'\n'"$contents"
+package_file() { echo "$tmp/deb/${1}_${version}_$(dpkg --print-architecture).deb"; }
+field() { dpkg-deb -f "$(package_file "$1")" "$2"; }
+contains() {
+  local contents=$1 file=$2
+  grep -Eq "^\./usr/${file//./\\.}\$" <<<"$contents" || fail "the package lacks /usr/$file"$'\n'"$contents"
+}
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+
+for package in qvkconv libqvk-dev; do
+  deb=$(package_file "$package")
+  [[ -f $deb ]] || fail "no ${deb##*/} among: ${debs[*]##*/}"
+  echo "-- ${deb##*/}"
+  dpkg-deb -f "$deb"
+  [[ $(field "$package" Package) == "$package" ]] || fail "package name is '$(field "$package" Package)'"
+  [[ $(field "$package" Version) == "$version" ]] || fail "$package: version '$(field "$package" Version)' is not $version"
+  [[ -n $(field "$package" Maintainer) ]] || fail "$package: no Maintainer field"
+  [[ -n $(field "$package" Description) ]] || fail "$package: no Description field"
+  contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+  contains "$contents" "share/doc/$package/copyright"
+  contains "$contents" "share/doc/$package/changelog.gz"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/copyright" | head -1 |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$package: the copyright file is not in the machine-readable format"
+  case $package in
+    qvkconv)
+      [[ $(field "$package" Section) == graphics ]] || fail "qvkconv: section is '$(field "$package" Section)'"
+      for program in "${programs[@]}"; do
+        contains "$contents" "bin/$program"
+        contains "$contents" "share/man/man1/$program.1.gz"
+      done
+      depends=$(field "$package" Depends)
+      # The image libraries' runtime packages, as dpkg-shlibdeps reads them off the programs.
+      want=()
+      [[ " ${programs[*]} " == *" qvkview "* ]] && want+=(libpng16-16)
+      [[ " ${programs[*]} " == *" qvkprep "* ]] && want+=(libpng16-16 libjpeg62-turbo libgif7)
+      for library in "${want[@]}"; do
+        grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "qvkconv: Depends lacks $library: $depends"
+      done
+      ;;
+    libqvk-dev)
+      [[ $(field "$package" Section) == libdevel ]] || fail "libqvk-dev: section is '$(field "$package" Section)'"
+      for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/prep.hpp include/qvk/version.h \
+        "lib/$multiarch/libqvk.a" "lib/$multiarch/pkgconfig/qvk.pc" "lib/$multiarch/cmake/qvk/qvkConfig.cmake"; do
+        contains "$contents" "$file"
+      done
+      ;;
+  esac
 done
 
-info=$(dpkg-deb -I "$deb")
-echo "$info"
-field() { dpkg-deb -f "$deb" "$1"; }
-project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[[ $(field Package) == qvkconv ]] || fail "package name is '$(field Package)'"
-[[ $(field Version) == "$project_version" ]] || fail "package version '$(field Version)' is not $project_version"
-[[ -n $(field Maintainer) ]] || fail "no Maintainer field"
-[[ -n $(field Description) ]] || fail "no Description field"
-[[ $(field Section) == graphics ]] || fail "section is '$(field Section)'"
-depends=$(field Depends)
-[[ -n $depends ]] || fail "no Depends field"
-if $have_view; then
-  grep -Eq '(^|, )libpng16-16( |,|$)' <<<"$depends" || fail "Depends lacks libpng16-16: $depends"
-fi
+echo "== lintian"
+# Errors and warnings fail; an override in the package says why it is one.
+status=0
+lintian --fail-on error,warning "${debs[@]}" >"$tmp/lintian.log" 2>&1 || status=$?
+grep -v '^running with root privileges is not recommended!$' "$tmp/lintian.log" || true
+[[ $status -eq 0 ]] || fail "lintian reports errors or warnings (above)"
 
 echo "install-check: passed"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # libqvk as another program uses it: installs a build into a temporary
 # prefix, builds the C demo (examples/libqvk) against the installed copy with
 # cc and pkg-config and with CMake's find_package, and runs both on what the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI: the whole test suite a second time, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The end-to-end tests run the sanitized qvkconv,
 # so a finding in the program fails its test as well.
@@ -16,7 +17,9 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 # _GLIBCXX_ASSERTIONS checks std::array, std::span and std::vector indices,
 # which AddressSanitizer cannot see inside a larger object (the run state).
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQVK_SANITIZE=ON -DQVK_BENCH=OFF \
+# The browser and Wine tests run code that these sanitizers cannot see into
+# (WebAssembly, a Windows build), and ran in the plain build already.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQVK_SANITIZE=ON -DQVK_BENCH=OFF -DQVK_WEB_TESTS=OFF -DQVK_WINE_TESTS=OFF \
     -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The floor for one run of qvkconv: a minimal static C program that makes
  * the same file operations and no more. It reads the bitmap, writes 8,002
  * bytes into the work file, reads them back, writes the packed file, deletes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the packer from memory into memory, next to a plain memcpy
 // of the same bytes in the same binary.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A run of qvkconv on the largest picture is mostly process start-up: with
 # the shared C++ runtime the dynamic loader spends about 1.7 million
 # instructions binding libstdc++ and libm, three times the conversion itself.
@@ -5,18 +6,22 @@
 # system calls. Linking only libstdc++ and libgcc statically keeps glibc's
 # loader and saves less, so the option links everything.
 #
+# It links static-pie rather than plain static: the program still loads at a
+# random address (ASLR), and starts as fast as a plain static one.
+#
 # A static glibc is sound here: qvkconv uses no name service (users, hosts),
 # no iconv, no locales and no dlopen, the parts of glibc that load shared
 # objects at run time.
 #
 # ON by default for Release builds (the build a user installs) unless the
 # sanitizers are on: their runtimes cannot live in a static program. The
-# default is taken when the build folder is first configured.
+# default is taken when the build folder is first configured. Packagers who
+# want the shared runtime set -DQVK_STATIC_RUNTIME=OFF.
 set(qvk_static_default OFF)
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT QVK_SANITIZE)
   set(qvk_static_default ON)
 endif()
-option(QVK_STATIC_RUNTIME "Link qvkconv statically (C and C++ runtime): a faster start" ${qvk_static_default})
+option(QVK_STATIC_RUNTIME "Link qvkconv static-pie (C and C++ runtime inside): a faster start" ${qvk_static_default})
 
 if(QVK_STATIC_RUNTIME)
   if(QVK_SANITIZE)
@@ -24,18 +29,22 @@ if(QVK_STATIC_RUNTIME)
     return()
   endif()
   # Static libc and libstdc++ archives come with libc6-dev and libstdc++-dev,
-  # but a toolchain may lack them; then the program is still built, dynamic.
+  # and static-pie needs a glibc and a compiler that support it (GCC 8,
+  # glibc 2.27); a toolchain may lack them, and then the program is still
+  # built, dynamic.
   include(CheckCXXSourceCompiles)
-  set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+  set(CMAKE_REQUIRED_FLAGS -fPIE)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
   check_cxx_source_compiles([[
     #include <cstdio>
     #include <filesystem>
     int main() { return std::puts(std::filesystem::exists(".") ? "" : "-") < 0; }
-  ]] QVK_CAN_LINK_STATIC)
+  ]] QVK_CAN_LINK_STATIC_PIE)
+  unset(CMAKE_REQUIRED_FLAGS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
-  if(QVK_CAN_LINK_STATIC)
-    target_link_options(qvkconv PRIVATE -static)
+  if(QVK_CAN_LINK_STATIC_PIE)
+    target_link_options(qvkconv PRIVATE -static-pie)
   else()
-    message(WARNING "QVK_STATIC_RUNTIME: the toolchain cannot link a static program; qvkconv is linked dynamically")
+    message(WARNING "QVK_STATIC_RUNTIME: the toolchain cannot link a static-pie program; qvkconv is linked dynamically")
   endif()
 endif()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a bitmap for qvkprep's tolerant reader: it accepts or
 // gives a reason, never reads past the bytes, and what it accepts is a whole
 // RGBA picture within the limits.

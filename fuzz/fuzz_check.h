@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a broken promise ends the process with
 // abort(), so that libFuzzer keeps the input and a seed run fails.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as the bitmap of a whole run of the converter. Whatever the
 // file holds, a header that the check accepts must give a band image of the
 // length its picture needs, the same as the core gives for the bytes in

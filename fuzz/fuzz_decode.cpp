@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as an input file for qvkprep: every decoder (PNG, JPEG,
 // GIF, BMP) accepts or names the format and a reason, and what it accepts is
 // a whole RGBA picture within the limits. The first two bytes choose the

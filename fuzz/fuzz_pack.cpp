@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a band image through the packer: the packed stream must
 // be exactly what the packing rules give, and it must unpack to the input.
 #include <algorithm>

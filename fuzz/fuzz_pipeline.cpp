@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random RGBA pictures and options through qvkprep's pipeline: it must not
 // crash, must give the target size and levels 0 to 4, the same result twice,
 // and the same from its two halves as from the whole.

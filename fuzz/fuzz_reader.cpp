@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a file given to qvkview: a packed image when it begins
 // with the magic, else a band image. Whatever the reader and the band
 // decoder accept must code back to exactly the band image they were given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the pipeline fuzzer's seeds into fuzz/corpus/pipeline, in the
 // layout of pipeline_layout.h: one seed per stage worth reaching.
 // Run: fuzz_make_pipeline_seeds fuzz/corpus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz seeds into fuzz/corpus: bitmaps from the project's fixture
 // builder, work files and packed images that the converter's own code makes
 // from them, qvkprep's inputs in every format (PNG from the core's preview

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fuzz_pipeline reads its input, shared with the seed generator:
 //
 //   0-1   width - 1, little-endian, 9 bits      2-3   height - 1, the same

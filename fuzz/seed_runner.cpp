@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over files without libFuzzer, so that the checked-in
 // seeds run in every test run: each argument is a file or a folder of them.
 #include <algorithm>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fuzz targets as plain programs over their checked-in seeds, so that the
 # seeds run in every test run with any compiler; included by tests/.
 set(qvk_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Argument handling and name derivation. Forms that name /s or /S as the
 // out-file are absolute paths in the root folder: they are tested here only,
 // never by running the program.

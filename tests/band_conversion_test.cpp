@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Band conversion: palette colours to grey levels and bitmaps to band
 // images, on whole bitmap files in memory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The band image decoder: pictures worked out by hand, and every way a file
 // is refused.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's C interface and the band image encoder: sizes, statuses and
 // the bytes of pictures worked out by hand.
 #include <gtest/gtest.h>

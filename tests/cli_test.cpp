@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The qvkconv program as a user runs it: in a folder of its own, with a given
 // standard input. Each test compares the whole console text, the exit code
 // and every file left in the folder.
@@ -38,7 +39,7 @@ struct Outcome {
 
 Outcome run(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "")
 {
-    const qvk::test::RunResult r = qvk::test::run_program(QVKCONV_PATH, args, dir.path(), input);
+    const qvk::test::RunResult r = qvk::test::run_qvkconv(args, dir.path(), input);
     EXPECT_EQ(r.err, "");
     return {r.exit_code, masked_run_time(r.out)};
 }
@@ -258,6 +259,86 @@ TEST(CliRun, ArgumentFormsNameTheFiles)
     }
 }
 
+TEST(CliRun, WindowsPathsNameTheFiles)
+{
+    if (!qvkconv_under_test().windows) GTEST_SKIP() << "a backslash is part of a file name on POSIX systems";
+    struct Case {
+        std::vector<std::string> args;
+        std::string bitmap;  // where the in-file is, '/' between folders
+        std::string out;     // as the name line shows it
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{"SUB\\PIC.BMP", "/s"}, "SUB/PIC.BMP", "SUB\\PIC.QVK", {"SUB", "SUB/PIC.BMP", "SUB/PIC.QVK", "SUB/PIC.QVR"}},
+        // the first dot of the whole path ends the base, also in a folder name
+        {{"DIR.X\\PIC.BMP", "/s"}, "DIR.X/PIC.BMP", "DIR.QVK", {"DIR.QVK", "DIR.QVR", "DIR.X", "DIR.X/PIC.BMP"}},
+        {{".\\PIC.BMP", "/s"}, "PIC.BMP", ".\\PIC.BMP.QVK", {"PIC.BMP", "PIC.BMP.QVK", "PIC.BMP.QVK.QVR"}},
+        {{"PIC.BMP", "SUB\\OUT.DAT", "/s"}, "PIC.BMP", "SUB\\OUT.DAT", {"PIC.BMP", "SUB", "SUB/OUT.DAT", "SUB/OUT.QVR"}},
+        {{"SUB/PIC.BMP", "SUB\\OUT"}, "SUB/PIC.BMP", "SUB\\OUT", {"SUB", "SUB/OUT", "SUB/PIC.BMP"}},
+    };
+    const Picture& pic = small_picture();
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directories((dir / c.bitmap).parent_path());
+        fs::create_directories(dir / "SUB");
+        put_bitmap(dir, c.bitmap, pic.layout);
+        const bool kept = c.args.back() == "/s";
+        const Outcome r = run(dir, c.args);
+        EXPECT_EQ(r.console, banner + names(c.args[0], c.out) + converted + (kept ? saved : "")) << shown(c.args);
+        EXPECT_EQ(r.exit_code, 0) << shown(c.args);
+        std::vector<std::string> after = c.after;
+        if (!std::count(after.begin(), after.end(), "SUB")) after.push_back("SUB");
+        EXPECT_EQ(listing(dir.path()), sorted(after)) << shown(c.args);
+        for (const std::string& name : after) {
+            const std::string extension = fs::path(name).extension().string();
+            if (extension == ".QVR") {
+                EXPECT_EQ(qvk::test::read_file(dir / name), pic.band) << name;
+            } else if (extension == ".QVK" || extension == ".DAT" || name == "SUB/OUT") {
+                expect_packed(dir / name, pic.band);
+            }
+        }
+    }
+}
+
+// The files of another build (the Windows one under Wine) are those of the
+// native build, byte for byte, and so is what it prints.
+TEST(CliBuilds, ConversionsAreThoseOfTheNativeBuild)
+{
+    if (qvkconv_under_test().native) GTEST_SKIP() << "the program under test is the native build itself";
+    struct Case {
+        const char* what;
+        Bytes bitmap;
+    };
+    const Case cases[] = {
+        {"the example picture", qvk::test::read_file(QVK_EXAMPLE_BITMAP)},
+        {"100 x 160, 4 bits", qvk::fixture::build_bmp(picture(100, 160, 4).layout)},
+        {"100 x 160, 8 bits", qvk::fixture::build_bmp(picture(100, 160, 8).layout)},
+        {"stored top row first", qvk::fixture::build_bmp(picture(7, -9, 4).layout)},
+        {"odd width, height no multiple of 4", qvk::fixture::build_bmp(picture(13, 10, 8).layout)},
+        {"124-byte information header", qvk::fixture::build_bmp(picture(9, 6, 8, 124).layout)},
+        {"width 0", qvk::fixture::build_bmp(picture(0, 8, 8).layout)},
+        {"cut inside the pixels", qvk::fixture::cut(qvk::fixture::build_bmp(picture(100, 160, 4).layout), 3000)},
+        // biWidth 13 is a CR; the band image begins with 10 bands (LF) of 26 bytes (Ctrl-Z)
+        {"CR, LF and Ctrl-Z bytes", qvk::fixture::build_bmp(picture(13, 40, 8).layout)},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"PIC.BMP", "/s"}, std::vector<std::string>{"PIC.BMP", "OUT.DAT"}}) {
+            TempDir native_dir;
+            TempDir other_dir;
+            qvk::test::write_file(native_dir / "PIC.BMP", c.bitmap);
+            qvk::test::write_file(other_dir / "PIC.BMP", c.bitmap);
+            const RunResult native = run_program(native_qvkconv(), args, native_dir.path());
+            const RunResult other = run_qvkconv(args, other_dir.path());
+            ASSERT_EQ(native.exit_code, 0) << c.what;
+            EXPECT_EQ(other.exit_code, native.exit_code) << c.what;
+            EXPECT_EQ(masked_run_time(other.out), masked_run_time(native.out)) << c.what;
+            EXPECT_EQ(other.err, native.err) << c.what;
+            EXPECT_EQ(snapshot(other_dir.path()), snapshot(native_dir.path())) << c.what << " " << shown(args);
+        }
+    }
+}
+
 TEST(CliRun, KeptWorkFileHoldsTheBandImage)
 {
     struct Case {
@@ -310,6 +391,8 @@ TEST(CliOverwrite, OnlyAnAnswerBeginningWithYGoesOn)
     const Case cases[] = {
         {"y\n", true}, {"Y\n", true}, {"yes\n", true}, {"Yn\n", true},
         {"n\n", false}, {"N\n", false}, {"\n", false}, {"x\n", false}, {" y\n", false}, {"ny\n", false},
+        // lines as a Windows console ends them
+        {"y\r\n", true}, {"n\r\n", false}, {"\r\n", false},
         {"", false},  // end of input
     };
     const Picture& pic = small_picture();
@@ -392,8 +475,12 @@ TEST(CliSameFile, NothingIsCreatedOrDeleted)
         std::string out;  // as the name line shows it
         std::string message;
         std::function<void(const TempDir&)> setup;
+        OnlyOn only_on = {};
     };
     auto nothing = [](const TempDir&) {};
+    // Other spellings of one name that only Windows has: a backslash for the
+    // separator, any case, trailing dots.
+    constexpr OnlyOn windows_spelling = {.not_on_posix = "on POSIX systems this names another file"};
     const Case cases[] = {
         {{"PIC.QVK"}, "PIC.QVK", same_file, [](const TempDir& d) { fs::copy_file(d / "PIC.BMP", d / "PIC.QVK"); }},
         {{"PIC.QVK", "/s"}, "PIC.QVK", same_file,
@@ -421,8 +508,20 @@ TEST(CliSameFile, NothingIsCreatedOrDeleted)
              put_text(d, "OUT", "the user's earlier picture");
              fs::create_hard_link(d / "OUT", d / "OUT.QVR");
          }},
+        {{".\\PIC.BMP", "PIC.BMP"}, "PIC.BMP", same_file, nothing, windows_spelling},
+        {{"PIC.BMP", ".\\PIC.BMP"}, ".\\PIC.BMP", same_file, nothing, windows_spelling},
+        {{"PIC.BMP", "pic.bmp"}, "pic.bmp", same_file, nothing, windows_spelling},
+        {{"PIC.BMP", "sub\\..\\PIC.BMP"}, "sub\\..\\PIC.BMP", same_file,
+         [](const TempDir& d) { fs::create_directory(d / "sub"); }, windows_spelling},
+        {{"PIC.BMP", "PIC.BMP."}, "PIC.BMP.", same_file, nothing, windows_spelling},
+        // the out-file and the work file, neither of them there yet
+        {{"PIC.BMP", "X.qvr"}, "X.qvr", work_same_file("X.QVR"), nothing, windows_spelling},
+        {{"PIC.BMP", "X.QVR."}, "X.QVR.", work_same_file("X.QVR"), nothing, windows_spelling},
+        {{"x.qvr"}, "x.QVK", work_same_file("x.QVR"),
+         [](const TempDir& d) { fs::copy_file(d / "PIC.BMP", d / "x.qvr"); }, windows_spelling},
     };
     for (const Case& c : cases) {
+        if (!runs_here(shown(c.args), c.only_on)) continue;
         TempDir dir;
         put_bitmap(dir, "PIC.BMP", small_picture().layout);
         c.setup(dir);
@@ -476,6 +575,9 @@ TEST(CliFailure, WorkFileCannotBeCreated)
 TEST(CliFailure, OutFileWriteErrorIsReported)
 {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // Wine finds no file behind a link to a device, so it asks no question;
+    // Windows has neither such links nor /dev/full.
+    if (qvkconv_under_test().windows) GTEST_SKIP() << "/dev/full is a POSIX device";
     const Picture& pic = small_picture();
     TempDir dir;
     put_bitmap(dir, "PIC.BMP", pic.layout);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of the file system. Those a user can meet (a missing folder, a
 // folder where a file should be, a bitmap shorter than its header says) run
 // the program end to end; those only a seam can cause (a work file that
@@ -148,7 +149,7 @@ TEST(Fault, EndToEnd)
         std::map<std::string, std::string> expected = snapshot(dir.path());
         for (const auto& [name, entry] : fault.changed) expected[name] = entry;
 
-        const qvk::test::RunResult r = qvk::test::run_program(QVKCONV_PATH, fault.args, dir.path(), fault.input);
+        const qvk::test::RunResult r = qvk::test::run_qvkconv(fault.args, dir.path(), fault.input);
         EXPECT_EQ(masked_run_time(r.out), banner + fault.console) << fault.what;
         EXPECT_EQ(r.err, "") << fault.what;
         EXPECT_EQ(r.exit_code, fault.exit_code) << fault.what;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header check on header bytes as files hold them: the status, and for
 // an accepted header its record (palette size, row stride and the rest).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps made to be hostile: header fields at the limits of their ranges,
 // offsets that point far behind the file or would wrap in 32 bits, files cut
 // short. Each run must end with a defined message and exit code, and a
@@ -94,7 +95,7 @@ TEST(HostileBitmap, EndsWithADefinedOutcome)
     for (const Hostile& c : cases) {
         TempDir dir;
         qvk::test::write_file(dir / "PIC.BMP", c.file);
-        const qvk::test::RunResult r = qvk::test::run_program(QVKCONV_PATH, {"PIC.BMP"}, dir.path());
+        const qvk::test::RunResult r = qvk::test::run_qvkconv({"PIC.BMP"}, dir.path());
         EXPECT_EQ(masked_run_time(r.out), console_head + c.message) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(r.exit_code, c.exit_code) << c.what;

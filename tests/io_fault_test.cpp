@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the files and the console around a run, end to end: in-files that
 // cannot seek, read errors, links and other spellings of a name, closed
 // standard handles, parallel runs, and qvkview's limits and outputs.
@@ -168,25 +169,37 @@ TEST(IoFault, InFilesThatCannotSeek)
         {"cut inside far pixels", placed(small, 54, 40000, 40000 + 300)},
         {"cut before far pixels", placed(small, 54, 40000, 30000)},
     };
-    const std::vector<std::pair<Source, const char*>> sources = {{Source::file, "a regular file"},
-                                                                 {Source::pipe, "standard input from a pipe"},
-                                                                 {Source::fifo, "a FIFO with a writer"},
-                                                                 {Source::process_substitution, "bash's <(cat IN.BMP)"}};
+    struct Way {
+        Source source;
+        const char* what;
+        OnlyOn only_on;
+    };
+    const std::vector<Way> sources = {
+        {Source::file, "a regular file", {}},
+        {Source::pipe, "standard input from a pipe", {.not_on_windows = "/dev/stdin is a POSIX device name"}},
+        {Source::fifo, "a FIFO with a writer", {.not_on_windows = "FIFOs are POSIX files"}},
+        {Source::process_substitution, "bash's <(cat IN.BMP)",
+         {.not_on_windows = "the name it gives is a POSIX device (/dev/fd)"}},
+    };
+    std::vector<Way> here;
+    for (const Way& way : sources) {
+        if (runs_here(std::string("every layout from ") + way.what, way.only_on)) here.push_back(way);
+    }
     for (const Layout& layout : layouts) {
         const Bytes band = band_of(layout.file);
-        for (const auto& [source, source_name] : sources) {
+        for (const auto& [source, source_name, only_on] : here) {
             SCOPED_TRACE(std::string(layout.what) + ", " + source_name);
             TempDir dir;
             qvk::test::write_file(dir / "IN.BMP", layout.file);
             RunResult r;
             if (source == Source::file) {
-                r = run_program(QVKCONV_PATH, {"IN.BMP", "OUT.QVK"}, dir.path());
+                r = run_qvkconv({"IN.BMP", "OUT.QVK"}, dir.path());
             } else if (source == Source::pipe) {
-                r = run_program(QVKCONV_PATH, {"/dev/stdin", "OUT.QVK"}, dir.path(), text_of(layout.file));
+                r = run_qvkconv({"/dev/stdin", "OUT.QVK"}, dir.path(), text_of(layout.file));
             } else if (source == Source::fifo) {
                 ASSERT_EQ(::mkfifo((dir / "IN.FIFO").c_str(), 0600), 0);
                 FifoWriter writer(dir / "IN.FIFO", layout.file);
-                r = run_program(QVKCONV_PATH, {"IN.FIFO", "OUT.QVK"}, dir.path());
+                r = run_qvkconv({"IN.FIFO", "OUT.QVK"}, dir.path());
             } else {
                 r = run_program(bash, {"-c", "exec \"$0\" <(cat IN.BMP) OUT.QVK", QVKCONV_PATH}, dir.path());
             }
@@ -209,6 +222,7 @@ struct Fault {
     std::string console;  // after the banner
     int exit_code;
     std::map<std::string, std::string> changed;  // entries made or changed; "" for one that goes
+    OnlyOn only_on = {};
 };
 
 // Links and spellings of the out-file and the work name, and out-files that
@@ -238,33 +252,37 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
         std::string text = work_same;
         return text.replace(text.find("%s"), 2, work);
     };
+    constexpr OnlyOn posix_links = {.not_on_windows = "POSIX symbolic links and /dev/null; Wine shows a POSIX link as the file it leads to"};
+    constexpr OnlyOn posix_fifo = {.not_on_windows = "FIFOs are POSIX files"};
+    constexpr OnlyOn posix_modes = {.not_on_windows = "POSIX permissions, which Windows does not have"};
     const std::vector<Fault> faults = {
         {"the work name links to /dev/null", link("N.QVR", "/dev/null"), {"PIC.BMP", "N.QVK"}, "",
-         names("PIC.BMP", "N.QVK") + converted, 0, {{"N.QVK", packs}, {"N.QVR", ""}}},
+         names("PIC.BMP", "N.QVK") + converted, 0, {{"N.QVK", packs}, {"N.QVR", ""}}, posix_links},
         {"the work name links to /dev/null, kept", link("N.QVR", "/dev/null"), {"PIC.BMP", "N.QVK", "/s"}, "",
          names("PIC.BMP", "N.QVK") + converted + saved, 0,
-         {{"N.QVK", packs}, {"N.QVR", "file " + text_of(band_of(pic))}}},
+         {{"N.QVK", packs}, {"N.QVR", "file " + text_of(band_of(pic))}}, posix_links},
         {"the work name links to an unrelated file", keep_file, {"PIC.BMP", "S.QVK"}, "",
-         names("PIC.BMP", "S.QVK") + converted, 0, {{"S.QVK", packs}, {"S.QVR", ""}}},
+         names("PIC.BMP", "S.QVK") + converted, 0, {{"S.QVK", packs}, {"S.QVR", ""}}, posix_links},
         {"the work name is a link that leads nowhere", link("D.QVR", "nowhere/D"), {"PIC.BMP", "D.QVK", "/s"}, "",
          names("PIC.BMP", "D.QVK") + converted + saved, 0,
-         {{"D.QVK", packs}, {"D.QVR", "file " + text_of(band_of(pic))}}},
+         {{"D.QVK", packs}, {"D.QVR", "file " + text_of(band_of(pic))}}, posix_links},
         {"a dangling out-file link leads to the work name", link("L", "L.QVR"), {"PIC.BMP", "L"}, "",
-         names("PIC.BMP", "L") + refused("L.QVR"), 1, {}},
+         names("PIC.BMP", "L") + refused("L.QVR"), 1, {}, posix_links},
         {"an out-file link leads to the in-file", link("L", "PIC.BMP"), {"PIC.BMP", "L"}, "",
-         names("PIC.BMP", "L") + "In-File and Out-File are the same file.\n", 1, {}},
+         names("PIC.BMP", "L") + "In-File and Out-File are the same file.\n", 1, {}, posix_links},
         {"the out-file spelt through ..", [](const TempDir& dir) { fs::create_directory(dir / "p.d"); },
          {"PIC.BMP", "p.d/../p.QVR"}, "", names("PIC.BMP", "p.d/../p.QVR") + refused("p.QVR"), 1, {}},
         {"the out-file spelt through a link to the folder", link("v.d", "."), {"PIC.BMP", "v.d/v.QVR"}, "",
-         names("PIC.BMP", "v.d/v.QVR") + refused("v.QVR"), 1, {}},
+         names("PIC.BMP", "v.d/v.QVR") + refused("v.QVR"), 1, {}, posix_links},
         {"an out-file that is a FIFO gets the question", fifo, {"PIC.BMP", "F.QVK"}, "n\n",
-         names("PIC.BMP", "F.QVK") + question("F.QVK") + "Abort.\n", 2, {}},
+         names("PIC.BMP", "F.QVK") + question("F.QVK") + "Abort.\n", 2, {}, posix_fifo},
         {"an out-file FIFO without a reader cannot be created", fifo, {"PIC.BMP", "F.QVK"}, "y\n",
-         names("PIC.BMP", "F.QVK") + question("F.QVK") + "Out-File Cannot Create.\n", 1, {}},
+         names("PIC.BMP", "F.QVK") + question("F.QVK") + "Out-File Cannot Create.\n", 1, {}, posix_fifo},
         {"an out-file of mode 000 gets the question", unreadable, {"PIC.BMP", "U.QVK"}, "n\n",
-         names("PIC.BMP", "U.QVK") + question("U.QVK") + "Abort.\n", 2, {}},
+         names("PIC.BMP", "U.QVK") + question("U.QVK") + "Abort.\n", 2, {}, posix_modes},
     };
     for (const Fault& fault : faults) {
+        if (!runs_here(fault.what, fault.only_on)) continue;
         SCOPED_TRACE(fault.what);
         TempDir dir;
         qvk::test::write_file(dir / "PIC.BMP", pic);
@@ -277,7 +295,7 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
                 expected[name] = entry;
             }
         }
-        const RunResult r = run_program(QVKCONV_PATH, fault.args, dir.path(), fault.input);
+        const RunResult r = run_qvkconv(fault.args, dir.path(), fault.input);
         EXPECT_EQ(masked_run_time(r.out), banner + fault.console);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.exit_code, fault.exit_code);
@@ -447,10 +465,10 @@ TEST(IoFault, ParallelRuns)
         for (int i = 0; i < runs; ++i) {
             const std::string in = "P" + std::to_string(i) + ".BMP";
             threads.emplace_back([&, i, in] {
-                distinct[i] = run_program(QVKCONV_PATH, {in, "OUT." + std::to_string(i), "/s"}, dir.path());
+                distinct[i] = run_qvkconv({in, "OUT." + std::to_string(i), "/s"}, dir.path());
             });
             threads.emplace_back([&, i, in] {
-                shared[i] = run_program(QVKCONV_PATH, {in, "SHARED.QVK"}, dir.path(), "y\n");
+                shared[i] = run_qvkconv({in, "SHARED.QVK"}, dir.path(), "y\n");
             });
         }
         for (std::thread& t : threads) t.join();
@@ -538,7 +556,7 @@ TEST(IoFault, QvkviewUnderAMemoryLimit)
 }
 
 // A write that fails (here at a file size limit, which binds root too)
-// leaves an existing output as it was and no temporary file behind; a
+// leaves an existing output (PNG, bitmap, band image) as it was and no temporary file behind; a
 // standard output that cannot be written gives exit code 2 and one line.
 TEST(IoFault, QvkviewOutputs)
 {
@@ -546,6 +564,7 @@ TEST(IoFault, QvkviewOutputs)
     const Bytes band = band_of(picture(100, 160, 6));
     qvk::test::write_file(dir / "PIC.QVK", qvk::pack(band));
     qvk::test::write_file(dir / "p.png", bytes_of("an earlier preview"));
+    qvk::test::write_file(dir / "p.bmp", bytes_of("an earlier bitmap"));
     qvk::test::write_file(dir / "p.QVR", bytes_of("an earlier band image"));
     const std::string limited = "trap '' XFSZ; ulimit -f 1";
     const RunResult png = qvkview_under(limited, {"PIC.QVK", "p.png", "--scale", "4"}, dir.path());
@@ -554,7 +573,11 @@ TEST(IoFault, QvkviewOutputs)
     const RunResult unpacked = qvkview_under(limited, {"--unpack", "PIC.QVK", "p.QVR"}, dir.path());
     EXPECT_EQ(unpacked.exit_code, 2);
     EXPECT_EQ(unpacked.err, "qvkview: p.QVR: cannot write (File too large)\n");
+    const RunResult bitmap = qvkview_under(limited, {"PIC.QVK", "p.bmp"}, dir.path());
+    EXPECT_EQ(bitmap.exit_code, 2);
+    EXPECT_EQ(bitmap.err, "qvkview: p.bmp: cannot write (File too large)\n");
     std::map<std::string, std::string> expected = {{"PIC.QVK", "packs " + text_of(band)},
+                                                   {"p.bmp", "file an earlier bitmap"},
                                                    {"p.png", "file an earlier preview"},
                                                    {"p.QVR", "file an earlier band image"}};
     EXPECT_EQ(snapshot(dir.path()), expected);
@@ -564,6 +587,13 @@ TEST(IoFault, QvkviewOutputs)
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"--unpack", "PIC.QVK", "link.QVR"}, dir.path()).exit_code, 0);
     expected["p.QVR"] = "file " + text_of(band);
     expected["link.QVR"] = "link to p.QVR";
+    EXPECT_EQ(snapshot(dir.path()), expected);
+
+    // A bitmap written whole replaces the earlier one.
+    EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "p.bmp"}, dir.path()).exit_code, 0);
+    const Bytes bmp = qvk::test::read_file(dir / "p.bmp");
+    expected["p.bmp"] = "file " + text_of(bmp);
+    EXPECT_EQ(text_of(bmp).substr(0, 2), "BM");
     EXPECT_EQ(snapshot(dir.path()), expected);
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"PIC.QVK"}, {"--help"}}) {

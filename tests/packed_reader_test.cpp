@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packed image reader: what it unpacks, and how it refuses a file.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-length packer on whole band images: exact packed streams, and
 // round trips through the reader.
 #include <gtest/gtest.h>

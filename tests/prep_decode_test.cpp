@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's decoders: every input format and bitmap variant against the
 // picture it was made from, the EXIF orientations, DCT scaling, and damaged
 // or hostile files. Fixtures come from the project's bitmap builder, from
@@ -753,12 +754,17 @@ TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(result.image.width, c.width);
         EXPECT_EQ(result.image.height, c.height);
+        // The stored size, upright, whatever the decoder scaled to.
+        EXPECT_EQ(result.stored_width, c.orientation >= 5 ? 300 : 400);
+        EXPECT_EQ(result.stored_height, c.orientation >= 5 ? 400 : 300);
     }
     // A 12-megapixel photo for the screen is decoded at an eighth.
     const Decoded photo = decoded(encode_jpeg(flat(4000, 3000, 90), JCS_GRAYSCALE), {100, 160});
     ASSERT_TRUE(photo.ok) << photo.reason;
     EXPECT_EQ(photo.image.width, 500);
     EXPECT_EQ(photo.image.height, 375);
+    EXPECT_EQ(photo.stored_width, 4000);
+    EXPECT_EQ(photo.stored_height, 3000);
 }
 
 TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)

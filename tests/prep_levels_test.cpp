@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The levels half of the pipeline: greys, dithers, fixed colours, strict
 // and classic modes, alpha.
 #include <gtest/gtest.h>

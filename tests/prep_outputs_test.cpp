@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files made from the levels: the 4-bit bitmap (read back, and through
 // qvkconv), the C header (compiled by cc), the preview PNG (read by libpng).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RGBA pictures for the pipeline's tests, made from a colour per pixel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole pipeline: options, empty pictures, determinism, and the exact
 // bytes that every platform must give.
 #include <gtest/gtest.h>

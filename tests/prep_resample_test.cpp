@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first half of the pipeline: target size, fit, rotation and resampling.
 #include <gtest/gtest.h>
 

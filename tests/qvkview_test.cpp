@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkview run the way a user runs it.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "qvk/version.h"
 #include "test_support.h"
 
 #ifdef QVKVIEW_PATH
@@ -202,6 +204,54 @@ TEST(QvkView, PreviewShowsTheFiveGreysAtEveryScale)
     EXPECT_EQ(read_png(dir / "qvr.png").grey, expected_preview(3));
 }
 
+TEST(QvkView, PreviewInTheGivenGreys)
+{
+    TempDir dir;
+    make_fixture(dir);
+    constexpr std::uint8_t greys[5] = {10, 20, 30, 40, 250};
+    const auto r = run_program(QVKVIEW_PATH, {"--greys", "10,20,30,40,250", "PIC.QVK", "out.png"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    Bytes expected;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < pic_width; ++x) expected.push_back(greys[y < pic_height ? level_at(x, y) : 4]);
+    }
+    EXPECT_EQ(read_png(dir / "out.png").grey, expected);
+    EXPECT_EQ(run_program(QVKVIEW_PATH, {"--greys=10,20,30,40,250", "PIC.QVK", "same.png"}, dir.path()).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "same.png"), read_file(dir / "out.png"));
+}
+
+// Every height of a band's rows, with the partial last band ending in white
+// rows or not: qvkconv of the written bitmap gives the packed image back.
+TEST(QvkView, BitmapGivesThePackedImageBackThroughQvkconv)
+{
+    TempDir dir;
+    for (const int height : {1, 2, 3, 4, 5, 6, 7, 8, 9, 159, 160}) {
+        for (const bool white_bottom : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "height " << height << (white_bottom ? ", white bottom rows" : ""));
+            qvk::fixture::BmpLayout bmp{.width = 7, .height = height, .bit_count = 8, .palette = qvk::fixture::grey_ramp_palette(), .pixels = {}};
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < 7; ++x) {
+                    const bool white = white_bottom && y >= height - 2;
+                    bmp.pixels.push_back(static_cast<std::uint8_t>(white ? 4 : (x * 3 + y) % 5));
+                }
+            }
+            write_file(dir / "IN.BMP", qvk::fixture::build_bmp(bmp));
+            for (const char* name : {"IN.QVK", "BACK.bmp", "BACK.QVK"}) std::filesystem::remove(dir / name);
+            ASSERT_EQ(run_program(QVKCONV_PATH, {"IN.BMP", "IN.QVK"}, dir.path()).exit_code, 0);
+            const auto r = run_program(QVKVIEW_PATH, {"IN.QVK", "BACK.bmp"}, dir.path());
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.out, run_program(QVKVIEW_PATH, {"IN.QVK"}, dir.path()).out);
+            ASSERT_EQ(run_program(QVKCONV_PATH, {"BACK.bmp", "BACK.QVK"}, dir.path()).exit_code, 0);
+            EXPECT_EQ(read_file(dir / "BACK.QVK"), read_file(dir / "IN.QVK"));
+            const Bytes back = read_file(dir / "BACK.bmp");
+            EXPECT_EQ(back[qvk::fixture::bit_count_at], 4);
+        }
+    }
+    // Any case of .bmp asks for the bitmap; the band image gives the same one.
+    ASSERT_EQ(run_program(QVKVIEW_PATH, {"IN.QVK", "UPPER.BMP"}, dir.path()).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "UPPER.BMP"), read_file(dir / "BACK.bmp"));
+}
+
 TEST(QvkView, UnpackGivesTheWorkFileByteForByte)
 {
     TempDir dir;
@@ -299,8 +349,15 @@ TEST(QvkView, PreviewNeedsAPictureWithPixels)
             EXPECT_EQ(r.exit_code, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, std::string("qvkview: ") + name + ": " + c.reason + "\n");
+            // Nor can a bitmap.
+            std::string bitmap_reason = c.reason;
+            bitmap_reason.replace(bitmap_reason.find("preview"), std::string("preview").size(), "bitmap");
+            r = run_program(QVKVIEW_PATH, {name, "out.bmp"}, dir.path());
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.err, std::string("qvkview: ") + name + ": " + bitmap_reason + "\n");
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.bmp"));
         r = run_program(QVKVIEW_PATH, {"--unpack", "PIC.QVK", "OUT.QVR"}, dir.path());
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(read_file(dir / "OUT.QVR"), c.band_image);
@@ -346,6 +403,15 @@ TEST(QvkView, CommandLine)
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "-h"}, dir.path()).out, help.out);
 
+    // The version of the build, whatever else the command line holds.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"PIC.QVK", "--version", "--scale"}}) {
+        const auto version = run_program(QVKVIEW_PATH, args, dir.path());
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.out, "qvkview " QVK_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
+
     // "--" lets a file name begin with "-".
     std::filesystem::copy_file(dir / "PIC.QVR", dir / "-x.QVR");
     auto r = run_program(QVKVIEW_PATH, {"--", "-x.QVR"}, dir.path());
@@ -368,6 +434,13 @@ TEST(QvkView, CommandLine)
         {{"PIC.QVK", "out.png", "--scale", "-2"}, "--scale takes a number from 1 to 16, not '-2'"},
         {{"--unpack", "PIC.QVK"}, "--unpack needs FILE and OUT"},
         {{"--unpack", "PIC.QVK", "out.png", "--scale", "2"}, "--scale applies to a preview, not to --unpack"},
+        {{"--unpack", "PIC.QVK", "out.png", "--greys", "0,1,2,3,4"}, "--greys applies to a preview, not to --unpack"},
+        {{"PIC.QVK", "out.bmp", "--scale", "2"}, "--scale applies to a preview, not to a bitmap"},
+        {{"PIC.QVK", "out.BMP", "--greys", "0,1,2,3,4"}, "--greys applies to a preview, not to a bitmap"},
+        {{"PIC.QVK", "--greys", "0,1,2,3,4"}, "--greys needs OUT.png"},
+        {{"PIC.QVK", "out.png", "--greys"}, "--greys needs five values G0,G1,G2,G3,G4"},
+        {{"PIC.QVK", "out.png", "--greys", "0,1,2,3"}, "--greys takes five rising values from 0 to 255, not '0,1,2,3'"},
+        {{"PIC.QVK", "out.png", "--greys=4,3,2,1,0"}, "--greys takes five rising values from 0 to 255, not '4,3,2,1,0'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

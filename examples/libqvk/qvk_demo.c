@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program on libqvk: checks qvkconv's results for a picture.
  *
  *   qvk_demo WORK.QVR PACKED.QVK [OUT.QVK]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's picture pipeline: any RGBA picture to five grey levels, and the
 // files made from them. Pure functions over memory: no files, no console, no
 // globals, the same bytes on every platform (x86-64, WebAssembly).

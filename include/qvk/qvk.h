@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* libqvk, C interface: the band image and the packed image (.QVK) in memory.
  *
  * Plain C types, no allocation, no exception crosses it. Every function that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libqvk, C++ interface: the formats of qvkconv as functions over bytes in
 // memory. No files, no console, no globals; nothing but the standard library.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The band image format on its own: grey levels to plane bytes and back.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap side of the core: header test, palette to grey levels, and the
 // band image of the pixel rows.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C interface over the C++ core: pointers and sizes to spans, statuses
 // to their values. Nothing here throws.
 #include "qvk/qvk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: which files a run reads and writes.
 #pragma once
 

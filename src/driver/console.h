@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's console: text goes out in as few writes as it can (one
 // for a whole run), the one answer comes in as a single character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkconv: 4/8-bit BMP to Quorvel Packed Graphics (.QVK).
 #include <array>
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the converter says at the console, and the exit codes.
 #pragma once
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 // Everything qvkconv asks of its operating system, in one narrow interface:
 // files by name and by handle, their identity, and the console's handles.
-// platform_posix.cpp implements it; a port adds its own implementation.
+// platform_posix.cpp and platform_windows.cpp implement it; CMake picks one.
 #pragma once
 
 #include <cstddef>
@@ -93,6 +94,12 @@ struct FileIdentity {
 // folder part leads to no folder (no file can then be made by the name).
 // A platform without links resolves the spelling alone.
 [[nodiscard]] std::string resolved_path(const std::string& name);
+
+// Whether two names lead to one place, a file being there or not (for names
+// of files yet to be made). On POSIX systems that is the same text; on
+// Windows case, "/" for "\", "." and ".." steps and trailing dots and spaces
+// do not count.
+[[nodiscard]] bool same_name(const std::string& a, const std::string& b);
 
 struct ReadResult {
     std::size_t size = 0;  // bytes read into the buffer's front

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform interface on POSIX systems: file descriptors, stat, pread,
 // flock, realpath.
 #include <array>
@@ -174,6 +175,8 @@ FileIdentity identity_of(const File& file)
     struct stat info;
     return ::fstat(file.handle().native, &info) == 0 ? identity_from(info) : FileIdentity{};
 }
+
+bool same_name(const std::string& a, const std::string& b) { return a == b; }
 
 std::string resolved_path(const std::string& name)
 {

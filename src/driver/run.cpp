@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/run.h"
 
 #include <algorithm>
@@ -205,11 +206,13 @@ int run(RunState& state, std::span<const std::string_view> args)
     // open, so its stat finds it too.
     const FileIdentity in_file = platform::identity_of(in);
     File out;
-    if (arguments.out_name != arguments.in_name) out = platform::open_file(arguments.out_name, Access::create_new);
+    if (!platform::same_name(arguments.out_name, arguments.in_name)) {
+        out = platform::open_file(arguments.out_name, Access::create_new);
+    }
     const bool out_is_new = out.is_open();
     const FileIdentity out_file = platform::identity_of(arguments.out_name);
     const FileIdentity work_file = platform::identity_of(arguments.work_name);
-    if (arguments.out_name == arguments.in_name || same_file(out_file, in_file)) {
+    if (platform::same_name(arguments.out_name, arguments.in_name) || same_file(out_file, in_file)) {
         console.print(same_file_text);
         return exit_failed;
     }
@@ -219,9 +222,10 @@ int run(RunState& state, std::span<const std::string_view> args)
         !out_file.exists && !work_file.exists && !out_is_new &&
         [&] {
             const std::string place = platform::resolved_path(arguments.out_name);
-            return !place.empty() && place == platform::resolved_path(arguments.work_name);
+            return !place.empty() && platform::same_name(place, platform::resolved_path(arguments.work_name));
         }();
-    if (arguments.work_name == arguments.in_name || arguments.work_name == arguments.out_name ||
+    if (platform::same_name(arguments.work_name, arguments.in_name) ||
+        platform::same_name(arguments.work_name, arguments.out_name) ||
         same_file(work_file, in_file) || same_file(work_file, out_file) || out_leads_to_work) {
         console.print(work_same_file_format, {arguments.work_name});
         if (out_is_new) {

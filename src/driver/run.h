@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's run from the command line to the exit code: the one place
 // that opens, reads, writes, closes and deletes files and prints.
 #pragma once

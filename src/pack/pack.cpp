@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packed image format: the run-length packer and its reader.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "prep/bmp_reader.h"
 
 #include <algorithm>
@@ -106,6 +107,7 @@ void read_rows(std::span<const std::uint8_t> file, const Layout& layout, RgbaIma
     const Channel alpha(layout.masks[3]);
     for (std::int64_t row = 0; row < layout.height; ++row) {
         const std::uint8_t* in = file.data() + layout.pixels_at + static_cast<std::size_t>(stride) * static_cast<std::size_t>(row);
+        const std::span<const std::uint8_t> row_bytes{in, static_cast<std::size_t>(stride)};
         for (std::int64_t x = 0; x < layout.width; ++x) {
             const auto ux = static_cast<std::size_t>(x);
             if (layout.bit_count <= 8) {
@@ -122,7 +124,7 @@ void read_rows(std::span<const std::uint8_t> file, const Layout& layout, RgbaIma
                 out[3] = 255;
                 continue;
             }
-            const std::uint32_t value = layout.bit_count == 16 ? le16({in, stride}, ux * 2) : le32({in, stride}, ux * 4);
+            const std::uint32_t value = layout.bit_count == 16 ? le16(row_bytes, ux * 2) : le32(row_bytes, ux * 4);
             out[0] = red(value);
             out[1] = green(value);
             out[2] = blue(value);

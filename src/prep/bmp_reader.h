@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tolerant Windows bitmap reader: a whole file in memory to 8-bit RGBA.
 //
 // Reads the 12-byte core header and the 40, 52, 56, 108 and 124-byte

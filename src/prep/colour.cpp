@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "prep/colour.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sRGB and linear light in fixed point, luminance and lightness. The tables
 // are computed at compile time, so that no libm function runs while a
 // picture is converted and every platform gets the same numbers.

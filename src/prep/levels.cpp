@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "prep/levels.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alpha, luminance and levels: a picture at its target size to five grey
 // levels, with fixed colours, strict and classic modes and the dithers.
 #pragma once

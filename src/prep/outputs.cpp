@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files made from the levels: bitmap, C header, preview PNG. The PNG is
 // written here rather than by libpng so that the program and the web page
 // give the same bytes.

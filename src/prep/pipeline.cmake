@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # qvkprep's picture pipeline, part of the core library. No floating-point
 # contraction: a fused multiply-add rounds differently from a multiply and
 # an add, and the pipeline must give the same bytes on every platform.

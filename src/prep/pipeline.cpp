@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pipeline's entry points: option checks, then the stages.
 #include <algorithm>
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fit and resample: where the picture goes in the target, and separable
 // resampling in linear light with premultiplied alpha.
 #pragma once

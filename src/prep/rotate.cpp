@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "prep/rotate.h"
 
 namespace qvk::prep::detail {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rotation as a view: the rotated picture is read in place through two
 // strides, so that a large input is never copied just to turn it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What qvkconv prints, as the end-to-end tests expect it: the fixed texts
 // and the lines built from the file names.
 #pragma once

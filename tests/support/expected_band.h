@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The band image a picture must give, worked out here from the picture's
 // grey levels alone, so that the tests do not check the converter against
 // its own band code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packing rules stated plainly, as a model for the packer's tests.
 #pragma once
 

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "test_support.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -62,9 +65,37 @@ std::string ConsoleCapture::text() const
     return std::string(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+// The file execv runs for a command name: a name with a slash as it is, any
+// other the first executable of that name in PATH (as execvp finds it).
+std::string program_path(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        const std::string candidate = (folder.empty() ? std::string(".") : std::string(folder)) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) return name;
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdin_text)
 {
+    return run_program(std::vector<std::string>{program}, args, cwd, stdin_text);
+}
+
+RunResult run_program(const std::vector<std::string>& command, const std::vector<std::string>& args,
+                      const std::filesystem::path& cwd, const std::string& stdin_text)
+{
+    if (command.empty()) throw std::invalid_argument("run_program: no command");
     int in_pipe[2];
     int out_pipe[2];
     int err_pipe[2];
@@ -75,8 +106,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     }
     // Everything the child needs is made before the fork: with other
     // threads running, the child may only make system calls until exec.
+    // A runner may be given by its name alone (wine), so PATH is searched
+    // here: execvp in the child may do more than system calls.
+    const std::string program = program_path(command.front());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& c : command) argv.push_back(const_cast<char*>(c.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const std::string folder = cwd.string();
@@ -132,6 +166,61 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+bool ends_with_exe(const std::string& name)
+{
+    constexpr std::string_view suffix = ".exe";
+    if (name.size() < suffix.size()) return false;
+    std::string tail = name.substr(name.size() - suffix.size());
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == suffix;
+}
+
+}  // namespace
+
+const std::string& native_qvkconv()
+{
+    static const std::string path = QVKCONV_PATH;
+    return path;
+}
+
+const ProgramUnderTest& qvkconv_under_test()
+{
+    static const ProgramUnderTest program = [] {
+        ProgramUnderTest p;
+        const std::string other = environment("QVKCONV_TEST_PROGRAM");
+        const std::string runner = environment("QVKCONV_TEST_RUNNER");
+        if (!runner.empty()) p.command.push_back(runner);
+        p.command.push_back(other.empty() ? native_qvkconv() : other);
+        p.native = other.empty() && runner.empty();
+        p.windows = ends_with_exe(p.command.back());
+        return p;
+    }();
+    return program;
+}
+
+RunResult run_qvkconv(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& stdin_text)
+{
+    return run_program(qvkconv_under_test().command, args, cwd, stdin_text);
+}
+
+bool runs_here(const std::string& what, const OnlyOn& only_on)
+{
+    const bool windows = qvkconv_under_test().windows;
+    const char* reason = windows ? only_on.not_on_windows : only_on.not_on_posix;
+    if (reason == nullptr) return true;
+    std::printf("[   NOTE   ] %s not run on the %s build: %s\n", what.c_str(), windows ? "Windows" : "POSIX", reason);
+    return false;
 }
 
 }  // namespace qvk::test

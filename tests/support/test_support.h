@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared test helpers: temporary folders, whole files, and running a built
 // program the way a user does (own folder, given standard input).
 #pragma once
@@ -39,6 +40,45 @@ struct RunResult {
 // input, which then ends.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdin_text = "");
+
+// The same with a command: a runner and its arguments (such as wine) before
+// the program, or the program alone.
+RunResult run_program(const std::vector<std::string>& command, const std::vector<std::string>& args,
+                      const std::filesystem::path& cwd, const std::string& stdin_text = "");
+
+// The qvkconv that the end-to-end tests run: the native build unless the
+// environment names another build of the same program,
+//   QVKCONV_TEST_PROGRAM  the program, for example build-win/qvkconv.exe
+//   QVKCONV_TEST_RUNNER   what runs it, for example wine (optional)
+// so that one set of tests checks every build. A program whose name ends in
+// ".exe" is a Windows build.
+struct ProgramUnderTest {
+    std::vector<std::string> command;  // the runner, if any, then the program
+    bool native = true;                // the program built with these tests
+    bool windows = false;
+};
+const ProgramUnderTest& qvkconv_under_test();
+
+// The native build, whatever the environment says: the reference that other
+// builds' files are compared with.
+const std::string& native_qvkconv();
+
+// Runs qvkconv_under_test().
+RunResult run_qvkconv(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& stdin_text = "");
+
+// Where a case of an end-to-end table can run. A case that needs what only
+// one kind of system has (POSIX links and devices; Windows path spellings)
+// names the reason it cannot run on the other kind.
+struct OnlyOn {
+    const char* not_on_windows = nullptr;
+    const char* not_on_posix = nullptr;
+};
+
+// Whether the case runs on the program under test; a case that does not
+// is reported with its reason, never passed over silently.
+[[nodiscard]] bool runs_here(const std::string& what, const OnlyOn& only_on);
+
 
 // A console for a converter run in this process: what the run prints goes
 // to a file in a temporary folder, read back whole; the input is empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds palette bitmaps in memory: the project's own fixtures for tests,
 // examples, benchmarks and fuzz seeds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bmpgen: writes the project's sample bitmaps.
 //
 //   bmpgen [--width W] [--height H] [--bpp 4|8] [--pattern scene|gradient|noise]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <array>
 
@@ -32,7 +33,9 @@ Decoded decode_bmp(std::span<const std::uint8_t> file)
 
 }  // namespace
 
-Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
+namespace {
+
+Decoded decode_by_signature(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     if (starts_with(file, png_signature)) return decode_png(file);
     if (starts_with(file, jpeg_signature)) return decode_jpeg(file, hint);
@@ -41,6 +44,19 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
     Decoded decoded;
     decoded.format = "unknown";
     decoded.reason = file.empty() ? "empty file" : "unknown format";
+    return decoded;
+}
+
+}  // namespace
+
+Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    Decoded decoded = decode_by_signature(file, hint);
+    // Only the JPEG decoder scales; the others decode at the stored size.
+    if (decoded.ok && decoded.stored_width == 0) {
+        decoded.stored_width = decoded.image.width;
+        decoded.stored_height = decoded.image.height;
+    }
     return decoded;
 }
 

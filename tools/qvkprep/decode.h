@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvkprep's decoders: a whole file in memory to 8-bit RGBA.
 #pragma once
 
@@ -24,6 +25,10 @@ struct Decoded {
                          // printed as "qvkprep: FILE: <reason>"; "unknown format" or
                          // "empty file" when no signature matched
     RgbaImage image;     // EXIF orientation already applied
+    // The picture's size as the file stores it, turned upright: larger than
+    // image when the decoder scaled it down (a JPEG photo).
+    int stored_width = 0;
+    int stored_height = 0;
 };
 
 // Picks the format by its signature, not by the file name.

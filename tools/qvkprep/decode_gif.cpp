@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF through giflib, from memory: the first frame on the logical screen.
 // Pixels the frame does not cover, and its transparent colour, are alpha 0.
 #include <gif_lib.h>

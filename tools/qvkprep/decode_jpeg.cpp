@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG through libjpeg(-turbo), from memory, scaled in the decoder (DCT
 // scaling) as far as the target allows, with the EXIF orientation applied.
 // libjpeg reports errors by longjmp: the frame that calls setjmp holds
@@ -222,6 +223,9 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
     case Step::done:
         decoded.ok = true;
         decoded.image = oriented(std::move(decoded.image), job.orientation);
+        // EXIF orientations 5 to 8 turn the picture by a quarter.
+        decoded.stored_width = static_cast<int>(job.orientation >= 5 ? job.source_height : job.source_width);
+        decoded.stored_height = static_cast<int>(job.orientation >= 5 ? job.source_width : job.source_height);
         return decoded;
     case Step::too_large:
         return decode_failure("JPEG", "unsupported size " + std::to_string(job.source_width) + " x " +

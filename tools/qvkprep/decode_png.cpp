@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG through libpng, from memory. libpng reports errors by longjmp: the
 // frame that calls setjmp holds nothing with a destructor, and its message
 // goes into a fixed buffer.

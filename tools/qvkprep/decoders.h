@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoders behind decode_image, one a format, each over a whole file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bmp2png: renders a bitmap that qvkconv accepts as a colour PNG, so that the
 // source of a conversion can be shown next to its qvkview preview.
 //

@@ -1,5 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include "option_values.h"
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string_view>
 #include <vector>
@@ -8,12 +13,20 @@ namespace qvk::view {
 
 const char usage_text[] =
     "Usage: qvkview FILE [OUT.png [--scale N]]\n"
+    "       qvkview FILE OUT.png [--greys G0,G1,G2,G3,G4]\n"
+    "       qvkview FILE OUT.bmp\n"
     "       qvkview --unpack FILE OUT\n"
     "Checks a packed image (.QVK) or a band image (.QVR) and prints one summary line.\n"
     "  OUT.png      also write a preview: an 8-bit grey PNG of the five grey levels\n"
     "  --scale N    enlarge the preview N times, 1 to 16 (default 1)\n"
+    "  --greys G0,G1,G2,G3,G4\n"
+    "               the preview's five shades, darkest first, rising, 0 to 255\n"
+    "               (default 0,64,128,191,255)\n"
+    "  OUT.bmp      also write a 4-bit bitmap of the picture (any case of .bmp),\n"
+    "               which qvkconv converts back into the same packed image\n"
     "  --unpack     write the band image that the packed image FILE holds into OUT\n"
     "  -h, --help   print this help\n"
+    "  --version    print the version\n"
     "A file that begins with \"QVK\" is a packed image, any other a band image.\n"
     "Exit code: 0 success, 1 invalid file content, 2 a file cannot be opened, read\n"
     "or written, or a wrong command line. Nothing is written for an invalid file.\n";
@@ -29,6 +42,15 @@ bool parse_scale(std::string_view text, int& scale)
     return true;
 }
 
+// OUT.bmp, in any case, asks for a bitmap; every other name for a PNG.
+bool names_bitmap(std::string_view name)
+{
+    constexpr std::string_view bitmap_extension = ".bmp";
+    return name.size() >= bitmap_extension.size() &&
+           std::equal(bitmap_extension.begin(), bitmap_extension.end(), name.end() - bitmap_extension.size(),
+                      [](char e, char c) { return e == std::tolower(static_cast<unsigned char>(c)); });
+}
+
 }  // namespace
 
 bool parse_command_line(int argc, const char* const* argv, CommandLine& command, std::string& error)
@@ -37,6 +59,7 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
     std::vector<std::string> names;
     bool unpack = false;
     bool scale_given = false;
+    bool greys_given = false;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -47,6 +70,9 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
             options_end = true;
         } else if (arg == "-h" || arg == "--help") {
             command.action = Action::help;
+            return true;
+        } else if (arg == "--version") {
+            command.action = Action::version;
             return true;
         } else if (arg == "--unpack") {
             unpack = true;
@@ -65,6 +91,23 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
                 return false;
             }
             scale_given = true;
+        } else if (arg == "--greys" || arg.starts_with("--greys=")) {
+            std::string_view value;
+            if (arg != "--greys") {
+                value = arg.substr(std::string_view{"--greys="}.size());
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = "--greys needs five values G0,G1,G2,G3,G4";
+                return false;
+            }
+            const auto greys = qvk::prep::cli::parse_greys(std::string(value));
+            if (!greys) {
+                error = "--greys takes five rising values from 0 to 255, not '" + std::string(value) + "'";
+                return false;
+            }
+            command.greys = *greys;
+            greys_given = true;
         } else {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
@@ -85,11 +128,20 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
             error = "--unpack needs FILE and OUT";
             return false;
         }
-        if (scale_given) {
-            error = "--scale applies to a preview, not to --unpack";
+        if (scale_given || greys_given) {
+            error = std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack";
             return false;
         }
         command.action = Action::unpack;
+        command.out = names[1];
+        return true;
+    }
+    if (names.size() == 2 && names_bitmap(names[1])) {
+        if (scale_given || greys_given) {
+            error = std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap";
+            return false;
+        }
+        command.action = Action::bitmap;
         command.out = names[1];
         return true;
     }
@@ -98,8 +150,8 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
         command.out = names[1];
         return true;
     }
-    if (scale_given) {
-        error = "--scale needs OUT.png";
+    if (scale_given || greys_given) {
+        error = std::string(scale_given ? "--scale" : "--greys") + " needs OUT.png";
         return false;
     }
     command.action = Action::check;

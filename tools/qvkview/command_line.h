@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 // qvkview's command line: what to do, with which files.
 #pragma once
 
 #include <string>
+
+#include "qvk/prep.hpp"
 
 namespace qvk::view {
 
@@ -10,8 +13,10 @@ constexpr int max_scale = 16;
 
 enum class Action {
     help,     // -h or --help: print the usage
+    version,  // --version: print the version
     check,    // FILE: the summary line only
     preview,  // FILE OUT.png: the summary line and a grey PNG
+    bitmap,   // FILE OUT.bmp: the summary line and a 4-bit bitmap that qvkconv turns back into FILE's picture
     unpack,   // --unpack FILE OUT: the summary line and the band image
 };
 
@@ -20,6 +25,7 @@ struct CommandLine {
     std::string file;
     std::string out;
     int scale = min_scale;
+    qvk::prep::Greys greys = qvk::prep::default_greys;  // of the preview
 };
 
 // Parses argv[1..]; on a wrong command line returns false and sets error to a

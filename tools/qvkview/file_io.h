@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reads and writes with the reason of a failure, for messages such
 // as "qvkview: F: cannot open (No such file or directory)".
 #pragma once

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 // qvkview: checks a packed image (.QVK) or a band image (.QVR), prints one
-// summary line and, when asked, writes a grey PNG preview or the band image.
+// summary line and, when asked, writes a grey PNG preview, a 4-bit bitmap or
+// the band image.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,9 +11,11 @@
 #include <vector>
 
 #include "command_line.h"
+#include "editable_bitmap.h"
 #include "file_io.h"
 #include "png_writer.h"
 #include "qvk/qvk.hpp"
+#include "qvk/version.h"
 #include "summary.h"
 
 namespace {
@@ -89,10 +93,15 @@ int run(const CommandLine& command)
     }
 
     std::vector<std::uint8_t> output;
-    if (command.action == Action::preview) {
-        if (picture.width == 0) return fail(command.file, "picture has width 0, no preview can be made", exit_invalid);
-        if (picture.height == 0) return fail(command.file, "picture has height 0, no preview can be made", exit_invalid);
-        if (!encode_grey_preview(picture, command.scale, output, error)) {
+    if (command.action == Action::preview || command.action == Action::bitmap) {
+        const char* const made = command.action == Action::preview ? "preview" : "bitmap";
+        if (picture.width == 0) return fail(command.file, std::string("picture has width 0, no ") + made + " can be made", exit_invalid);
+        if (picture.height == 0) return fail(command.file, std::string("picture has height 0, no ") + made + " can be made", exit_invalid);
+    }
+    if (command.action == Action::bitmap) {
+        output = prep::encode_bitmap(editable_levels(picture));
+    } else if (command.action == Action::preview) {
+        if (!encode_grey_preview(picture, command.scale, command.greys, output, error)) {
             return fail(command.out, "cannot make the PNG: " + error, exit_file_error);
         }
     } else if (command.action == Action::unpack) {
@@ -129,6 +138,10 @@ int main(int argc, char** argv)
     }
     if (command.action == Action::help) {
         std::fputs(usage_text, stdout);
+        return flush_standard_output(exit_success);
+    }
+    if (command.action == Action::version) {
+        std::fputs("qvkview " QVK_VERSION "\n", stdout);
         return flush_standard_output(exit_success);
     }
     try {

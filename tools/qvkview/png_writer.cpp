@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "png_writer.h"
 
 #include <png.h>
@@ -44,10 +45,11 @@ bool encode_png(int width, int height, int channels, std::span<const std::uint8_
     return false;
 }
 
-bool encode_grey_preview(const GreyPicture& picture, int scale, std::vector<std::uint8_t>& png, std::string& error)
+bool encode_grey_preview(const GreyPicture& picture, int scale, const prep::Greys& greys, std::vector<std::uint8_t>& png,
+                         std::string& error)
 {
     std::vector<std::uint8_t> samples(picture.levels.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = grey_value(picture.levels[i]);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = greys[picture.levels[i]];
     return encode_png(picture.width, picture.height, 1, samples, scale, png, error);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one line qvkview prints for a valid file.
 #pragma once
 

@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: MIT
+// qvkprep run the way a user runs it: outputs against qvkconv, batches, names,
+// and the files it must never touch.
+#include <gtest/gtest.h>
+
+#ifdef QVKPREP_PATH
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qvk::fixture;
+using qvk::test::Bytes;
+using qvk::test::read_file;
+using qvk::test::run_program;
+using qvk::test::RunResult;
+using qvk::test::TempDir;
+using qvk::test::write_file;
+
+const std::string usage_hint = "Try 'qvkprep --help' for more information.\n";
+
+RunResult prep(const std::vector<std::string>& args, const TempDir& dir) { return run_program(QVKPREP_PATH, args, dir.path()); }
+
+// qvkconv IN OUT in dir; true when it converted.
+bool qvkconv(const std::string& in, const std::string& out, const TempDir& dir)
+{
+    return run_program(QVKCONV_PATH, {in, out}, dir.path()).exit_code == 0;
+}
+
+// A picture of random colours, w x h, as an 8-bit palette bitmap.
+Bytes random_bitmap(std::mt19937& random, int width, int height, int colours)
+{
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = 8;
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < colours; ++i) {
+        layout.palette.push_back({static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)),
+                                  static_cast<std::uint8_t>(byte(random))});
+    }
+    std::uniform_int_distribution<int> index(0, colours - 1);
+    for (int i = 0; i < width * std::abs(height); ++i) layout.pixels.push_back(static_cast<std::uint8_t>(index(random)));
+    return build_bmp(layout);
+}
+
+// width x height pixels of the grey ramp's level (x + y) % 5.
+Bytes grey_bitmap(int width, int height)
+{
+    BmpLayout layout{.width = width, .height = height, .bit_count = 4, .palette = grey_ramp_palette(), .pixels = {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) layout.pixels.push_back(static_cast<std::uint8_t>((x + y) % 5));
+    }
+    return build_bmp(layout);
+}
+
+std::set<std::string> files_in(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+TEST(QvkprepCli, BitmapOutputGivesTheSamePackedImageThroughQvkconv)
+{
+    TempDir dir;
+    std::mt19937 random(20261220);
+    const std::vector<std::vector<std::string>> option_sets = {
+        {},
+        {"--dither", "none"},
+        {"--dither=ordered", "--size", "37x21"},
+        {"--dither", "atkinson", "--rotate", "90"},
+        {"--dither", "floyd-steinberg", "--size=100x160", "--fit", "cover", "--kernel", "linear"},
+        {"--kernel", "nearest", "--size", "9x7", "--fit=stretch", "--background", "0"},
+        {"--greys", "10,60,120,200,250", "--size", "50x3", "--fit", "contain"},
+        {"--classic"},
+        {"--map", "#000000=4,#ffffff=0", "--kernel", "box"},
+    };
+    const int sizes[][2] = {{1, 1}, {5, 6}, {100, 160}, {33, -17}, {250, 90}, {3, 400}};
+    int n = 0;
+    for (const auto& options : option_sets) {
+        for (const auto& size : sizes) {
+            const std::string stem = std::string("P").append(std::to_string(n++));
+            write_file(dir / (stem + ".BMP"), random_bitmap(random, size[0], size[1], 1 + n * 7 % 256));
+            std::vector<std::string> args = options;
+            for (const char* out : {".QVK", ".out.bmp", ".QVR"}) {
+                args.push_back("-o");
+                args.push_back(stem + out);
+            }
+            args.push_back(stem + ".BMP");
+            SCOPED_TRACE(testing::PrintToString(args));
+            const RunResult r = prep(args, dir);
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            ASSERT_TRUE(qvkconv(stem + ".out.bmp", stem + ".back.QVK", dir));
+            EXPECT_EQ(read_file(dir / (stem + ".back.QVK")), read_file(dir / (stem + ".QVK")));
+            const Bytes bitmap = read_file(dir / (stem + ".out.bmp"));
+            EXPECT_EQ(bitmap[bit_count_at], 4);
+            EXPECT_EQ(bitmap[info_size_at], 40);
+        }
+    }
+}
+
+// The bitmaps of qvkconv's own tests (the converter's fuzz seeds are made from
+// them), and the forms its reader takes apart: header sizes, row orders,
+// files cut short anywhere, colours whose classic grey is not their lightness.
+std::vector<std::pair<std::string, Bytes>> classic_cases()
+{
+    std::vector<std::pair<std::string, Bytes>> cases;
+    for (const auto& entry : fs::directory_iterator(QVK_CONVERT_SEEDS)) {
+        cases.emplace_back(entry.path().filename().string(), read_file(entry.path()));
+    }
+    const std::vector<Colour> colours = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {40, 200, 90}, {255, 255, 255},
+                                         {128, 128, 128}, {1, 2, 3}, {250, 10, 130}};
+    const int shapes[][2] = {{1, 1}, {7, 5}, {8, -9}, {100, 160}, {100, -160}, {13, 3}, {0, 4}, {6, 0}};
+    for (const std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{8}}) {
+        for (const std::uint32_t info : {40u, 108u, 124u}) {
+            for (const auto& shape : shapes) {
+                BmpLayout layout{.width = shape[0], .height = shape[1], .bit_count = bits, .palette = colours, .pixels = {}, .info_size = info};
+                for (int i = 0; i < shape[0] * std::abs(shape[1]); ++i) layout.pixels.push_back(static_cast<std::uint8_t>(i * 5 % 8));
+                const Bytes file = build_bmp(layout);
+                const std::string name = std::to_string(bits) + "bit_" + std::to_string(info) + "_" + std::to_string(shape[0]) + "x" +
+                                         std::to_string(shape[1]);
+                cases.emplace_back(name, file);
+                for (const std::size_t cut_at : {file.size() - 1, file.size() / 2, std::size_t{60}, std::size_t{54}}) {
+                    if (cut_at < file.size()) cases.emplace_back(name + "_cut" + std::to_string(cut_at), cut(file, cut_at));
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+TEST(QvkprepCli, ClassicGivesQvkconvsPackedImageForEveryBitmapItAccepts)
+{
+    TempDir dir;
+    int compared = 0;
+    for (const auto& [name, file] : classic_cases()) {
+        SCOPED_TRACE(name);
+        write_file(dir / "IN.BMP", file);
+        fs::remove(dir / "CONV.QVK");
+        fs::remove(dir / "PREP.QVK");
+        if (!qvkconv("IN.BMP", "CONV.QVK", dir)) continue;
+        const RunResult r = prep({"--classic", "IN.BMP", "-o", "PREP.QVK"}, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(dir / "PREP.QVK"), read_file(dir / "CONV.QVK"));
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST(QvkprepCli, CHeaderCompilesAndHoldsThePackedImage)
+{
+    const char* cc = std::getenv("CC");
+    const std::string compiler = cc != nullptr && *cc != '\0' ? cc : "cc";
+    TempDir dir;
+    write_file(dir / "my sprite-1.BMP", grey_bitmap(7, 9));
+    const RunResult r = prep({"my sprite-1.BMP", "-o", "my sprite-1.h", "-o", "sprite.QVK"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Writes the array back out, so that the test compares it whole.
+    write_file(dir / "dump.c", [] {
+        const std::string text =
+            "#include <stdio.h>\n"
+            "#include \"my sprite-1.h\"\n"
+            "int main(void)\n"
+            "{\n"
+            "    FILE *out = fopen(\"dump.QVK\", \"wb\");\n"
+            "    if (out == NULL || my_sprite_1_WIDTH != 7 || my_sprite_1_HEIGHT != 9) return 1;\n"
+            "    if (fwrite(my_sprite_1, 1, my_sprite_1_SIZE, out) != my_sprite_1_SIZE) return 1;\n"
+            "    return fclose(out) != 0;\n"
+            "}\n";
+        return Bytes(text.begin(), text.end());
+    }());
+    const RunResult compiled = run_program("/bin/sh", {"-c", compiler + " -Wall -Wextra -Werror -o dump dump.c"}, dir.path());
+    if (compiled.exit_code == 127) GTEST_SKIP() << "no C compiler: " << compiled.err;
+    ASSERT_EQ(compiled.exit_code, 0) << compiled.err;
+    ASSERT_EQ(run_program((dir / "dump").string(), {}, dir.path()).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "dump.QVK"), read_file(dir / "sprite.QVK"));
+}
+
+TEST(QvkprepCli, OneBadInputAmongGoodOnesFailsAloneAndReportsStayInOrder)
+{
+    TempDir dir;
+    write_file(dir / "A.BMP", grey_bitmap(5, 5));
+    write_file(dir / "B.BMP", grey_bitmap(30, 2));
+    write_file(dir / "BAD.png", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+    // Each good input alone gives its own line; the batch gives them in the order given.
+    const RunResult a = prep({"A.BMP"}, dir);
+    const RunResult b = prep({"B.BMP"}, dir);
+    ASSERT_EQ(a.exit_code, 0);
+    ASSERT_EQ(b.exit_code, 0);
+    fs::remove(dir / "A.QVK");
+    fs::remove(dir / "B.QVK");
+
+    RunResult r = prep({"-j", "3", "B.BMP", "BAD.png", "A.BMP"}, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, b.out + a.out);
+    EXPECT_TRUE(r.err.starts_with("qvkprep: BAD.png: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "B.BMP", "BAD.png", "A.QVK", "B.QVK"}));
+
+    // A missing input is an I/O error, which outranks an invalid one.
+    r = prep({"A.BMP", "MISSING.png", "BAD.png", "-q"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("qvkprep: MISSING.png: cannot open (No such file or directory)\nqvkprep: BAD.png: ")) << r.err;
+
+    // A flat exact grey: its report line is known whole.
+    write_file(dir / "FLAT.BMP", build_bmp({.width = 4, .height = 4, .bit_count = 8, .palette = {{128, 128, 128}}, .pixels = Bytes(16, 0)}));
+    r = prep({"FLAT.BMP"}, dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "FLAT.BMP: 4 x 4 -> 4 x 4, none, levels 0% 0% 100% 0% 0%, " +
+                         std::to_string(read_file(dir / "FLAT.QVK").size()) + " bytes packed\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(QvkprepCli, SameBytesFromOneThreadAndEight)
+{
+    TempDir dir;
+    std::mt19937 random(7);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 24; ++i) {
+        inputs.push_back("in" + std::to_string(i) + ".BMP");
+        write_file(dir / inputs.back(), random_bitmap(random, 20 + i * 7, 30 + i * 5, 2 + i * 11));
+    }
+    std::vector<RunResult> runs;
+    for (const char* jobs : {"1", "8"}) {
+        std::vector<std::string> args = {"-j", jobs, "-d", std::string("out") + jobs, "--format", "qvk,bmp,png,h,qvr"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        fs::create_directory(dir / (std::string("out") + jobs));
+        runs.push_back(prep(args, dir));
+        ASSERT_EQ(runs.back().exit_code, 0) << runs.back().err;
+    }
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    const std::set<std::string> names = files_in(dir / "out1");
+    EXPECT_EQ(names.size(), inputs.size() * 5);
+    EXPECT_EQ(files_in(dir / "out8"), names);
+    for (const std::string& name : names) EXPECT_EQ(read_file(dir / "out1" / name), read_file(dir / "out8" / name)) << name;
+}
+
+TEST(QvkprepCli, CheckConvertsAndWritesNothing)
+{
+    TempDir dir;
+    write_file(dir / "A.BMP", grey_bitmap(9, 9));
+    write_file(dir / "BAD.png", Bytes{1, 2, 3});
+    const RunResult r = prep({"--check", "--depfile", "deps.d", "-o", "A.png", "A.BMP"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 9, ")) << r.out;
+    EXPECT_EQ(prep({"--check", "A.BMP", "BAD.png"}, dir).exit_code, 1);
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "BAD.png"}));
+}
+
+TEST(QvkprepCli, OutputNames)
+{
+    TempDir dir;
+    fs::create_directories(dir / "src.d");
+    fs::create_directories(dir / "out");
+    write_file(dir / "src.d/a.b.BMP", grey_bitmap(3, 3));
+    write_file(dir / "src.d/pic", grey_bitmap(4, 3));
+
+    RunResult r = prep({"-q", "src.d/a.b.BMP", "src.d/pic"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "src.d/a.b.QVK"));
+    EXPECT_TRUE(fs::exists(dir / "src.d/pic.QVK"));
+
+    r = prep({"-q", "-d", "out", "--format=qvk,QVR,bmp,h,png", "src.d/a.b.BMP", "src.d/pic"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(files_in(dir / "out"), (std::set<std::string>{"a.b.QVK", "a.b.QVR", "a.b.BMP", "a.b.h", "a.b.png", "pic.QVK",
+                                                             "pic.QVR", "pic.BMP", "pic.h", "pic.png"}));
+    EXPECT_EQ(read_file(dir / "out/pic.QVK"), read_file(dir / "src.d/pic.QVK"));
+
+    // -o: the extension picks the kind, in any case.
+    r = prep({"src.d/pic", "-o", "x.qvk", "-o", "x.Qvr", "-o", "x.bmp", "-o", "x.H", "-o", "x.PNG", "--scale", "3"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "x.qvk"), read_file(dir / "out/pic.QVK"));
+    EXPECT_EQ(read_file(dir / "x.Qvr"), read_file(dir / "out/pic.QVR"));
+    EXPECT_EQ(read_file(dir / "x.bmp"), read_file(dir / "out/pic.BMP"));
+    const Bytes png = read_file(dir / "x.PNG");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_EQ(png[19], 12);  // IHDR width, low byte: 4 x 3
+    EXPECT_EQ(png[23], 9);
+
+    // A depfile names every output and every input.
+    r = prep({"-q", "--depfile", "out/deps.d", "-d", "out", "--format", "qvk,h", "src.d/pic", "src.d/a.b.BMP"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const Bytes rule = read_file(dir / "out/deps.d");
+    EXPECT_EQ(std::string(rule.begin(), rule.end()), "out/pic.QVK out/pic.h out/a.b.QVK out/a.b.h: src.d/pic src.d/a.b.BMP\n");
+}
+
+TEST(QvkprepCli, AnInputIsNeverOverwritten)
+{
+    TempDir dir;
+    const Bytes input = grey_bitmap(5, 5);
+    write_file(dir / "A.BMP", input);
+    fs::create_hard_link(dir / "A.BMP", dir / "LINK.BMP");
+    for (const char* out : {"A.BMP", "./A.BMP", "LINK.BMP"}) {
+        SCOPED_TRACE(out);
+        const RunResult r = prep({"A.BMP", "-o", "A.QVK", "-o", out}, dir);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("qvkprep: ") + out + ": is an input file; give another name\n");
+        EXPECT_EQ(read_file(dir / "A.BMP"), input);
+        EXPECT_FALSE(fs::exists(dir / "A.QVK"));
+    }
+    // Two inputs that would write one output.
+    write_file(dir / "A.png", Bytes{1});
+    const RunResult r = prep({"A.BMP", "A.png"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: A.QVK: written for both A.BMP and A.png\n");
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "LINK.BMP", "A.png"}));
+}
+
+TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
+{
+    TempDir dir;
+    // Black, white, and red at (2,1) and (0,2): a picture of 3 x 3.
+    const BmpLayout layout{.width = 3,
+                         .height = 3,
+                         .bit_count = 8,
+                         .palette = {{0, 0, 0}, {255, 255, 255}, {0, 0, 255}},
+                         .pixels = {0, 1, 0, 1, 0, 2, 2, 1, 0}};
+    write_file(dir / "S.BMP", build_bmp(layout));
+    RunResult r = prep({"--strict", "S.BMP"}, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qvkprep: S.BMP: colour #ff0000 (2 pixels, the first at 2,1) is neither an exact grey nor given in --map\n");
+    EXPECT_FALSE(fs::exists(dir / "S.QVK"));
+
+    r = prep({"--strict", "--map", "#ff0000=1", "S.BMP", "-o", "S.QVR"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // One band of three columns: levels (0,4,1), (4,0,4), (0,1,0) top-down, padded with 0/0.
+    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x00, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
+}
+
+TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
+{
+    TempDir dir;
+    write_file(dir / "A.BMP", grey_bitmap(5, 5));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--size", "101x10", "A.BMP"},
+        {"--size=10", "A.BMP"},
+        {"--fit", "cover", "A.BMP"},
+        {"--rotate", "45", "A.BMP"},
+        {"--kernel", "cubic", "A.BMP"},
+        {"--background", "5", "A.BMP"},
+        {"--greys", "0,64,128,191", "A.BMP"},
+        {"--dither", "random", "A.BMP"},
+        {"--map", "#ff0000", "A.BMP"},
+        {"--map", "#ff0000=1,#FF0000=2", "A.BMP"},
+        {"--classic", "--dither", "none", "A.BMP"},
+        {"-o", "A.jpg", "A.BMP"},
+        {"-o", "X.QVK", "A.BMP", "A.BMP"},
+        {"-o", "X.QVK", "-d", "out", "A.BMP"},
+        {"--scale", "17", "A.BMP"},
+        {"--format", "gif", "A.BMP"},
+        {"-j", "0", "A.BMP"},
+        {"--frobnicate", "A.BMP"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult r = prep(args, dir);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("qvkprep: ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\n" + usage_hint)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    }
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP"}));
+
+    const RunResult help = prep({"--help"}, dir);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(help.out.find("Usage: qvkprep [OPTIONS] INPUT...") != std::string::npos) << help.out;
+    const RunResult version = prep({"--version"}, dir);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_TRUE(version.out.starts_with("qvkprep ")) << version.out;
+}
+
+}  // namespace
+
+#endif  // QVKPREP_PATH

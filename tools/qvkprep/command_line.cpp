@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "exit_codes.h"
+
+namespace qvk::prep::cli {
+namespace {
+
+constexpr std::string_view program_name = "qvkprep";
+
+// The words of the choice options, and what each stands for.
+const std::map<std::string, Fit> fit_words = {
+    {"contain", Fit::contain}, {"cover", Fit::cover}, {"stretch", Fit::stretch}};
+const std::map<std::string, Kernel> kernel_words = {
+    {"nearest", Kernel::nearest}, {"box", Kernel::box}, {"linear", Kernel::linear}, {"lanczos3", Kernel::lanczos3}};
+const std::map<std::string, Dither> dither_words = {{"auto", Dither::automatic},
+                                                    {"none", Dither::none},
+                                                    {"ordered", Dither::ordered},
+                                                    {"floyd-steinberg", Dither::floyd_steinberg},
+                                                    {"atkinson", Dither::atkinson}};
+
+template <typename Value>
+std::string choices(const std::map<std::string, Value>& words)
+{
+    std::string text;
+    for (const auto& [word, value] : words) {
+        if (!text.empty()) text += ", ";
+        text += word;
+    }
+    return text;
+}
+
+// A validator for one option's text: the check returns "" or what is wrong.
+template <typename Check>
+CLI::Validator checked(Check check, std::string description)
+{
+    return CLI::Validator([check](std::string& text) { return check(text); }, std::move(description));
+}
+
+template <typename Value>
+CLI::Validator one_of(const std::map<std::string, Value>& words)
+{
+    return checked(
+        [&words](const std::string& text) {
+            return words.contains(text) ? std::string{} : "'" + text + "' is none of " + choices(words);
+        },
+        "");
+}
+
+struct Texts {
+    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile;
+    int rotate = 0;
+};
+
+const char* const description =
+    "Converts pictures (PNG, JPEG, GIF, BMP) into five-grey packed images (.QVK) for the\n"
+    "100 x 160 display, and into bitmaps, C headers, band images and previews.";
+
+const char* const footer =
+    "Outputs: without -o, NAME.QVK beside each input (the last extension replaced);\n"
+    "with -d DIR, DIR/NAME.EXT for each --format. The kind of an -o file is its\n"
+    "extension, in any case: .QVK packed image, .QVR band image, .BMP 4-bit bitmap\n"
+    "(qvkconv gives the same .QVK), .h C header, .png preview.\n"
+    "Exit status: 0 all converted, 1 some input invalid or undecodable, 2 usage or\n"
+    "I/O error.";
+
+}  // namespace
+
+Parsed parse_command_line(int argc, const char* const* argv, int cores)
+{
+    Parsed parsed;
+    Settings& settings = parsed.settings;
+    settings.jobs = std::clamp(cores, 1, max_jobs);
+    Texts texts;
+
+    CLI::App app(description, std::string(program_name));
+    app.footer(footer);
+    app.set_version_flag("--version", std::string(program_name) + " " + QVKPREP_VERSION);
+    app.get_formatter()->column_width(28);
+
+    app.add_option("INPUT", settings.inputs, "Pictures to convert")->required();
+
+    auto* size = app.add_option("--size", texts.size, "Target size, up to 100x160 (default: the picture's, shrunk to fit the screen)")
+                     ->type_name("WxH")
+                     ->check(checked([](const std::string& t) { return parse_size(t) ? "" : "'" + t + "' is no size WxH from 1x1 to 100x160"; }, ""));
+    app.add_option("--fit", texts.fit, "With --size: contain (letterbox), cover (crop the centre) or stretch")
+        ->type_name("MODE")
+        ->check(one_of(fit_words))
+        ->needs(size);
+    app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
+        ->type_name("DEGREES")
+        ->check(CLI::IsMember({0, 90, 180, 270}));
+    app.add_option("--kernel", texts.kernel, "Resampling: nearest (pixel art), box, linear or lanczos3 (default)")
+        ->type_name("KERNEL")
+        ->check(one_of(kernel_words));
+    app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
+        ->type_name("LEVEL")
+        ->check(checked([](const std::string& t) { return parse_int(t, 0, level_count - 1) ? "" : "'" + t + "' is no level from 0 to 4"; }, ""));
+    auto* greys = app.add_option("--greys", texts.greys, "The panel's five shades as sRGB values (default 0,64,128,191,255)")
+        ->type_name("G0,G1,G2,G3,G4")
+        ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""));
+    auto* dither = app.add_option("--dither", texts.dither, "auto (default), none, ordered, floyd-steinberg or atkinson")
+                       ->type_name("METHOD")
+                       ->check(one_of(dither_words));
+    auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
+                    ->type_name("#rrggbb=LEVEL,...")
+                    ->check(checked(
+                        [](const std::string& t) {
+                            std::map<std::uint32_t, int> levels;
+                            for (const std::string_view part : split(t, ',')) {
+                                const auto colour = parse_fixed_colour(std::string(part));
+                                if (!colour) return "'" + std::string(part) + "' is no #rrggbb=LEVEL";
+                                // A colour can only take one level.
+                                const auto [at, added] = levels.emplace(colour->rgb, colour->level);
+                                if (!added && at->second != colour->level) {
+                                    return "'" + std::string(part.substr(0, part.find('='))) + "' is given two levels";
+                                }
+                            }
+                            return std::string{};
+                        },
+                        ""));
+    auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
+    app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps")
+        ->excludes(dither)
+        ->excludes(map)
+        ->excludes(strict)
+        ->excludes(greys);
+    auto* out = app.add_option("-o,--output", settings.plan.explicit_outputs, "Write FILE; its extension picks the kind (repeatable)")
+                    ->type_name("FILE")
+                    ->allow_extra_args(false)
+                    ->check(checked([](const std::string& t) { return kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""));
+    app.add_option("--scale", settings.scale, "Enlarge the .png preview N times, 1 to 16 (default 1)")
+        ->type_name("N")
+        ->check(CLI::Range(min_scale, max_scale));
+    auto* dir = app.add_option("-d,--directory", texts.dir, "Write DIR/NAME.EXT for every input and --format")->type_name("DIR");
+    app.add_option("--format", texts.format, "With -d or beside the inputs: kinds to write (default qvk)")
+        ->type_name("qvk,bmp,h,png,qvr")
+        ->check(checked(
+            [](const std::string& t) {
+                for (const std::string_view part : split(t, ',')) {
+                    if (!kind_for_format(part)) return "'" + std::string(part) + "' is none of qvk, qvr, bmp, h, png";
+                }
+                return std::string{};
+            },
+            ""))
+        ->excludes(out);
+    dir->excludes(out);
+    app.add_option("-j,--jobs", settings.jobs, "Convert N inputs at a time (default: the number of cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1, max_jobs));
+    app.add_flag("-q,--quiet", settings.quiet, "Print no report lines");
+    app.add_flag("--check", settings.check, "Convert, and write nothing");
+    app.add_option("--depfile", texts.depfile, "Write a Make rule from the outputs to the inputs into FILE")->type_name("FILE");
+
+    try {
+        app.parse(argc, argv);
+        if (!settings.plan.explicit_outputs.empty() && settings.inputs.size() > 1) {
+            throw CLI::ValidationError("-o", "names the files of one input; give -d DIR for several");
+        }
+    } catch (const CLI::CallForHelp&) {
+        parsed.out_text = app.help();
+        return parsed;
+    } catch (const CLI::CallForVersion& version) {
+        parsed.out_text = std::string(version.what()) + "\n";
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        parsed.exit_code = exit_failed;
+        parsed.err_text = std::string(program_name) + ": " + error.what() + "\nTry 'qvkprep --help' for more information.\n";
+        return parsed;
+    }
+
+    Options& options = settings.pipeline;
+    if (const auto target = parse_size(texts.size)) {
+        options.width = target->width;
+        options.height = target->height;
+    }
+    if (!texts.fit.empty()) options.fit = fit_words.at(texts.fit);
+    if (!texts.kernel.empty()) options.kernel = kernel_words.at(texts.kernel);
+    if (!texts.dither.empty()) options.dither = dither_words.at(texts.dither);
+    options.rotate = texts.rotate;
+    if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
+    if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);
+    if (!texts.map.empty()) {
+        for (const std::string_view part : split(texts.map, ',')) options.map.push_back(*parse_fixed_colour(std::string(part)));
+    }
+    if (!texts.dir.empty()) settings.plan.folder = texts.dir;
+    if (!texts.format.empty()) {
+        for (const std::string_view part : split(texts.format, ',')) {
+            const OutputKind kind = *kind_for_format(part);
+            if (std::find(settings.plan.formats.begin(), settings.plan.formats.end(), kind) == settings.plan.formats.end()) {
+                settings.plan.formats.push_back(kind);
+            }
+        }
+    }
+    if (!texts.depfile.empty()) settings.depfile = texts.depfile;
+    parsed.run = true;
+    return parsed;
+}
+
+}  // namespace qvk::prep::cli

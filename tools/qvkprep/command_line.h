@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// qvkprep's command line (GNU style, through CLI11) into the settings of a run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "naming.h"
+#include "option_values.h"
+#include "qvk/prep.hpp"
+
+namespace qvk::prep::cli {
+
+constexpr int min_scale = 1;
+constexpr int max_scale = 16;   // a 100 x 160 preview becomes 1600 x 2560 at most
+constexpr int max_jobs = 1024;  // far above any machine's cores, well below a thread limit
+
+struct Settings {
+    std::vector<std::string> inputs;
+    OutputPlan plan;
+    Options pipeline;
+    int scale = min_scale;  // of the .png preview
+    int jobs = 1;
+    bool quiet = false;
+    bool check = false;  // convert, write nothing
+    std::optional<std::string> depfile;
+};
+
+// What the command line asks: a run with settings, or an answer already made
+// (--help, --version, a usage error) to print before exiting with exit_code.
+struct Parsed {
+    bool run = false;
+    Settings settings;
+    int exit_code = 0;
+    std::string out_text;  // for standard output
+    std::string err_text;  // for standard error
+};
+
+// Parses argv[1..]; cores is the default of -j.
+Parsed parse_command_line(int argc, const char* const* argv, int cores);
+
+}  // namespace qvk::prep::cli

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "conversion.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "classic.h"
+#include "decode.h"
+#include "qvk/qvk.h"
+
+namespace qvk::prep::cli {
+namespace {
+
+bool is_quarter_turn(int rotate)
+{
+    constexpr int quarter = 90;
+    constexpr int three_quarters = 270;
+    return rotate == quarter || rotate == three_quarters;
+}
+
+// The size the decoder may scale a large picture down to: the target, or the
+// screen when the target follows the picture, in the picture's own
+// orientation (rotation comes after decoding).
+DecodeHint decode_hint(const Options& options)
+{
+    DecodeHint hint{options.width, options.height};
+    if (hint.target_width == 0 || hint.target_height == 0) hint = {screen_width, screen_height};
+    if (is_quarter_turn(options.rotate)) std::swap(hint.target_width, hint.target_height);
+    return hint;
+}
+
+// qvkconv's bitmap path applies only where it leaves the picture as it is.
+bool keeps_geometry(const Options& options, const ClassicBitmap& bitmap)
+{
+    const bool own_size =
+        (options.width == 0 && options.height == 0) || (options.width == bitmap.width && options.height == bitmap.height);
+    return options.rotate == 0 && own_size;
+}
+
+std::string hex_colour(std::uint32_t rgb)
+{
+    char text[sizeof "#rrggbb"];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFFu));
+    return text;
+}
+
+std::string pipeline_reason(const Result& result)
+{
+    if (result.status != Status::unmapped_colour) return status_text(result.status);
+    const UnmappedColour& colour = result.unmapped;
+    return "colour " + hex_colour(colour.rgb) + " (" + std::to_string(colour.count) + " pixels, the first at " +
+           std::to_string(colour.x) + "," + std::to_string(colour.y) +
+           ") is neither an exact grey nor given in --map";
+}
+
+// The band image and the packed image of levels, through the format core.
+bool encode_and_pack(Conversion& conversion, std::string& reason)
+{
+    const LevelImage& image = conversion.image;
+    conversion.band_image.resize(qvk_band_image_size(image.width, image.height));
+    std::size_t written = 0;
+    int status = qvk_encode_band_image(image.levels.data(), image.width, image.height, conversion.band_image.data(),
+                                       conversion.band_image.size(), &written);
+    if (status != 0) {
+        reason = qvk_error_text(status);
+        return false;
+    }
+    conversion.band_image.resize(written);
+    return true;
+}
+
+bool pack(Conversion& conversion, std::string& reason)
+{
+    conversion.packed.resize(qvk_packed_bound(conversion.band_image.size()));
+    std::size_t written = 0;
+    const int status = qvk_pack(conversion.band_image.data(), conversion.band_image.size(), conversion.packed.data(),
+                                conversion.packed.size(), &written);
+    if (status != 0) {
+        reason = qvk_error_text(status);
+        return false;
+    }
+    conversion.packed.resize(written);
+    return true;
+}
+
+// The levels that a band image holds, cut to the picture's own height (the
+// last band may hold padding rows).
+LevelImage levels_of(const ClassicBitmap& bitmap)
+{
+    constexpr int band_rows = 4;
+    const auto width = static_cast<std::size_t>(bitmap.width);
+    const auto held_rows = static_cast<std::size_t>((bitmap.height + band_rows - 1) / band_rows * band_rows);
+    std::vector<std::uint8_t> levels(width * held_rows);
+    int decoded_width = 0;
+    int decoded_height = 0;
+    const int status = qvk_decode_band_image(bitmap.band_image.data(), bitmap.band_image.size(), levels.data(),
+                                             levels.size(), &decoded_width, &decoded_height);
+    levels.resize(status == 0 ? width * static_cast<std::size_t>(bitmap.height) : 0);
+    return {bitmap.width, bitmap.height, std::move(levels)};
+}
+
+}  // namespace
+
+Conversion convert_file(std::span<const std::uint8_t> file, const Options& options)
+{
+    Conversion conversion;
+    std::string reason;
+    if (options.classic) {
+        if (std::optional<ClassicBitmap> bitmap = classic_band_image(file); bitmap && keeps_geometry(options, *bitmap)) {
+            conversion.classic_bitmap = true;
+            conversion.in_width = bitmap->width;
+            conversion.in_height = bitmap->height;
+            conversion.image = levels_of(*bitmap);
+            conversion.band_image = std::move(bitmap->band_image);
+            conversion.ok = pack(conversion, conversion.reason);
+            return conversion;
+        }
+    }
+
+    Decoded decoded = decode_image(file, decode_hint(options));
+    if (!decoded.ok) {
+        // The decoders name the format first where they know it.
+        const bool named = decoded.format == "unknown" || decoded.reason.starts_with(decoded.format + ":");
+        conversion.reason = named ? decoded.reason : decoded.format + ": " + decoded.reason;
+        return conversion;
+    }
+    conversion.in_width = decoded.stored_width;
+    conversion.in_height = decoded.stored_height;
+    Result result = prepare(decoded.image, options);
+    if (result.status != Status::ok) {
+        conversion.reason = pipeline_reason(result);
+        return conversion;
+    }
+    conversion.dither_used = result.dither_used;
+    conversion.image = std::move(result.image);
+    conversion.ok = encode_and_pack(conversion, conversion.reason) && pack(conversion, conversion.reason);
+    return conversion;
+}
+
+std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
+                                       const Greys& greys, int scale)
+{
+    switch (kind) {
+    case OutputKind::packed:
+        return conversion.packed;
+    case OutputKind::band:
+        return conversion.band_image;
+    case OutputKind::bitmap:
+        return encode_bitmap(conversion.image);
+    case OutputKind::c_header: {
+        const std::string name = c_identifier(output_path);
+        const std::string text = encode_c_header(name, conversion.image.width, conversion.image.height, conversion.packed);
+        return {text.begin(), text.end()};
+    }
+    case OutputKind::preview:
+        return encode_preview_png(conversion.image, greys, scale);
+    }
+    return {};
+}
+
+std::array<std::size_t, level_count> level_counts(const LevelImage& image)
+{
+    std::array<std::size_t, level_count> counts{};
+    for (const std::uint8_t level : image.levels) {
+        if (level < level_count) ++counts[level];
+    }
+    return counts;
+}
+
+}  // namespace qvk::prep::cli

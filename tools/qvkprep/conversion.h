@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// One input's conversion, in memory: the file's bytes to the levels, the
+// band image and the packed image, and from those the bytes of each output.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "naming.h"
+#include "qvk/prep.hpp"
+
+namespace qvk::prep::cli {
+
+struct Conversion {
+    bool ok = false;
+    std::string reason;  // when !ok: why the input is invalid, for "qvkprep: FILE: reason"
+    int in_width = 0;    // the picture as the file stores it
+    int in_height = 0;
+    bool classic_bitmap = false;  // converted by qvkconv's own path
+    Dither dither_used = Dither::none;
+    LevelImage image;
+    std::vector<std::uint8_t> band_image;
+    std::vector<std::uint8_t> packed;
+};
+
+// Converts the whole input file; never fails for a picture that decodes and
+// that the options allow.
+Conversion convert_file(std::span<const std::uint8_t> file, const Options& options);
+
+// The bytes of one output of a successful conversion; output_path's file
+// name gives the C header's identifier.
+std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
+                                       const Greys& greys, int scale);
+
+// The pixels at each level, 0 to 4.
+std::array<std::size_t, level_count> level_counts(const LevelImage& image);
+
+}  // namespace qvk::prep::cli

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "naming.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <utility>
+
+namespace qvk::prep::cli {
+namespace {
+
+struct KindName {
+    OutputKind kind;
+    std::string_view format;     // the --format word, lower case
+    std::string_view extension;  // as written by qvkprep
+};
+
+constexpr std::array<KindName, 5> kind_names = {{
+    {OutputKind::packed, "qvk", ".QVK"},
+    {OutputKind::band, "qvr", ".QVR"},
+    {OutputKind::bitmap, "bmp", ".BMP"},
+    {OutputKind::c_header, "h", ".h"},
+    {OutputKind::preview, "png", ".png"},
+}};
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::optional<OutputKind> kind_for_path(std::string_view path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension.size() < 2) return std::nullopt;
+    return kind_for_format(std::string_view(extension).substr(1));
+}
+
+std::optional<OutputKind> kind_for_format(std::string_view word)
+{
+    for (const KindName& name : kind_names) {
+        if (same_ignoring_case(word, name.format)) return name.kind;
+    }
+    return std::nullopt;
+}
+
+std::string_view extension_of(OutputKind kind)
+{
+    for (const KindName& name : kind_names) {
+        if (name.kind == kind) return name.extension;
+    }
+    return {};
+}
+
+std::string beside_input(const std::string& input, OutputKind kind)
+{
+    std::filesystem::path path(input);
+    path.replace_extension(extension_of(kind));
+    return path.string();
+}
+
+std::string in_folder(const std::string& folder, const std::string& input, OutputKind kind)
+{
+    std::filesystem::path name = std::filesystem::path(input).filename();
+    name.replace_extension(extension_of(kind));
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::vector<Output> outputs_for(const std::string& input, const OutputPlan& plan)
+{
+    std::vector<Output> outputs;
+    if (!plan.explicit_outputs.empty()) {
+        for (const std::string& path : plan.explicit_outputs) {
+            outputs.push_back({path, kind_for_path(path).value_or(OutputKind::packed)});
+        }
+        return outputs;
+    }
+    std::vector<OutputKind> formats = plan.formats;
+    if (formats.empty()) formats.push_back(OutputKind::packed);
+    for (const OutputKind kind : formats) {
+        outputs.push_back({plan.folder ? in_folder(*plan.folder, input, kind) : beside_input(input, kind), kind});
+    }
+    return outputs;
+}
+
+}  // namespace qvk::prep::cli

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+// The page's view of the core: one Studio per page, holding the decoded
+// picture, its resampled form and the last levels, so that a change of the
+// options that only shape the levels skips the resampling.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "packed_image.h"
+#include "qvk/prep.hpp"
+
+namespace {
+
+using emscripten::val;
+using namespace qvk::prep;
+
+Fit fit_named(const std::string& name)
+{
+    if (name == "cover") return Fit::cover;
+    if (name == "stretch") return Fit::stretch;
+    return Fit::contain;
+}
+
+Kernel kernel_named(const std::string& name)
+{
+    if (name == "nearest") return Kernel::nearest;
+    if (name == "box") return Kernel::box;
+    if (name == "linear") return Kernel::linear;
+    return Kernel::lanczos3;
+}
+
+Dither dither_named(const std::string& name)
+{
+    if (name == "none") return Dither::none;
+    if (name == "ordered") return Dither::ordered;
+    if (name == "floyd-steinberg") return Dither::floyd_steinberg;
+    if (name == "atkinson") return Dither::atkinson;
+    return Dither::automatic;
+}
+
+const char* dither_name(Dither dither)
+{
+    switch (dither) {
+    case Dither::automatic: return "auto";
+    case Dither::none: return "none";
+    case Dither::ordered: return "ordered";
+    case Dither::floyd_steinberg: return "floyd-steinberg";
+    case Dither::atkinson: return "atkinson";
+    }
+    return "none";
+}
+
+const char* status_name(Status status)
+{
+    switch (status) {
+    case Status::ok: return "ok";
+    case Status::bad_options: return "bad_options";
+    case Status::empty_picture: return "empty_picture";
+    case Status::unmapped_colour: return "unmapped_colour";
+    }
+    return "unknown";
+}
+
+// The page's options object: the same names and values as qvkprep's options.
+Options options_from(const val& js)
+{
+    Options options;
+    options.width = js["width"].as<int>();
+    options.height = js["height"].as<int>();
+    options.fit = fit_named(js["fit"].as<std::string>());
+    options.rotate = js["rotate"].as<int>();
+    options.kernel = kernel_named(js["kernel"].as<std::string>());
+    options.background = js["background"].as<int>();
+    const val greys = js["greys"];
+    for (int i = 0; i < level_count; ++i) options.greys[i] = static_cast<std::uint8_t>(greys[i].as<int>());
+    options.dither = dither_named(js["dither"].as<std::string>());
+    const val map = js["map"];
+    const int entries = map["length"].as<int>();
+    for (int i = 0; i < entries; ++i) {
+        options.map.push_back({map[i]["rgb"].as<std::uint32_t>(), static_cast<std::uint8_t>(map[i]["level"].as<int>())});
+    }
+    options.strict = js["strict"].as<bool>();
+    options.classic = js["classic"].as<bool>();
+    return options;
+}
+
+// A copy in a JavaScript Uint8Array, so that it outlives the next call.
+val bytes_to_js(const std::uint8_t* data, std::size_t size)
+{
+    return val(emscripten::typed_memory_view(size, data)).call<val>("slice");
+}
+
+class Studio {
+public:
+    // rgba: a Uint8Array or Uint8ClampedArray of width x height x 4 bytes.
+    void set_source(int width, int height, const val& rgba)
+    {
+        source_ = {width, height, emscripten::convertJSArrayToNumberVector<std::uint8_t>(rgba)};
+        resampled_valid_ = false;
+        result_ = {};
+    }
+
+    // Runs what the options need: resample only when the size, fit, rotate or
+    // kernel changed (or the picture did), reduce every time.
+    val update(const val& js)
+    {
+        options_ = options_from(js);
+        const bool resample_again = !resampled_valid_ || options_.width != shaped_by_.width ||
+                                    options_.height != shaped_by_.height || options_.fit != shaped_by_.fit ||
+                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel;
+        if (resample_again) {
+            resampled_ = resample(source_, options_);
+            shaped_by_ = options_;
+            resampled_valid_ = true;
+        }
+        result_ = reduce(resampled_, options_);
+        packed_ = result_.status == Status::ok ? qvk::studio::packed_image(result_.image) : std::vector<std::uint8_t>{};
+        // Strict refused a colour: the preview shows the picture as it would be
+        // without strict, so that the page never goes blank.
+        shown_ = result_.image;
+        if (result_.status == Status::unmapped_colour) {
+            Options relaxed = options_;
+            relaxed.strict = false;
+            shown_ = reduce(resampled_, relaxed).image;
+        }
+
+        val out = val::object();
+        out.set("ok", result_.status == Status::ok && !packed_.empty());
+        out.set("status", std::string(status_name(result_.status)));
+        out.set("message", std::string(status_text(result_.status)));
+        out.set("resampled", resample_again);
+        out.set("width", shown_.width);
+        out.set("height", shown_.height);
+        out.set("ditherUsed", std::string(dither_name(result_.dither_used)));
+        out.set("packedSize", static_cast<double>(packed_.size()));
+        val unmapped = val::object();
+        unmapped.set("rgb", result_.unmapped.rgb);
+        unmapped.set("count", static_cast<double>(result_.unmapped.count));
+        unmapped.set("x", result_.unmapped.x);
+        unmapped.set("y", result_.unmapped.y);
+        out.set("unmapped", unmapped);
+        return out;
+    }
+
+    // The levels the preview shows: the result's, or after a strict refusal
+    // the picture's without strict.
+    val levels() const { return bytes_to_js(shown_.levels.data(), shown_.levels.size()); }
+    val packed() const { return bytes_to_js(packed_.data(), packed_.size()); }
+
+    val bitmap() const
+    {
+        const std::vector<std::uint8_t> bytes = encode_bitmap(result_.image);
+        return bytes_to_js(bytes.data(), bytes.size());
+    }
+
+    val preview_png(int scale) const
+    {
+        const std::vector<std::uint8_t> bytes = encode_preview_png(result_.image, options_.greys, scale);
+        return bytes_to_js(bytes.data(), bytes.size());
+    }
+
+    // The C header of the packed image, its names from file_name as qvkprep makes them.
+    std::string c_header(const std::string& file_name) const
+    {
+        return encode_c_header(c_identifier(file_name), result_.image.width, result_.image.height, packed_);
+    }
+
+private:
+    RgbaImage source_;
+    RgbaImage resampled_;
+    bool resampled_valid_ = false;
+    Options shaped_by_;  // the options resampled_ was made with
+    Options options_;
+    Result result_;
+    LevelImage shown_;
+    std::vector<std::uint8_t> packed_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(qvkstudio)
+{
+    emscripten::class_<Studio>("Studio")
+        .constructor<>()
+        .function("setSource", &Studio::set_source)
+        .function("update", &Studio::update)
+        .function("levels", &Studio::levels)
+        .function("packed", &Studio::packed)
+        .function("bitmap", &Studio::bitmap)
+        .function("previewPng", &Studio::preview_png)
+        .function("cHeader", &Studio::c_header);
+    emscripten::function("identifier", +[](const std::string& file_name) { return c_identifier(file_name); });
+}

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// qvkstudio in headless Chromium: the page against the native build of the
+// same core (or qvkprep, with QVKPREP set). QVK_WEB_DIR is the built page
+// (default build-web); QVK_WEB_SCREENSHOT, when set, is where the README's
+// screenshot is written.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { launch } from './support/browser.mjs';
+import { expectedOutputs } from './support/expected.mjs';
+import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, previewPixels, settled,
+  updates } from './support/page.mjs';
+import { encodePng } from './support/png.mjs';
+import { scene, sprite } from './support/pictures.mjs';
+import { serve } from './support/server.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const webDir = resolve(process.env.QVK_WEB_DIR || join(root, 'build-web'));
+
+let server;
+let chromium;
+let work;
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'qvkstudio-test-'));
+  server = await serve(webDir);
+  chromium = await launch();
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// Loads picture as NAME.png with settings, waits for its preview.
+async function loadPicture(picture, name, settings) {
+  const opened = await open(chromium.browser, server.origin);
+  await applySettings(opened.page, settings);
+  const png = encodePng(picture.width, picture.height, picture.rgba);
+  await afterUpdate(opened.page, () => chooseFile(opened.page, work, `${name}.png`, png));
+  return { ...opened, png };
+}
+
+describe('downloads equal the native outputs for the same PNG and options', () => {
+  const cases = [
+    { name: 'defaults', picture: scene(), settings: {} },
+    { name: 'ordered, own greys', picture: scene(), settings: { dither: 'ordered', greys: [10, 70, 130, 190, 250], zoom: 2 } },
+    { name: 'cover, rotated, nearest, atkinson', picture: scene(),
+      settings: { width: 64, height: 60, fit: 'cover', rotate: 90, kernel: 'nearest', dither: 'atkinson', background: 0, zoom: 1 } },
+    { name: 'letterboxed on level 1', picture: scene(120, 90),
+      settings: { width: 100, height: 160, fit: 'contain', background: 1, dither: 'floyd-steinberg', kernel: 'linear' } },
+    { name: 'fixed colours', picture: scene(), settings: { dither: 'none', map: '#ff0000=0, #ffdc3c=4', kernel: 'box' } },
+    { name: 'classic', picture: scene(), settings: { classic: true, zoom: 4 } },
+    { name: 'strict pixel art', picture: sprite(), settings: { strict: true, map: '#ff0000=1', dither: 'none', kernel: 'nearest' } },
+  ];
+  for (const [index, c] of cases.entries()) {
+    test(c.name, async () => {
+      const base = `picture${index}`;
+      const { page, png, requests, errors } = await loadPicture(c.picture, base, c.settings);
+      const pngPath = join(work, `${base}.png`);
+      const caseDir = mkdtempSync(join(work, 'expected-'));
+      const expected = expectedOutputs({ dir: caseDir, base, pngPath, picture: c.picture, settings: c.settings });
+      const extensions = { qvk: '.QVK', bmp: '.BMP', h: '.h', png: '.png' };
+      for (const [kind, id] of Object.entries(downloadLinks)) {
+        const offered = await download(page, id);
+        assert.ok(offered, `${kind}: no download offered (message: ${await message(page)})`);
+        assert.ok(offered.name.endsWith(extensions[kind]), `${kind}: ${offered.name}`);
+        assert.ok(offered.bytes.equals(expected[kind]), `${kind}: the page's ${offered.bytes.length} bytes ` +
+                  `differ from the ${expected[kind].length} expected`);
+      }
+      const packedSize = await page.$eval('#packed-size', (e) => e.textContent);
+      assert.equal(packedSize, `${expected.qvk.length} bytes`);
+      assert.deepEqual(errors, []);
+      assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin) && !url.startsWith('blob:')), []);
+      assert.ok(png.length > 0);
+      await page.close();
+    });
+  }
+});
+
+test('a change of dither or greys changes the preview, without resampling again', async () => {
+  const { page } = await loadPicture(scene(), 'scene', { dither: 'floyd-steinberg' });
+  const first = await previewPixels(page);
+  const firstPacked = await download(page, downloadLinks.qvk);
+
+  await afterUpdate(page, () => page.select('#dither', 'ordered'));
+  const ordered = await previewPixels(page);
+  assert.notEqual(ordered, first);
+  assert.ok(!(await download(page, downloadLinks.qvk)).bytes.equals(firstPacked.bytes));
+  assert.doesNotMatch(await page.$eval('#timing', (e) => e.textContent), /resampled/);
+
+  // A slider moved from the keyboard, as without a mouse.
+  await page.focus('#grey2');
+  await afterUpdate(page, async () => {
+    for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight');
+  });
+  assert.equal(await page.$eval('#grey2-value', (e) => e.textContent), '148');
+  assert.notEqual(await previewPixels(page), ordered);
+  await page.close();
+});
+
+test('a picture dropped on the page is converted', async () => {
+  const { page } = await open(chromium.browser, server.origin);
+  const picture = sprite();
+  const png = encodePng(picture.width, picture.height, picture.rgba);
+  await afterUpdate(page, () => page.evaluate((base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'dropped.png', { type: 'image/png' }));
+    document.getElementById('preview').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  }, png.toString('base64')));
+  assert.equal(await page.$eval('#picture-size', (e) => e.textContent), '12 × 16 pixels');
+  assert.equal((await download(page, downloadLinks.qvk)).name, 'dropped.QVK');
+  await page.close();
+});
+
+test('a file that is not a picture gives a message; the last preview stays', async () => {
+  const opened = await open(chromium.browser, server.origin);
+  const { page } = opened;
+  await chooseFile(page, work, 'notes.png', 'these are notes, not a picture\n');
+  await page.waitForSelector('#message:not([hidden])');
+  await settled(page);
+  assert.match(await message(page), /"notes\.png" cannot be read as a picture/);
+  assert.equal(await page.$eval('#placeholder', (e) => e.hidden), false);
+
+  const png = encodePng(scene().width, scene().height, scene().rgba);
+  await afterUpdate(page, () => chooseFile(page, work, 'scene.png', png));
+  assert.equal(await message(page), '');
+  const shown = await previewPixels(page);
+  const count = await updates(page);
+  await chooseFile(page, work, 'broken.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0x4a]));
+  await page.waitForSelector('#message:not([hidden])');
+  await settled(page);
+  assert.match(await message(page), /"broken\.jpg" cannot be read as a picture/);
+  assert.equal(await updates(page), count);
+  assert.equal(await previewPixels(page), shown);
+  await page.close();
+});
+
+test('strict: an unmapped colour is named, with its count and first place; the preview stays', async () => {
+  const picture = sprite();
+  const { page } = await loadPicture(picture, 'sprite', { strict: true, dither: 'none', kernel: 'nearest' });
+  assert.equal(await message(page),
+    'Strict: the colour #ff0000 is not mapped (8 pixels, first at 2,3). Add it to the fixed colours, or turn strict off.');
+  assert.equal(await page.$eval('#download-qvk', (e) => e.hasAttribute('href')), false);
+  const preview = await page.$eval('#preview', (e) => ({ width: e.width, height: e.height }));
+  assert.deepEqual(preview, { width: picture.width, height: picture.height });
+  assert.equal(await page.evaluate(() => document.body.classList.contains('stale')), true);
+
+  await afterUpdate(page, async () => {
+    await page.click('#map');
+    await page.keyboard.type('#ff0000=1');
+  });
+  assert.equal(await message(page), '');
+  assert.equal(await page.$eval('#download-qvk', (e) => e.hasAttribute('href')), true);
+  assert.equal(await page.evaluate(() => document.body.classList.contains('stale')), false);
+  await page.close();
+});
+
+test('a malformed fixed colour list is named', async () => {
+  const { page } = await loadPicture(sprite(), 'sprite', {});
+  await afterUpdate(page, async () => {
+    await page.click('#map');
+    await page.keyboard.type('#ff00=9');
+  });
+  assert.equal(await message(page),
+    'Fixed colours: "#ff00=9" is not #rrggbb=LEVEL with a level from 0 to 4.');
+  await page.close();
+});
+
+test('every control and download is labelled and reached with the Tab key', async () => {
+  const { page } = await loadPicture(sprite(), 'sprite', {});
+  await afterUpdate(page, () => page.select('#size-mode', 'custom'));
+  const controls = await page.$$eval('input, select, button, textarea, a.download', (elements) =>
+    elements.map((e) => ({
+      id: e.id,
+      label: (e.labels?.length ? e.labels[0].textContent : e.getAttribute('aria-label') ||
+              (['A', 'BUTTON'].includes(e.tagName) ? e.textContent : '')).trim(),
+    })));
+  for (const control of controls) assert.ok(control.label, `#${control.id} has no label`);
+
+  await page.evaluate(() => document.activeElement?.blur());
+  const reached = new Set();
+  for (let i = 0; i < controls.length + 10; ++i) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement?.id));
+  }
+  for (const control of controls) assert.ok(reached.has(control.id), `#${control.id} is not reached by Tab`);
+  await page.close();
+});
+
+test('screenshot', async () => {
+  const { page } = await loadPicture(scene(), 'scene', { dither: 'floyd-steinberg', zoom: 3 });
+  const path = process.env.QVK_WEB_SCREENSHOT || join(work, 'qvkstudio.png');
+  const shot = await page.screenshot({ fullPage: true });
+  writeFileSync(path, shot);
+  assert.deepEqual([...shot.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+  await page.close();
+});

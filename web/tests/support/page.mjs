@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// Driving the page: settings as a user makes them, the file input, waiting
+// for the preview, reading what the page offers.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+export const downloadLinks = { qvk: 'download-qvk', bmp: 'download-bmp', h: 'download-h', png: 'download-png' };
+
+export async function open(browser, origin) {
+  const page = await browser.newPage();
+  const requests = [];
+  const errors = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.setViewport({ width: 1280, height: 1000 });
+  await page.goto(`${origin}/index.html`);
+  await page.waitForSelector('body[data-ready="true"]');
+  return { page, requests, errors };
+}
+
+export function updates(page) {
+  return page.evaluate(() => Number(document.body.dataset.updates || 0));
+}
+
+// Waits until no conversion or decoding is due.
+export function settled(page) {
+  return page.waitForFunction(() => !document.body.dataset.busy, { timeout: 10000 });
+}
+
+// Runs action, then waits until the page has converted again and settled.
+export async function afterUpdate(page, action) {
+  const before = await updates(page);
+  await action();
+  await page.waitForFunction((n) => Number(document.body.dataset.updates || 0) > n && !document.body.dataset.busy,
+    { timeout: 10000 }, before);
+}
+
+// The page's controls set to settings (see expected.mjs for their meaning).
+export async function applySettings(page, settings) {
+  await page.evaluate((s) => {
+    const set = (id, value) => {
+      const element = document.getElementById(id);
+      if (element.type === 'checkbox') element.checked = Boolean(value);
+      else element.value = String(value);
+      element.dispatchEvent(new Event('input', { bubbles: true }));
+      element.dispatchEvent(new Event('change', { bubbles: true }));
+    };
+    if (s.width) {
+      set('size-mode', 'custom');
+      set('width', s.width);
+      set('height', s.height);
+      set('fit', s.fit || 'contain');
+    }
+    if (s.rotate !== undefined) set('rotate', s.rotate);
+    if (s.kernel) set('kernel', s.kernel);
+    if (s.dither) set('dither', s.dither);
+    if (s.greys) s.greys.forEach((grey, level) => set(`grey${level}`, grey));
+    if (s.background !== undefined) set('background', s.background);
+    if (s.map !== undefined) set('map', s.map);
+    if (s.strict !== undefined) set('strict', s.strict);
+    if (s.classic !== undefined) set('classic', s.classic);
+    set('zoom', s.zoom || 3);
+  }, settings);
+}
+
+// Sets a file on the file input, as a user choosing it.
+export async function chooseFile(page, dir, name, bytes) {
+  const path = join(dir, name);
+  writeFileSync(path, bytes);
+  const input = await page.$('#file');
+  await input.uploadFile(path);
+}
+
+// The bytes and file name behind a download link.
+export function download(page, id) {
+  return page.evaluate(async (linkId) => {
+    const link = document.getElementById(linkId);
+    if (!link.href) return null;
+    const response = await fetch(link.href);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    let binary = '';
+    for (const b of bytes) binary += String.fromCharCode(b);
+    return { name: link.download, base64: btoa(binary) };
+  }, id).then((result) => result && { name: result.name, bytes: Buffer.from(result.base64, 'base64') });
+}
+
+// The enlarged preview's pixels, as a data URL.
+export function previewPixels(page) {
+  return page.evaluate(() => document.getElementById('preview-large').toDataURL());
+}
+
+export function message(page) {
+  return page.evaluate(() => {
+    const element = document.getElementById('message');
+    return element.hidden ? '' : element.textContent;
+  });
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The tests' pictures, opaque RGBA.
+
+// A small scene: a sky from blue to pale, a sun, hills, a red roof. Larger
+// than the screen, so that it is resampled; with smooth ramps, so that the
+// dither shows; with a few pure colours for the fixed-colour tests.
+export function scene(width = 180, height = 240) {
+  const rgba = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const t = y / (height - 1);
+      let r = Math.round(40 + 180 * t);
+      let g = Math.round(90 + 140 * t);
+      let b = Math.round(200 + 40 * t);
+      const dx = x - width * 0.7;
+      const dy = y - height * 0.25;
+      if (dx * dx + dy * dy < (width * 0.12) ** 2) [r, g, b] = [255, 220, 60];
+      const hill = height * (0.62 + 0.08 * Math.sin(x / width * 5));
+      if (y > hill) {
+        const s = (y - hill) / (height - hill);
+        [r, g, b] = [Math.round(40 + 60 * s), Math.round(120 - 50 * s), Math.round(40 + 20 * s)];
+      }
+      if (x > width * 0.15 && x < width * 0.45 && y > height * 0.5 && y < height * 0.58) [r, g, b] = [255, 0, 0];
+      const at = (y * width + x) * 4;
+      rgba[at] = r;
+      rgba[at + 1] = g;
+      rgba[at + 2] = b;
+      rgba[at + 3] = 255;
+    }
+  }
+  return { width, height, rgba };
+}
+
+// Pixel art: the five default greys and 8 red pixels (first at 2,3), 12 x 16.
+export function sprite() {
+  const width = 12;
+  const height = 16;
+  const greys = [0, 64, 128, 191, 255];
+  const rgba = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const red = y >= 3 && y < 5 && x >= 2 && x < 6;
+      const grey = greys[(x + y) % greys.length];
+      const at = (y * width + x) * 4;
+      rgba.set(red ? [255, 0, 0, 255] : [grey, grey, grey, 255], at);
+    }
+  }
+  return { width, height, rgba };
+}
