@@ -189,8 +189,13 @@ HANDLE open_for_writing(const std::string& name, bool follow)
         const HANDLE native = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, flags, nullptr);
         if (native == INVALID_HANDLE_VALUE) {
             // A file deleted by a run that still holds it keeps its name
-            // for a moment and refuses every open.
-            if (GetLastError() != ERROR_ACCESS_DENIED || attempt + 1 == max_open_attempts) return INVALID_HANDLE_VALUE;
+            // for a moment and refuses every open; a folder or a read-only
+            // file refuses it for good.
+            const DWORD error = GetLastError();
+            const DWORD attributes = GetFileAttributesW(path.c_str());
+            const bool for_good = attributes != INVALID_FILE_ATTRIBUTES &&
+                                  (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+            if (error != ERROR_ACCESS_DENIED || for_good || attempt + 1 == max_open_attempts) return INVALID_HANDLE_VALUE;
             Sleep(delete_pending_pause_ms);
             continue;
         }
