@@ -52,7 +52,7 @@ int Console::read_answer()
 {
     flush();
     std::uint8_t answer = 0;
-    if (platform::read_some(in_, {&answer, 1}) != 1) return -1;
+    if (platform::read_some(in_, {&answer, 1}).size != 1) return -1;
     return answer;
 }
 

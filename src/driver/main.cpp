@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         many.assign(argv + 1, argv + argc);
         args = many;
     }
+    qvk::platform::open_missing_standard_handles();
     qvk::RunState state;
     return qvk::run_converter(state, args);
 }

@@ -29,6 +29,8 @@ constexpr Entry<ConversionStatus> conversion_messages[] = {
     {ConversionStatus::work_write_error, {"Work File Write Error.\n", exit_failed}},
     {ConversionStatus::out_write_error, {"Out-File Write Error.\n", exit_failed}},
     {ConversionStatus::work_not_reopened, {"Work File Cannot Reopen.\n", exit_not_done}},
+    {ConversionStatus::in_read_error, {"In-File Read Error.\n", exit_not_done}},
+    {ConversionStatus::work_read_error, {"Work File Read Error.\n", exit_not_done}},
 };
 
 // Each table holds every status once, at the index of its value.

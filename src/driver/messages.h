@@ -11,19 +11,21 @@ namespace qvk {
 enum ExitCode : int {
     exit_success = 0,
     exit_failed = 1,     // out-file or work file cannot be created, header rejected, a write failed
-    exit_not_done = 2,   // in-file not found, overwrite declined, work file cannot be reopened
+    exit_not_done = 2,   // in-file not found, overwrite declined, work file cannot be reopened or read, in-file read error
     exit_usage = 255,    // no argument, or a request for help
 };
 
-// How the work-file round trip and the packing end.
+// How reading the bitmap, the work-file round trip and the packing end.
 enum class ConversionStatus : std::uint8_t {
     success = 0,
     work_not_created = 1,   // the work file cannot be created
     work_write_error = 2,   // a write to the work file, or its close, failed
-    out_write_error = 3,    // a write to the out-file failed
+    out_write_error = 3,    // a write to the out-file, or its close, failed
     work_not_reopened = 4,  // the work file cannot be reopened for reading
+    in_read_error = 5,      // reading the bitmap failed after its header was accepted
+    work_read_error = 6,    // reading the work file back failed, or gave other bytes than were written
 };
-constexpr std::size_t conversion_status_count = 5;
+constexpr std::size_t conversion_status_count = 7;
 
 constexpr const char banner_text[] = "Bitmap To Quorvel Packed Graphics (QVK) File Converter Ver.0.1\n";
 constexpr const char banner_second_line[] = "4/8-bit BMP up to 100 x 160 pixels -> 5-level grey packed image\n";

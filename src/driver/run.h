@@ -13,13 +13,16 @@
 
 namespace qvk {
 
-// Opens the work file. Tests hand the run another, to make a create or a
-// reopen fail where permissions cannot (the test suite runs as root).
-using WorkFileOpener = platform::File (*)(const std::string& name, platform::Access access);
+// Opens the work file, or the in-file. Tests hand the run another, to make a
+// create, a reopen or a read fail where permissions cannot (the test suite
+// runs as root).
+using FileOpener = platform::File (*)(const std::string& name, platform::Access access);
+using WorkFileOpener = FileOpener;
 
 struct RunState {
     Console console;
-    WorkFileOpener open_work_file = platform::open_file;
+    FileOpener open_work_file = platform::open_file;
+    FileOpener open_in_file = platform::open_file;
 };
 
 // Runs the converter on args (the arguments after the program's name) with
@@ -32,5 +35,16 @@ struct RunState {
 [[nodiscard]] ConversionStatus convert_through_work_file(RunState& state, const std::string& work_name,
                                                          std::span<const std::uint8_t> band_image,
                                                          const platform::File& out);
+
+// The same, leaving the work file open for writing in work (when it was
+// created): its lock then keeps other runs out until the caller has deleted
+// or kept it and closed it.
+[[nodiscard]] ConversionStatus convert_through_work_file(RunState& state, const std::string& work_name,
+                                                         std::span<const std::uint8_t> band_image,
+                                                         const platform::File& out, platform::File& work);
+
+// Closes the out-file once the packed image is in it: a close that fails
+// lost what was written, as a failed write does.
+[[nodiscard]] ConversionStatus close_out_file(platform::File& out);
 
 }  // namespace qvk

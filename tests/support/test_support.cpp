@@ -65,6 +65,27 @@ std::string ConsoleCapture::text() const
     return std::string(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+// The file execv runs for a command name: a name with a slash as it is, any
+// other the first executable of that name in PATH (as execvp finds it).
+std::string program_path(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        const std::string candidate = (folder.empty() ? std::string(".") : std::string(folder)) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) return name;
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdin_text)
 {
@@ -78,9 +99,21 @@ RunResult run_program(const std::vector<std::string>& command, const std::vector
     int in_pipe[2];
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+    // Close-on-exec, so that a child started by another thread at the same
+    // time holds none of them open (dup2 clears the flag for this child's own).
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
     }
+    // Everything the child needs is made before the fork: with other
+    // threads running, the child may only make system calls until exec.
+    // A runner may be given by its name alone (wine), so PATH is searched
+    // here: execvp in the child may do more than system calls.
+    const std::string program = program_path(command.front());
+    std::vector<char*> argv;
+    for (const std::string& c : command) argv.push_back(const_cast<char*>(c.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string folder = cwd.string();
     const pid_t pid = fork();
     if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
     if (pid == 0) {
@@ -88,13 +121,8 @@ RunResult run_program(const std::vector<std::string>& command, const std::vector
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& c : command) argv.push_back(const_cast<char*>(c.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // A runner may be given by its name alone (wine), so PATH is searched.
-        execvp(argv[0], argv.data());
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(in_pipe[0]);

@@ -59,7 +59,10 @@ int main(int argc, char** argv)
 
     std::vector<std::uint8_t> file;
     std::string error;
-    if (!view::read_whole_file(in_name, file, error)) return fail(in_name, error, exit_file_error);
+    // Far more than any bitmap qvkconv accepts, however its pieces lie.
+    constexpr std::size_t max_bitmap_file_size = std::size_t{64} << 20;
+    if (!view::read_whole_file(in_name, max_bitmap_file_size, file, error)) return fail(in_name, error, exit_file_error);
+    if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", exit_invalid);
     // The converter's own header check decides which bitmaps are accepted.
     const HeaderResult parsed = parse_bitmap_header(file);
     if (parsed.status != HeaderStatus::accepted) return fail(in_name, "not a bitmap that qvkconv accepts", exit_invalid);
