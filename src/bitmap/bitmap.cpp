@@ -2,6 +2,7 @@
 // The bitmap side of the core: header test, palette to grey levels, and the
 // band image of the pixel rows.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "qvk/qvk.hpp"
@@ -42,11 +43,58 @@ std::span<const std::uint8_t> clip(std::span<const std::uint8_t> file, std::uint
     return file.subspan(at, std::min(length, file.size() - at));
 }
 
-// Plane bytes of one row position of a band (0 the top row), for each
-// palette entry at 8 bits (the first plane byte low, the second high) or
-// each pixel byte at 4 bits (the left pixel's two bytes low, the right's high).
-using PlaneTable8 = std::array<std::uint16_t, palette_size_8bit>;
-using PlaneTable4 = std::array<std::uint32_t, 256>;
+// The top row's codes sit in bits 7-6 of each plane byte; row k's are
+// those shifted right by 2k, which moves no bit across a byte.
+constexpr int top_shift = 2 * (band_rows - 1);
+
+// The plane bytes of one pixel at each row position of a band (0 the top
+// row): the first plane byte low, the second high.
+using PixelPlanes = std::array<std::uint16_t, band_rows>;
+
+constexpr std::array<PixelPlanes, grey_levels> level_planes = [] {
+    std::array<PixelPlanes, grey_levels> planes{};
+    for (int level = 0; level < grey_levels; ++level) {
+        const CodePair pair = code_pairs[level];
+        const unsigned top = pair.first << top_shift | pair.second << top_shift << 8;
+        for (int k = 0; k < band_rows; ++k) planes[level][k] = static_cast<std::uint16_t>(top >> (2 * k));
+    }
+    return planes;
+}();
+
+// At 8 bits, the planes of each palette entry, all row positions side by
+// side. At 4 bits, per row position, the planes of each pixel byte's two
+// pixels (the left pixel's two bytes low, the right's high).
+using PlaneTable8 = std::array<PixelPlanes, palette_size_8bit>;
+using PlaneTable4 = std::array<std::array<std::uint32_t, 256>, band_rows>;
+
+// A band's plane bytes go out as one word: the table values hold them in
+// file order from the low byte up.
+void put_le16(std::uint8_t* out, std::uint16_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &v, sizeof v);
+    } else {
+        out[0] = static_cast<std::uint8_t>(v);
+        out[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+}
+
+void put_le32(std::uint8_t* out, std::uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &v, sizeof v);
+    } else {
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+// The bits of a plane byte that hold the first rows of a band.
+constexpr std::uint8_t rows_mask(int rows)
+{
+    unsigned mask = 0;
+    for (int k = 0; k < rows; ++k) mask |= 0xC0u >> (2 * k);
+    return static_cast<std::uint8_t>(mask);
+}
 
 // A stored row wholly held by the file is read where it is; one that the
 // file cuts short is copied into a row of zeros, whose missing pixels are
@@ -146,27 +194,17 @@ BandImageBuffer bitmap_band_image(const BitmapHeader& h, std::span<const std::ui
     const auto width = static_cast<std::size_t>(h.width);
     const std::size_t row_bytes = four_bit ? (width + 1) / 2 : width;
 
-    // Four row positions, and a fifth of zeros for the rows below the
-    // picture's bottom (the pair 0/0).
-    // The top row's codes sit in bits 7-6 of each plane byte; row k's are
-    // those shifted right by 2k, which moves no bit across a byte.
-    constexpr int positions = band_rows + 1;
     const std::size_t entries = four_bit ? palette_size_4bit : palette_size_8bit;
-    std::array<PlaneTable8, positions> table8;
-    constexpr int top_shift = 2 * (band_rows - 1);
-    for (std::size_t i = 0; i < entries; ++i) {
-        const CodePair pair = code_pairs[levels[i]];
-        table8[0][i] = static_cast<std::uint16_t>(pair.first << top_shift | pair.second << top_shift << 8);
-    }
-    for (int k = 1; k < band_rows; ++k) {
-        for (std::size_t i = 0; i < entries; ++i) table8[k][i] = static_cast<std::uint16_t>(table8[0][i] >> (2 * k));
-    }
-    table8[band_rows].fill(0);
-    std::array<PlaneTable4, positions> table4;
+    PlaneTable8 table8;
+    for (std::size_t i = 0; i < entries; ++i) table8[i] = level_planes[levels[i]];
+    PlaneTable4 table4;
     if (four_bit) {
-        for (int k = 0; k < positions; ++k) {
-            for (std::size_t b = 0; b < table4[k].size(); ++b) {
-                table4[k][b] = std::uint32_t{table8[k][b >> 4]} | std::uint32_t{table8[k][b & 0x0F]} << 16;
+        for (std::size_t left = 0; left < palette_size_4bit; ++left) {
+            for (std::size_t right = 0; right < palette_size_4bit; ++right) {
+                const std::size_t b = left << 4 | right;
+                for (int k = 0; k < band_rows; ++k) {
+                    table4[k][b] = std::uint32_t{table8[left][k]} | std::uint32_t{table8[right][k]} << 16;
+                }
             }
         }
     }
@@ -174,50 +212,42 @@ BandImageBuffer bitmap_band_image(const BitmapHeader& h, std::span<const std::ui
     std::array<std::array<std::uint8_t, static_cast<std::size_t>(max_width)>, band_rows> padded;
     std::uint8_t* out = image.bytes.data() + band_image_header_size;
     for (std::int32_t top = 0; top < h.height; top += band_rows) {
+        // Below the bottom the top row stands in; its codes are cleared
+        // after (the pair 0/0).
+        const int inside = std::min(band_rows, h.height - top);
         const std::uint8_t* rows[band_rows];
-        int table_of[band_rows];
         for (int k = 0; k < band_rows; ++k) {
-            const std::int32_t row = top + k;
-            const bool inside = row < h.height;
-            // Below the bottom any row will do: its table is all zeros.
-            rows[k] = stored_row(h, pixels, inside ? row : top, row_bytes, padded[k].data());
-            table_of[k] = inside ? k : band_rows;
+            rows[k] = stored_row(h, pixels, k < inside ? top + k : top, row_bytes, padded[k].data());
         }
+        const std::uint8_t* const r0 = rows[0];
+        const std::uint8_t* const r1 = rows[1];
+        const std::uint8_t* const r2 = rows[2];
+        const std::uint8_t* const r3 = rows[3];
+        std::uint8_t* const band = out;
         if (four_bit) {
-            const PlaneTable4& t0 = table4[table_of[0]];
-            const PlaneTable4& t1 = table4[table_of[1]];
-            const PlaneTable4& t2 = table4[table_of[2]];
-            const PlaneTable4& t3 = table4[table_of[3]];
-            std::size_t i = 0;
-            for (; i < width / 2; ++i) {
-                const std::uint32_t v = t0[rows[0][i]] | t1[rows[1][i]] | t2[rows[2][i]] | t3[rows[3][i]];
-                out[0] = static_cast<std::uint8_t>(v);
-                out[1] = static_cast<std::uint8_t>(v >> 8);
-                out[2] = static_cast<std::uint8_t>(v >> 16);
-                out[3] = static_cast<std::uint8_t>(v >> 24);
-                out += 4;
+            const auto& t0 = table4[0];
+            const auto& t1 = table4[1];
+            const auto& t2 = table4[2];
+            const auto& t3 = table4[3];
+            const std::size_t pairs = width / 2;
+            for (std::size_t i = 0; i < pairs; ++i) {
+                put_le32(out + 4 * i, t0[r0[i]] | t1[r1[i]] | t2[r2[i]] | t3[r3[i]]);
             }
+            out += 4 * pairs;
             if (width % 2 != 0) {  // the last byte's left pixel alone
-                const std::uint32_t v = t0[rows[0][i]] | t1[rows[1][i]] | t2[rows[2][i]] | t3[rows[3][i]];
-                out[0] = static_cast<std::uint8_t>(v);
-                out[1] = static_cast<std::uint8_t>(v >> 8);
+                const std::size_t i = pairs;
+                put_le16(out, static_cast<std::uint16_t>(t0[r0[i]] | t1[r1[i]] | t2[r2[i]] | t3[r3[i]]));
                 out += 2;
             }
         } else {
-            const PlaneTable8& t0 = table8[table_of[0]];
-            const PlaneTable8& t1 = table8[table_of[1]];
-            const PlaneTable8& t2 = table8[table_of[2]];
-            const PlaneTable8& t3 = table8[table_of[3]];
-            const std::uint8_t* const r0 = rows[0];
-            const std::uint8_t* const r1 = rows[1];
-            const std::uint8_t* const r2 = rows[2];
-            const std::uint8_t* const r3 = rows[3];
             for (std::size_t x = 0; x < width; ++x) {
-                const unsigned v = t0[r0[x]] | t1[r1[x]] | t2[r2[x]] | t3[r3[x]];
-                out[2 * x] = static_cast<std::uint8_t>(v);
-                out[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+                put_le16(out + 2 * x, static_cast<std::uint16_t>(table8[r0[x]][0] | table8[r1[x]][1] |
+                                                                 table8[r2[x]][2] | table8[r3[x]][3]));
             }
             out += 2 * width;
+        }
+        if (inside < band_rows) {
+            for (std::uint8_t* byte = band; byte < out; ++byte) *byte &= rows_mask(inside);
         }
     }
     image.size = static_cast<std::size_t>(out - image.bytes.data());
