@@ -25,14 +25,19 @@ constexpr std::size_t first_read_size = bitmap_header_size + max_palette_bytes +
 // in blocks of this size.
 constexpr std::size_t skip_block_size = 16 * 1024;
 
-// A piece of the in-file: length bytes from offset on, read into buffer.
+// A piece of the in-file: length bytes from offset on, read into buffer, or
+// left where the first read put them.
 struct Piece {
     std::uint64_t offset = 0;
     std::size_t length = 0;  // at most buffer's size
     std::span<std::uint8_t> buffer;
     std::size_t size = 0;  // bytes of it the file holds
+    const std::uint8_t* in_start = nullptr;  // the bytes, when the first read holds all of them
 
-    [[nodiscard]] std::span<const std::uint8_t> bytes() const { return buffer.first(size); }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const
+    {
+        return in_start != nullptr ? std::span(in_start, size) : std::span<const std::uint8_t>(buffer.first(size));
+    }
 };
 
 struct BitmapBytes {
@@ -43,12 +48,18 @@ struct BitmapBytes {
     bool whole_file = false;  // start holds the file to its end
     bool failed = false;      // a read error
 
-    // Copies what start holds of piece; returns false when more is needed.
+    // Takes what start holds of piece: in place when that is all the file
+    // has of it (the usual case, and no copy), else copied to the front of
+    // its buffer for the rest to follow. False when more is needed.
     bool from_start(Piece& piece) const
     {
         if (piece.offset < start_size) {
             const auto at = static_cast<std::size_t>(piece.offset);
             piece.size = std::min(piece.length, start_size - at);
+            if (piece.size == piece.length || whole_file) {
+                piece.in_start = start.data() + at;
+                return true;
+            }
             std::copy_n(start.begin() + static_cast<std::ptrdiff_t>(at), piece.size, piece.buffer.begin());
         }
         return piece.size == piece.length || whole_file;
@@ -78,11 +89,11 @@ struct BitmapBytes {
             if (piece->length == 0) continue;
             (void)from_start(*piece);
             const std::uint64_t next = piece->offset + piece->size;
-            if (piece->size < piece->length && before != nullptr && next < position && next >= before->offset &&
-                next - before->offset < before->size) {
+            if (piece->size < piece->length && piece->in_start == nullptr && before != nullptr && next < position &&
+                next >= before->offset && next - before->offset < before->size) {
                 const auto at = static_cast<std::size_t>(next - before->offset);
                 const std::size_t count = std::min(piece->length - piece->size, before->size - at);
-                std::copy_n(before->buffer.begin() + static_cast<std::ptrdiff_t>(at), count,
+                std::copy_n(before->bytes().begin() + static_cast<std::ptrdiff_t>(at), count,
                             piece->buffer.begin() + static_cast<std::ptrdiff_t>(piece->size));
                 piece->size += count;
             }
