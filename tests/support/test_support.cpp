@@ -187,6 +187,9 @@ bool ends_with_exe(const std::string& name)
 
 }  // namespace
 
+// How often a run through a runner is tried when the runner started nothing.
+constexpr int max_runner_attempts = 3;
+
 const std::string& native_qvkconv()
 {
     static const std::string path = QVKCONV_PATH;
@@ -211,7 +214,18 @@ const ProgramUnderTest& qvkconv_under_test()
 RunResult run_qvkconv(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                       const std::string& stdin_text)
 {
-    return run_program(qvkconv_under_test().command, args, cwd, stdin_text);
+    const ProgramUnderTest& program = qvkconv_under_test();
+    RunResult result = run_program(program.command, args, cwd, stdin_text);
+    // qvkconv prints its banner on every way out, so a run through a runner
+    // (Wine) that printed nothing never reached the program: Wine itself
+    // failed to start it, as it rarely does on a loaded machine. That is
+    // tried again, and said; a program that fails every time still fails.
+    for (int attempt = 1; attempt < max_runner_attempts && !program.native && result.out.empty(); ++attempt) {
+        std::printf("[   NOTE   ] the runner started nothing (exit code %d, standard error \"%s\"); again\n",
+                    result.exit_code, result.err.c_str());
+        result = run_program(program.command, args, cwd, stdin_text);
+    }
+    return result;
 }
 
 bool runs_here(const std::string& what, const OnlyOn& only_on)
