@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pipeline_layout.h"
+#include "seed_file.h"
 
 namespace {
 
@@ -62,14 +62,7 @@ Bytes gradient(int width, int height)
     return pixels;
 }
 
-bool write(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out.flush()) return true;
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-}
+using qvk::fuzz::write_seed;
 
 }  // namespace
 
@@ -139,6 +132,6 @@ int main(int argc, char** argv)
         {"bad_options.bin", bad},           {"one_pixel.bin", one_pixel},
     };
     bool written = true;
-    for (const auto& [name, seed] : seeds) written = write(folder / name, encode(seed)) && written;
+    for (const auto& [name, seed] : seeds) written = write_seed(folder / name, encode(seed)) && written;
     return written ? 0 : 1;
 }

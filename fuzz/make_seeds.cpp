@@ -15,13 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
+#include "seed_file.h"
 
 namespace {
 
@@ -29,14 +29,7 @@ namespace fs = std::filesystem;
 using namespace qvk::fixture;
 using Bytes = std::vector<std::uint8_t>;
 
-bool write(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out.flush()) return true;
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-}
+using qvk::fuzz::write_seed;
 
 // Pixel indices that walk through the first `colours` palette entries.
 std::vector<std::uint8_t> pattern(std::int32_t width, std::int32_t height, int colours)
@@ -291,7 +284,7 @@ int main(int argc, char** argv)
         {"bm_only.bin", Bytes{'B', 'M'}},
     };
     bool written = true;
-    for (const auto& [name, bytes] : bitmaps) written = write(root / "convert" / name, bytes) && written;
+    for (const auto& [name, bytes] : bitmaps) written = write_seed(root / "convert" / name, bytes) && written;
 
     const Bytes pixels = band_image_of(full);
     const std::vector<std::pair<const char*, Bytes>> work_files = {
@@ -306,7 +299,7 @@ int main(int argc, char** argv)
         {"pairs.bin", Bytes{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 3, 2}},
         {"band_100x160.qvr", pixels},
     };
-    for (const auto& [name, bytes] : work_files) written = write(root / "pack" / name, bytes) && written;
+    for (const auto& [name, bytes] : work_files) written = write_seed(root / "pack" / name, bytes) && written;
 
     const Bytes band4 = band_image_of(ramp4);
     const Bytes band8 = band_image_of(ramp8);
@@ -333,11 +326,11 @@ int main(int argc, char** argv)
         {"no_end_marker.qvk", cut(packed8, packed8.size() - 1)},
         {"after_end_marker.qvk", joined({packed8, Bytes{0x00}})},
     };
-    for (const auto& [name, bytes] : views) written = write(root / "reader" / name, bytes) && written;
+    for (const auto& [name, bytes] : views) written = write_seed(root / "reader" / name, bytes) && written;
 
-    for (const auto& [name, bytes] : bitmap_variants()) written = write(root / "bmp_reader" / name, bytes) && written;
-    for (const auto& [name, bytes] : bitmaps) written = write(root / "bmp_reader" / name, bytes) && written;
-    for (const auto& [name, bytes] : inputs()) written = write(root / "decode" / name, bytes) && written;
-    for (const auto& [name, bytes] : bitmap_variants()) written = write(root / "decode" / name, bytes) && written;
+    for (const auto& [name, bytes] : bitmap_variants()) written = write_seed(root / "bmp_reader" / name, bytes) && written;
+    for (const auto& [name, bytes] : bitmaps) written = write_seed(root / "bmp_reader" / name, bytes) && written;
+    for (const auto& [name, bytes] : inputs()) written = write_seed(root / "decode" / name, bytes) && written;
+    for (const auto& [name, bytes] : bitmap_variants()) written = write_seed(root / "decode" / name, bytes) && written;
     return written ? 0 : 1;
 }

@@ -37,27 +37,6 @@ using namespace qvk::test;
 
 constexpr char packed_header_only[] = "QVK\x01";
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// Every entry under root. A file that is a valid packed image shows as the
-// band image it unpacks to, so that expectations need not spell packed bytes.
-std::map<std::string, std::string> snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = e.path().lexically_relative(root).string();
-        if (e.is_directory()) {
-            entries[name] = "folder";
-            continue;
-        }
-        const Bytes bytes = qvk::test::read_file(e.path());
-        std::vector<std::uint8_t> band;
-        entries[name] = qvk::unpack(bytes, band) == qvk::Status::ok ? "packs " + text_of(band) : "file " + text_of(bytes);
-    }
-    return entries;
-}
-
 // Grey level of each palette index: entry 0 is mid grey, so that the pixels
 // the file does not hold (which take entry 0's level) stand out.
 const std::vector<qvk::fixture::Colour> palette = {
@@ -146,7 +125,7 @@ TEST(Fault, EndToEnd)
         TempDir dir;
         qvk::test::write_file(dir / "PIC.BMP", small_picture().file);
         fault.setup(dir);
-        std::map<std::string, std::string> expected = snapshot(dir.path());
+        std::map<std::string, std::string> expected = packed_snapshot(dir.path());
         for (const auto& [name, entry] : fault.changed) expected[name] = entry;
 
         const qvk::test::RunResult r = qvk::test::run_qvkconv(fault.args, dir.path(), fault.input);
@@ -154,7 +133,7 @@ TEST(Fault, EndToEnd)
         EXPECT_EQ(r.err, "") << fault.what;
         EXPECT_EQ(r.exit_code, fault.exit_code) << fault.what;
         // In-files and out-files the user did not let go are as they were.
-        EXPECT_EQ(snapshot(dir.path()), expected) << fault.what;
+        EXPECT_EQ(packed_snapshot(dir.path()), expected) << fault.what;
     }
 }
 
@@ -225,7 +204,7 @@ TEST(Fault, WorkFileSeams)
         EXPECT_EQ(exit_code, fault.exit_code);
         std::map<std::string, std::string> expected = fault.files;
         expected["PIC.BMP"] = "file " + text_of(fault.picture.file);
-        EXPECT_EQ(snapshot(dir.path()), expected);
+        EXPECT_EQ(packed_snapshot(dir.path()), expected);
     }
 }
 

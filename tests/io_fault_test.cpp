@@ -41,8 +41,6 @@ constexpr char bash[] = "/bin/bash";
 constexpr char in_read_error[] = "In-File Read Error.\n";
 constexpr char work_read_error[] = "Work File Read Error.\n";
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // The bitmap reader's band image of a whole file in memory: what every way of
 // handing the program that file must give.
@@ -86,29 +84,6 @@ Bytes placed(const Bytes& file, std::size_t palette_at, std::size_t pixels_at, s
     qvk::fixture::put_le32(out, 14, static_cast<std::uint32_t>(palette_at - 14));
     if (cut_at < out.size()) out.resize(cut_at);
     return out;
-}
-
-// Every entry under root: folders, link targets, and files, a valid packed
-// image shown as the band image it unpacks to.
-std::map<std::string, std::string> snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = e.path().lexically_relative(root).string();
-        if (e.is_symlink()) {
-            entries[name] = "link to " + fs::read_symlink(e.path()).string();
-        } else if (e.is_directory()) {
-            entries[name] = "folder";
-        } else if (e.is_fifo()) {
-            entries[name] = "fifo";
-        } else {
-            const Bytes bytes = qvk::test::read_file(e.path());
-            std::vector<std::uint8_t> band;
-            entries[name] =
-                qvk::unpack(bytes, band) == qvk::Status::ok ? "packs " + text_of(band) : "file " + text_of(bytes);
-        }
-    }
-    return entries;
 }
 
 // Writes bytes into a FIFO once a reader opens it; unblocked by the test
@@ -287,7 +262,7 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
         TempDir dir;
         qvk::test::write_file(dir / "PIC.BMP", pic);
         fault.setup(dir);
-        std::map<std::string, std::string> expected = snapshot(dir.path());
+        std::map<std::string, std::string> expected = packed_snapshot(dir.path());
         for (const auto& [name, entry] : fault.changed) {
             if (entry.empty()) {
                 expected.erase(name);
@@ -299,7 +274,7 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
         EXPECT_EQ(masked_run_time(r.out), banner + fault.console);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.exit_code, fault.exit_code);
-        EXPECT_EQ(snapshot(dir.path()), expected);
+        EXPECT_EQ(packed_snapshot(dir.path()), expected);
     }
 }
 
@@ -405,7 +380,7 @@ TEST(IoFault, ReadErrorsThroughSeams)
         EXPECT_EQ(exit_code, run.exit_code);
         std::map<std::string, std::string> expected = run.files;
         expected["PIC.BMP"] = "file " + text_of(pic);
-        EXPECT_EQ(snapshot(dir.path()), expected);
+        EXPECT_EQ(packed_snapshot(dir.path()), expected);
     }
     EXPECT_STREQ(qvk::conversion_message(qvk::ConversionStatus::in_read_error).format, in_read_error);
     EXPECT_STREQ(qvk::conversion_message(qvk::ConversionStatus::work_read_error).format, work_read_error);
@@ -473,7 +448,7 @@ TEST(IoFault, ParallelRuns)
         }
         for (std::thread& t : threads) t.join();
 
-        const std::map<std::string, std::string> files = snapshot(dir.path());
+        const std::map<std::string, std::string> files = packed_snapshot(dir.path());
         for (int i = 0; i < runs; ++i) {
             const std::string out = "OUT." + std::to_string(i);
             const std::string in = "P" + std::to_string(i) + ".BMP";
@@ -580,21 +555,21 @@ TEST(IoFault, QvkviewOutputs)
                                                    {"p.bmp", "file an earlier bitmap"},
                                                    {"p.png", "file an earlier preview"},
                                                    {"p.QVR", "file an earlier band image"}};
-    EXPECT_EQ(snapshot(dir.path()), expected);
+    EXPECT_EQ(packed_snapshot(dir.path()), expected);
 
     // Written whole, through a link that keeps leading to the file.
     fs::create_symlink("p.QVR", dir / "link.QVR");
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"--unpack", "PIC.QVK", "link.QVR"}, dir.path()).exit_code, 0);
     expected["p.QVR"] = "file " + text_of(band);
     expected["link.QVR"] = "link to p.QVR";
-    EXPECT_EQ(snapshot(dir.path()), expected);
+    EXPECT_EQ(packed_snapshot(dir.path()), expected);
 
     // A bitmap written whole replaces the earlier one.
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "p.bmp"}, dir.path()).exit_code, 0);
     const Bytes bmp = qvk::test::read_file(dir / "p.bmp");
     expected["p.bmp"] = "file " + text_of(bmp);
     EXPECT_EQ(text_of(bmp).substr(0, 2), "BM");
-    EXPECT_EQ(snapshot(dir.path()), expected);
+    EXPECT_EQ(packed_snapshot(dir.path()), expected);
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"PIC.QVK"}, {"--help"}}) {
         SCOPED_TRACE(args[0]);

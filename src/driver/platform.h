@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace qvk::platform {
 
@@ -33,9 +34,16 @@ public:
     explicit File(Handle handle) : handle_(handle) {}
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    ~File();
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, Handle{})) {}
+    File& operator=(File&& other) noexcept
+    {
+        if (this != &other) {
+            (void)close();
+            handle_ = std::exchange(other.handle_, Handle{});
+        }
+        return *this;
+    }
+    ~File() { (void)close(); }
 
     [[nodiscard]] bool is_open() const { return handle_.native >= 0; }
     [[nodiscard]] Handle handle() const { return handle_; }

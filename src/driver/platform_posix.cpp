@@ -125,19 +125,6 @@ void open_missing_standard_handles()
     }
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, Handle{})) {}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        (void)close();
-        handle_ = std::exchange(other.handle_, Handle{});
-    }
-    return *this;
-}
-
-File::~File() { (void)close(); }
-
 bool File::close()
 {
     if (!is_open()) return true;

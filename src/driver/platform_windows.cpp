@@ -301,19 +301,6 @@ Handle standard_output() { return in_binary_mode(1); }
 // handle is behind them, so no file ever takes their place.
 void open_missing_standard_handles() {}
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, Handle{})) {}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        (void)close();
-        handle_ = std::exchange(other.handle_, Handle{});
-    }
-    return *this;
-}
-
-File::~File() { (void)close(); }
-
 bool File::close()
 {
     if (!is_open()) return true;

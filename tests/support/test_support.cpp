@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "qvk/qvk.hpp"
+
 namespace qvk::test {
 
 TempDir::TempDir()
@@ -44,6 +46,29 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::map<std::string, std::string> packed_snapshot(const std::filesystem::path& root)
+{
+    std::map<std::string, std::string> entries;
+    for (const std::filesystem::directory_entry& e : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = e.path().lexically_relative(root).string();
+        if (e.is_symlink()) {
+            entries[name] = "link to " + std::filesystem::read_symlink(e.path()).string();
+        } else if (e.is_directory()) {
+            entries[name] = "folder";
+        } else if (e.is_fifo()) {
+            entries[name] = "fifo";
+        } else {
+            const Bytes bytes = read_file(e.path());
+            Bytes band;
+            entries[name] = unpack(bytes, band) == Status::ok ? "packs " + text_of(band) : "file " + text_of(bytes);
+        }
+    }
+    return entries;
 }
 
 ConsoleCapture::ConsoleCapture()

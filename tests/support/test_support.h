@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvk::test {
@@ -29,6 +31,14 @@ private:
 
 Bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
+
+std::string text_of(const Bytes& bytes);
+Bytes bytes_of(std::string_view text);
+
+// Every entry under root: "folder", "fifo", "link to TARGET", or a file as
+// "file BYTES", except that a valid packed image shows as "packs BAND", the
+// band image it unpacks to, so that expectations need not spell packed bytes.
+std::map<std::string, std::string> packed_snapshot(const std::filesystem::path& root);
 
 struct RunResult {
     int exit_code = -1;   // the exit status, or -1 when the program did not exit normally
