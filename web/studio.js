@@ -311,7 +311,8 @@
 
   function stageBox() {
     const stage = $('stage');
-    return { width: stage.clientWidth - 2, height: stage.clientHeight - captionSpace };
+    const most = parseFloat(getComputedStyle(stage).maxHeight);
+    return { width: stage.clientWidth - 2, height: (Number.isFinite(most) ? most : stage.clientHeight) - captionSpace };
   }
 
   function jobFor(settings, options) {

@@ -67,6 +67,7 @@ export async function applySettings(page, settings) {
     if (s.map !== undefined) set('map', s.map);
     if (s.strict !== undefined) set('strict', s.strict);
     if (s.classic !== undefined) set('classic', s.classic);
+    if (s.name !== undefined) set('array-name', s.name);
     set('zoom', s.zoom || 3);
   }, settings);
 }
