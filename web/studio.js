@@ -371,7 +371,6 @@
       page.picture = true;
       page.file = page.postedFile;
       $('source-size').textContent = `(of ${message.width} × ${message.height})`;
-      document.body.classList.add('loaded');
       $('status').textContent = `Showing ${message.name}.`;
       if (message.id === page.sent) {
         // The settings were in error when it was sent: nothing more comes.
@@ -443,6 +442,7 @@
       draw($('source'), result.width, result.height, result.fitted, result.zoom);
       draw($('preview-large'), result.width, result.height, rgba, result.zoom);
       draw($('preview'), result.width, result.height, rgba, 1);
+      document.body.classList.add('loaded');
       page.shown = { levels: result.levels, fitted: result.fitted, width: result.width, height: result.height,
                      zoom: result.zoom, greys: options.greys };
       $('stage').classList.toggle('gridded', result.zoom >= gridFrom);
@@ -569,6 +569,7 @@
   function refresh() {
     page.answered = page.sent;
     page.result = null;
+    if (page.picture && !page.shown) $('placeholder').textContent = 'The preview waits for the settings named above.';
     markStale(true);
     finish();
     document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);

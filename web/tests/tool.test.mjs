@@ -144,6 +144,9 @@ describe('layout', () => {
     assert.equal(source.top, preview.top);
     assert.equal(source.right - source.left, preview.right - preview.left);
     assert.ok((await box(page, '#controls')).left >= preview.right);
+    // One font size for every control and label.
+    assert.deepEqual(await page.$$eval('button, select, input, label, a.download, legend',
+      (elements) => [...new Set(elements.map((e) => getComputedStyle(e).fontSize))]), ['15px']);
     // The options scroll; the pictures and downloads stay.
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
     assert.ok(inView(await box(page, '#preview-large'), desktop));
