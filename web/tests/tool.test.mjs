@@ -439,32 +439,54 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     { name: 'classic on level 2', settings: { classic: true, background: 2, zoom: 2 } },
     { name: 'a file name with a space and a quote', file: "my 'pic' 1.png", settings: {} },
   ];
+  // Runs the page's command beside a copy of the picture; compares every
+  // download, and what the zip holds, with the files it writes.
+  async function assertCommandGives(page, file) {
+    const command = await text(page, '#command');
+    assert.match(command, /^qvkprep /);
+    const dir = mkdtempSync(join(s.work, 'command-'));
+    writeFileSync(join(dir, file), readFileSync(join(s.work, file)));
+    execFileSync('bash', ['-c', `${shell(process.env.QVKPREP)} ${command.slice('qvkprep '.length)}`], { cwd: dir, stdio: 'pipe' });
+    const offered = {};
+    for (const [kind, id] of Object.entries(allLinks)) {
+      offered[kind] = await download(page, id);
+      assert.ok(offered[kind], `${kind}: nothing offered (${await message(page)})`);
+      if (kind === 'zip') continue;
+      assert.ok(offered[kind].bytes.equals(readFileSync(join(dir, offered[kind].name))), `${kind}: ${offered[kind].name} differs`);
+    }
+    const zip = join(dir, offered.zip.name);
+    writeFileSync(zip, offered.zip.bytes);
+    execFileSync('unzip', ['-tq', zip]);
+    const names = ['qvk', 'qvr', 'bmp', 'h', 'png'].map((kind) => offered[kind].name);
+    assert.deepEqual(execFileSync('unzip', ['-Z1', zip]).toString().trim().split('\n'), names);
+    for (const name of names) {
+      assert.ok(execFileSync('unzip', ['-p', zip, name]).equals(readFileSync(join(dir, name))), `${name} in the zip`);
+    }
+  }
+
   for (const c of cases) {
     test(c.name, async () => {
       const file = c.file || 'picture.png';
       const opened = await loaded(c.picture || scene(), file, c.settings);
-      const { page } = opened;
-      const command = await text(page, '#command');
-      assert.match(command, /^qvkprep /);
-      const dir = mkdtempSync(join(s.work, 'command-'));
-      writeFileSync(join(dir, file), readFileSync(join(s.work, file)));
-      execFileSync('bash', ['-c', `${shell(process.env.QVKPREP)} ${command.slice('qvkprep '.length)}`], { cwd: dir, stdio: 'pipe' });
-      const offered = {};
-      for (const [kind, id] of Object.entries(allLinks)) {
-        offered[kind] = await download(page, id);
-        assert.ok(offered[kind], `${kind}: nothing offered (${await message(page)})`);
-        if (kind === 'zip') continue;
-        assert.ok(offered[kind].bytes.equals(readFileSync(join(dir, offered[kind].name))), `${kind}: ${offered[kind].name} differs`);
-      }
-      const zip = join(dir, offered.zip.name);
-      writeFileSync(zip, offered.zip.bytes);
-      execFileSync('unzip', ['-tq', zip]);
-      const names = ['qvk', 'qvr', 'bmp', 'h', 'png'].map((kind) => offered[kind].name);
-      assert.deepEqual(execFileSync('unzip', ['-Z1', zip]).toString().trim().split('\n'), names);
-      for (const name of names) {
-        assert.ok(execFileSync('unzip', ['-p', zip, name]).equals(readFileSync(join(dir, name))), `${name} in the zip`);
-      }
+      await assertCommandGives(opened.page, file);
       await closeClean(opened);
     });
   }
+
+  test('after a burst of changes, the last one counts', async () => {
+    const opened = await loaded(scene(), 'burst.png', { width: 80, height: 120 });
+    const { page } = opened;
+    await afterUpdate(page, () => page.evaluate(async () => {
+      const dithers = ['ordered', 'none', 'floyd-steinberg', 'atkinson'];
+      for (let i = 0; i < 14; ++i) {
+        const select = document.getElementById(i % 2 ? 'dither' : 'kernel');
+        select.value = i % 2 ? dithers[(i >> 1) % 4] : ['box', 'linear', 'nearest'][(i >> 1) % 3];
+        select.dispatchEvent(new Event('change', { bubbles: true }));
+        await new Promise(requestAnimationFrame);
+      }
+    }));
+    assert.match(await text(page, '#command'), / --kernel box --dither floyd-steinberg /);
+    await assertCommandGives(page, 'burst.png');
+    await closeClean(opened);
+  });
 });
