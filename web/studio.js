@@ -56,6 +56,10 @@
       const value = settings[field.key] ?? field.value;
       if (typeof field.value === 'boolean') element.checked = Boolean(value);
       else element.value = String(value);
+      // A value a link or storage holds that the control has no place for
+      // (a choice it does not offer, a grey that is no number) is the default.
+      if (element.tagName === 'SELECT' && element.value === '') element.value = field.value;
+      if (element.type === 'range' && element.value !== String(Number(value))) element.value = field.value;
     }
     showGreys();
     enableControls();
@@ -407,9 +411,13 @@
       $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
       return;
     }
+    // Out of memory: a fresh worker, which gets back the last picture that
+    // was taken (a new one that was too large), or none (the last one was
+    // too large for these settings).
     const size = message.width ? ` (${message.width} × ${message.height} pixels)` : '';
     showMessage(`"${message.name || page.name}" is too large for this browser's memory${size}.${still}`);
-    if (message.width) page.picture = Boolean(page.file);
+    if (!message.width) page.file = null;
+    page.picture = Boolean(page.file);
     markStale(true);
     startWorker();
   }

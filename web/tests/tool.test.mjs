@@ -398,6 +398,18 @@ describe('settings are kept', () => {
     await closeClean(opened);
   });
 
+  test('a link with values the page has no place for gives the defaults for them', async () => {
+    const opened = await open(s.browser, s.origin, { hash: '#rotate=45&dither=bogus&grey1=dark&grey3=300&kernel=nearest' });
+    const { page } = opened;
+    const values = await page.evaluate(() => ['rotate', 'dither', 'grey1', 'grey3', 'kernel']
+      .map((id) => document.getElementById(id).value));
+    assert.deepEqual(values, ['0', 'auto', '64', '191', 'nearest']);
+    await afterUpdate(page, () => chooseFile(page, s.work, 'sprite.png', png(sprite())));
+    assert.equal(await text(page, '#command'), 'qvkprep --kernel nearest --scale 8 sprite.png ' +
+      '-o sprite.QVK -o sprite.QVR -o sprite.BMP -o sprite.h -o sprite-preview.png');
+    await closeClean(opened);
+  });
+
   test('local storage keeps them between visits; reset returns to the defaults', async () => {
     const opened = await open(s.browser, s.origin);
     const { page, context } = opened;
