@@ -16,7 +16,7 @@
   const gridFrom = 4;            // the pixel grid shows from this zoom on
   const captionSpace = 32;       // CSS pixels under each picture for its caption and outline
   const storageKey = 'qvkstudio.settings';
-  const cKeywordsNote = 'letters, digits and _, not starting with a digit';
+  const cNameRule = 'letters, digits and _, not starting with a digit';
 
   // Settings ------------------------------------------------------------------
   // One row per setting: its key (in the URL fragment too), its control and
@@ -167,7 +167,7 @@
     const name = settings.name.trim();
     if (name && !/^[A-Za-z_][A-Za-z0-9_]*$/.test(name)) {
       problems.push({ id: 'array-name', note: 'array-name-note',
-                      text: `Array name: "${name}" is not a C name (${cKeywordsNote}).` });
+                      text: `Array name: "${name}" is not a C name (${cNameRule}).` });
     }
     const options = {
       width: custom ? Number(settings.width) : 0,
@@ -340,11 +340,8 @@
     const name = page.pendingName;
     page.pendingFile = null;
     page.postedFile = file;
-    const previous = page.name;
-    page.name = name;
     const settings = readSettings();
     const { problems, options } = check(settings);
-    page.name = previous;
     page.sent += 1;
     page.sentAt = performance.now();
     page.worker.postMessage({ type: 'picture', id: page.sent, file,
