@@ -1,0 +1,5 @@
+# SPDX-License-Identifier: MIT
+# The first ten minutes of a newcomer: the dependency step, every command
+# the README, docs/*.md and the manual pages show, and the shells'
+# completions.
+add_test(NAME deps_step COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deps_test.sh ${PROJECT_SOURCE_DIR})
