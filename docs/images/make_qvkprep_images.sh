@@ -62,3 +62,6 @@ convert photo.jpg -resize 200x250 -strip "$images/photo-source.png"
 convert sprite.png -filter point -resize 800% -strip "$images/sprite-source.png"
 "$qvkprep" --kernel nearest --strict --map '#1a1c2c=0,#b13e53=1,#ef7d57=2,#f4f0e0=3,#ffffff=4' \
     sprite.png -o "$images/sprite-preview.png" --scale 8
+
+# The same pictures are the bundled examples that the docs' commands run on.
+cp photo.jpg sprite.png "$root/examples/"

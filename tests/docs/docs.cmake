@@ -3,3 +3,4 @@
 # the README, docs/*.md and the manual pages show, and the shells'
 # completions.
 add_test(NAME deps_step COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deps_test.sh ${PROJECT_SOURCE_DIR})
+add_test(NAME docs_examples COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/examples_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Every command that README.md, docs/*.md and the manual pages' EXAMPLES
+# show, run as a reader runs it: page by page, in order, in a temporary
+# folder that holds the bundled pictures (examples/, and photo.jpg,
+# sprite.png, dusk.jpg (the photo again), PIC.BMP and art/ beside it) and build/ with the programs, which
+# are also on the PATH. How a page marks its commands:
+#
+#   Markdown: a fenced block ```sh holds commands, one a line (a trailing
+#   backslash continues it; # begins a comment); a ```console block holds
+#   "$ command" lines, each followed by the output it must print exactly
+#   (standard output and error together). Other fenced blocks are not
+#   commands. A line <!-- example: MODE --> just before a fence sets how the
+#   block runs:
+#     fails    each command must end with a non-zero exit code
+#     ci       a command that builds, installs or checks the project itself:
+#              it must occur, as written, in .ci/run or a .ci/*.sh script,
+#              which CI runs
+#     serves   a server: still running after two seconds
+#   Manual pages: in EXAMPLES, every .B line is a command (a trailing
+#   backslash continues it, roff escapes undone); a line
+#   .\" example: MODE sets how the next command runs.
+#
+# Usage: examples_test.sh SOURCE-DIR BUILD-DIR
+set -uo pipefail
+source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Pages whose commands their own tests run (the firmware decoder's and the
+# Python package's).
+own_tests=(docs/firmware.md docs/python.md)
+
+failures=0
+count=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# A folder as the reader has it after the quick start, a new one for each page.
+fresh() {
+  work=$page_folder
+  mkdir -p "$work/build/tools/qvkview" "$work/home" "$work/art"
+  cp -r "$source_dir/examples" "$work/examples"
+  cp "$source_dir/examples/photo.jpg" "$source_dir/examples/sprite.png" "$work/"
+  cp "$source_dir/examples/HILLS.BMP" "$work/PIC.BMP"
+  cp "$source_dir/examples/sprite.png" "$work/art/sprite.png"
+  cp "$source_dir/examples/photo.jpg" "$work/art/photo.jpg"
+  cp "$source_dir/examples/photo.jpg" "$work/dusk.jpg"
+  for program in qvkconv qvkview qvkprep; do
+    ln -s "$build_dir/$program" "$work/build/$program" 2>/dev/null || true
+    [[ -x $build_dir/$program ]] || ln -sf "$build_dir/tools/$program/$program" "$work/build/$program"
+  done
+  ln -s "$build_dir/tools/qvkview/bmp2png" "$work/build/tools/qvkview/bmp2png"
+}
+
+# example WHERE MODE, the command on descriptor 3, the expected output
+# (console blocks) on descriptor 4.
+example() {
+  local where=$1 mode=$2 command expected out status=0
+  command=$(cat <&3)
+  expected=$(cat <&4)
+  count=$((count + 1))
+  case $mode in
+    ci)
+      local line found=false
+      line=$(printf '%s' "$command" | sed -e ':a' -e '/\\$/N; s/\\\n[[:space:]]*/ /; ta')
+      for script in "$source_dir"/.ci/run "$source_dir"/.ci/*.sh; do
+        grep -qF -- "$line" "$script" && found=true
+      done
+      $found || fail "$where: CI does not run this command as written: $line"
+      return ;;
+    serves)
+      (cd "$work" && HOME=$work/home PATH=$work/build:$PATH timeout 2 bash -c "$command") \
+        </dev/null >"$tmp/out" 2>&1
+      status=$?
+      [[ $status -eq 124 ]] || { fail "$where: ended (exit code $status) instead of serving: $command"; cat "$tmp/out"; }
+      return ;;
+  esac
+  (cd "$work" && HOME=$work/home PATH=$work/build:$PATH bash -o pipefail -c "$command") \
+    </dev/null >"$tmp/out" 2>&1
+  status=$?
+  out=$(cat "$tmp/out")
+  if [[ $mode == fails ]]; then
+    [[ $status -ne 0 ]] || fail "$where: expected to fail, ended with exit code 0: $command"
+  elif [[ $status -ne 0 ]]; then
+    fail "$where: exit code $status: $command"
+    printf '%s\n' "$out"
+  fi
+  if [[ $mode == console && $out != "$expected" ]]; then
+    fail "$where: other output than shown: $command"
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$out")
+  fi
+}
+
+# Markdown to a script of example calls.
+markdown_examples() {
+  awk -v page="$1" '
+    function flush() {
+      if (cmd == "") return
+      printf "example %s %s 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n%s\nQVK_OUTPUT\n", where, mode, cmd, output
+      cmd = ""; output = ""
+    }
+    /^<!-- example: [a-z]+ -->$/ { pending = $3; next }
+    !fence && /^```(sh|console)$/ { fence = substr($0, 4); mode = pending == "" ? (fence == "console" ? "console" : "run") : pending; pending = ""; next }
+    !fence && /^```/ { other = !other; pending = ""; next }
+    other { next }
+    fence && /^```$/ { flush(); fence = ""; next }
+    fence == "sh" {
+      if (cont) { cmd = cmd "\n" $0; cont = /\\$/; if (!cont) flush(); next }
+      if ($0 ~ /^[[:space:]]*(#|$)/) next
+      where = page ":" NR; cmd = $0; cont = /\\$/; if (!cont) flush(); next
+    }
+    fence == "console" {
+      if (cont) { cmd = cmd "\n" $0; cont = /\\$/; next }
+      if ($0 ~ /^\$ /) { flush(); where = page ":" NR; cmd = substr($0, 3); cont = /\\$/; next }
+      output = output == "" ? $0 : output "\n" $0; next
+    }
+    { pending = "" }
+  ' "$source_dir/$1"
+}
+
+# A manual page's EXAMPLES to a script of example calls.
+manual_examples() {
+  awk -v page="$1" '
+    /^\.SH / { inside = ($0 ~ /^\.SH "?EXAMPLES"?$/); next }
+    !inside { next }
+    /^\.\\" example: [a-z]+$/ { pending = $3; next }
+    /^\.B / {
+      line = $0
+      sub(/^\.B[[:space:]]+/, "", line)
+      if (line ~ /^".*"$/) line = substr(line, 2, length(line) - 2)
+      gsub(/\\-/, "-", line); gsub(/\\\(aq/, "\047", line); gsub(/\\\(dq/, "\"", line)
+      gsub(/\\&/, "", line); gsub(/\\e/, "\\", line)
+      if (cmd == "") { cmd = line; where = page ":" NR } else cmd = cmd "\n" line
+      if (line ~ /\\$/) next
+      printf "example %s %s 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n\nQVK_OUTPUT\n", where, pending == "" ? "run" : pending, cmd
+      cmd = ""; pending = ""
+    }
+  ' "$source_dir/$1"
+}
+
+cd "$source_dir" || exit 1
+pages=(README.md docs/*.md)
+manuals=(docs/*.1)
+for page in "${pages[@]}" "${manuals[@]}"; do
+  [[ -f $page ]] || continue
+  [[ " ${own_tests[*]} " == *" $page "* ]] && continue
+  page_folder=$tmp/$(echo "$page" | tr / _)
+  fresh
+  if [[ $page == *.md ]]; then
+    markdown_examples "$page" >"$tmp/script"
+  else
+    manual_examples "$page" >"$tmp/script"
+  fi
+  before=$count
+  # shellcheck disable=SC1091
+  source "$tmp/script"
+  echo "$page: $((count - before)) commands"
+done
+[[ $count -gt 0 ]] || fail "no commands found"
+exit $((failures > 0))
