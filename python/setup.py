@@ -39,7 +39,7 @@ extension = Pybind11Extension(
     cxx_std=20,
     # No fused multiply-add: the pipeline gives the same bytes as qvkprep
     # and the web page only when every product is rounded on its own.
-    extra_compile_args=["-ffp-contract=off"],
+    extra_compile_args=["-ffp-contract=off", "-Wall", "-Wextra"],
 )
 
 # The sources compile side by side (QVK_BUILD_JOBS, default: the cores).

@@ -13,8 +13,7 @@ from __future__ import annotations
 
 import builtins
 import os
-from dataclasses import dataclass, field
-from typing import IO, Any, Iterable, Sequence, Tuple, Union
+from typing import IO, Any, Mapping, Sequence, Tuple, Union
 
 from PIL import Image, ImageFile, ImageSequence
 
@@ -70,7 +69,6 @@ def _shaded(levels: bytes, greys: Greys) -> bytes:
     return levels.translate(table)
 
 
-@dataclass(frozen=True)
 class Result:
     """What qvkprep makes of one picture, in memory.
 
@@ -79,23 +77,38 @@ class Result:
     preview: the levels as an "L" image in the greys the options gave.
     dither: the dither used ("none", "floyd-steinberg", ... or "classic").
     level_counts: the pixels at each level, 0 to 4.
+    input_size: the picture's (width, height) as given.
     """
 
-    width: int
-    height: int
-    levels: bytes
-    band: bytes
-    packed: bytes
-    dither: str
-    level_counts: Tuple[int, int, int, int, int]
-    greys: Tuple[int, int, int, int, int]
-    input_size: Tuple[int, int]
-    preview: Image.Image = field(repr=False, compare=False)
+    __slots__ = ("width", "height", "levels", "band", "packed", "dither", "level_counts", "greys", "input_size", "_preview")
+
+    def __init__(self, facts: dict, input_size: Tuple[int, int]) -> None:
+        self.width: int = facts["width"]
+        self.height: int = facts["height"]
+        self.levels: bytes = facts["levels"]
+        self.band: bytes = facts["band"]
+        self.packed: bytes = facts["packed"]
+        self.dither: str = facts["dither"]
+        self.level_counts: Tuple[int, int, int, int, int] = facts["level_counts"]
+        self.greys: Tuple[int, int, int, int, int] = facts["greys"]
+        self.input_size: Tuple[int, int] = input_size
+        self._preview: Image.Image | None = None
+
+    def __repr__(self) -> str:
+        return (f"qvk.Result(size={self.size}, dither={self.dither!r}, level_counts={self.level_counts}, "
+                f"packed={len(self.packed)} bytes)")
 
     @property
     def size(self) -> Tuple[int, int]:
         """(width, height) of the levels."""
         return (self.width, self.height)
+
+    @property
+    def preview(self) -> Image.Image:
+        """The levels as an "L" image in the options' greys (made once, when asked)."""
+        if self._preview is None:
+            self._preview = Image.frombytes("L", self.size, _shaded(self.levels, self.greys))
+        return self._preview
 
     @property
     def level_shares(self) -> Tuple[int, ...]:
@@ -117,6 +130,10 @@ class Result:
         return _qvk.encode_c_header(file_name, self.width, self.height, self.packed)
 
 
+def _facts(image: Image.Image, options: Mapping[str, Any]) -> dict:
+    return _qvk.prepare(image.width, image.height, _rgba(image), options)
+
+
 def prepare(image: Image.Image, **options: Any) -> Result:
     """Convert a Pillow image as qvkprep converts a picture of its pixels.
 
@@ -129,21 +146,7 @@ def prepare(image: Image.Image, **options: Any) -> Result:
     Raises QvkError when strict meets an unmapped colour, ValueError or
     TypeError for an option that qvkprep would refuse.
     """
-    facts = _qvk.prepare(image.width, image.height, _rgba(image), options)
-    width, height = facts["width"], facts["height"]
-    preview = Image.frombytes("L", (width, height), _shaded(facts["levels"], facts["greys"]))
-    return Result(
-        width=width,
-        height=height,
-        levels=facts["levels"],
-        band=facts["band"],
-        packed=facts["packed"],
-        dither=facts["dither"],
-        level_counts=tuple(facts["level_counts"]),  # type: ignore[arg-type]
-        greys=tuple(facts["greys"]),  # type: ignore[arg-type]
-        input_size=(image.width, image.height),
-        preview=preview,
-    )
+    return Result(_facts(image, options), image.size)
 
 
 def pack(band: bytes) -> bytes:
@@ -260,7 +263,7 @@ def _saver(part: str, save_all: bool):
         options = dict(image.encoderinfo)
         options.pop("append_images", None)
         frames = _frame_images(image, save_all)
-        outputs = [getattr(prepare(frame, **options), part) for frame in frames]
+        outputs = [_facts(frame, options)[part] for frame in frames]
         if len(outputs) == 1:
             fp.write(outputs[0])
             return
