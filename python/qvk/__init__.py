@@ -205,6 +205,10 @@ class QvkImageFile(ImageFile.ImageFile):
         if self.im is None:
             self.im = Image.core.new(self.mode, self.size)
             self.frombytes(self._pixels)
+            # The whole file was read when it was opened.
+            if getattr(self, "_exclusive_fp", False) and self.fp is not None:
+                self.fp.close()
+                self.fp = None
         return super().load()
 
 

@@ -75,6 +75,7 @@ def test_open_shows_qvkviews_preview(tmp_path, qvkprep, qvkview, mode, suffix, g
     if not greys:
         assert image.format == suffix[1:]
         assert getattr(image, "n_frames", 1) == 1
+        assert image.fp is None  # the file was read whole and is closed
 
 
 def test_open_reads_file_objects_and_the_levels_match_prepare(tmp_path):
