@@ -249,9 +249,12 @@ def open(fp: Union[str, os.PathLike, IO[bytes]], greys: Greys | None = None) -> 
 def _frame_images(image: Image.Image, save_all: bool) -> list:
     if not save_all:
         return [image]
-    frames = [frame.copy() for frame in ImageSequence.Iterator(image)]
-    for extra in image.encoderinfo.get("append_images", []):
-        frames.extend(frame.copy() for frame in ImageSequence.Iterator(extra))
+    frames = []
+    for picture in (image, *image.encoderinfo.get("append_images", [])):
+        # Walking the frames moves the picture; it is put back where it was.
+        at = picture.tell()
+        frames.extend(frame.copy() for frame in ImageSequence.Iterator(picture))
+        picture.seek(at)
     return frames
 
 

@@ -102,8 +102,9 @@ def test_save_all_writes_a_file_per_frame_as_qvkprep_names_them(tmp_path, qvkpre
     frames[0].save(tmp_path / "anim.gif", save_all=True, append_images=frames[1:], duration=100, loop=0)
     with Image.open(tmp_path / "anim.gif") as animated:
         assert animated.n_frames == 3
+        animated.seek(1)
         animated.save(tmp_path / "anim.QVK", save_all=True, dither="none")
-        animated.seek(0)
+        assert animated.tell() == 1
         animated.save(tmp_path / "anim.QVR", save_all=True, dither="none")
         want = []
         for index in range(3):
@@ -111,6 +112,10 @@ def test_save_all_writes_a_file_per_frame_as_qvkprep_names_them(tmp_path, qvkpre
             animated.convert("RGBA").save(tmp_path / f"frame{index}.png")
             qvkprep.run(f"frame{index}.png", "-o", f"want{index}.QVK", "--dither", "none", cwd=tmp_path)
             want.append((tmp_path / f"want{index}.QVK").read_bytes())
+        # Without save_all, the frame the picture is at, as Pillow saves.
+        animated.save(tmp_path / "current.QVK", dither="none")
+    assert (tmp_path / "current.QVK").read_bytes() == want[2]
+    (tmp_path / "current.QVK").unlink()
     assert not (tmp_path / "anim.QVK").exists()
     assert not (tmp_path / "anim.QVR").exists()
     assert [(tmp_path / f"anim-{index:03d}.QVK").read_bytes() for index in range(3)] == want
