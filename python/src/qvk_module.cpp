@@ -108,8 +108,9 @@ int int_in(const char* option, const py::handle& value, int min, int max)
     if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
         throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not a whole number");
     }
-    const long long number = value.cast<long long>();
-    if (number < min || number > max) {
+    int overflow = 0;  // beyond long long: out of every range here
+    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow != 0 || number < min || number > max) {
         bad_value(option, shown(value) + " is not from " + std::to_string(min) + " to " + std::to_string(max));
     }
     return static_cast<int>(number);

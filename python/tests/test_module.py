@@ -63,6 +63,7 @@ REFUSED_OPTIONS = [
     ({"size": (10, 161)}, ValueError, "option size: 161 is not from 1 to 160"),
     ({"size": "64x64"}, TypeError, "option size: '64x64' is not a sequence of 2 numbers"),
     ({"size": (10.0, 10)}, TypeError, "option size: 10.0 is not a whole number"),
+    ({"size": (10**30, 10)}, ValueError, "option size: 1000000000000000000000000000000 is not from 1 to 100"),
     ({"fit": "fill", "size": (5, 5)}, ValueError, "option fit: 'fill' is none of contain, cover, stretch"),
     ({"fit": "cover"}, ValueError, "option fit: needs size"),
     ({"rotate": 45}, ValueError, "option rotate: 45 is none of 0, 90, 180, 270"),
