@@ -77,6 +77,7 @@ def by_mode(mode):
         "RGB": rgb_scene,
         "RGB+trns": lambda: _with_transparency(rgb_scene(30, 20), (255, 0, 0)),
         "P": palette_sprite,
+        "P+alphas": lambda: palette_sprite(transparent=bytes((255, 128, 0, 255, 40, 200))),
         "L": grey_ramp,
         "L+trns": lambda: _with_transparency(grey_ramp(), 40),
         "LA": lambda: Image.merge("LA", (grey_ramp(), grey_ramp().rotate(180))),

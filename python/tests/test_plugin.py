@@ -11,7 +11,7 @@ import qvk
 from conftest import qvkprep_args
 from pictures import PALETTE_MAP, animation, by_mode, mapped_sprite
 
-MODES = ["RGBA", "RGB", "RGB+trns", "P", "L", "L+trns", "LA", "1", "I;16", "small"]
+MODES = ["RGBA", "RGB", "RGB+trns", "P", "P+alphas", "L", "L+trns", "LA", "1", "I;16", "small"]
 
 OPTION_SETS = {
     "defaults": {},
