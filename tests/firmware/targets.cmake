@@ -55,3 +55,16 @@ if(QVK_AVR_GCC AND QVK_SIMAVR)
 else()
   message(STATUS "The firmware decoder's AVR test needs gcc-avr, avr-libc and simavr (./deps.sh test): not run")
 endif()
+
+# The page's examples compile for the devices too.
+if(QVK_ARM_GCC)
+  add_test(NAME tiny_doc_examples_cortex_m0
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compile_examples.sh
+                   "${QVK_ARM_GCC} -mcpu=cortex-m0 -mthumb -Os -ffreestanding -I${PROJECT_SOURCE_DIR}/include"
+                   ${qvk_doc_host_examples})
+endif()
+if(QVK_AVR_GCC)
+  add_test(NAME tiny_doc_examples_atmega328p
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compile_examples.sh
+                   "${QVK_AVR_GCC} -mmcu=atmega328p -Os -I${PROJECT_SOURCE_DIR}/include" ${qvk_doc_dir}/avr.c)
+endif()
