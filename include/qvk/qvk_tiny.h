@@ -6,9 +6,10 @@
  *
  * Freestanding: no C library (not even memcpy), no allocation, no
  * recursion, a constant stack. Every input, however damaged, ends in one
- * of the statuses below after at most one step a byte of the file (every
- * block read takes at least one byte); the bytes written are bounded by
- * the caller's buffer. The statuses have the values of <qvk/qvk.h>.
+ * of the statuses below: a pass over the file takes at most one step a
+ * byte of it (every block takes at least one), and streaming makes two.
+ * The bytes written are bounded by the caller's buffer. The statuses have
+ * the values of <qvk/qvk.h>.
  *
  *   qvk_tiny_unpack       a whole .QVK file -> its band image, into a buffer
  *   qvk_tiny_stream       a whole .QVK file -> on_band once per band, with
