@@ -68,7 +68,7 @@ else
 fi
 
 say ""
-if command -v avr-gcc >/dev/null && command -v simavr >/dev/null; then
+if command -v avr-gcc >/dev/null && command -v simavr >/dev/null && command -v xxd >/dev/null; then
     # The largest pictures, made and converted as the benchmarks above make them.
     {
         echo '/* The benchmark pictures, made by bench/firmware.sh. */'
@@ -89,7 +89,7 @@ if command -v avr-gcc >/dev/null && command -v simavr >/dev/null; then
     say "|:---|---:|---:|---:|---:|"
     awk '{ printf "| %s | %s | %d | %d | %.2f |\n", $1, ($2 == 0 ? "0" : "-" $2), $3, $4, $4 / $3 }' "$work/cycles.txt"
 else
-    say "gcc-avr or simavr is not installed (Debian: apt-get install gcc-avr avr-libc simavr): no AVR cycles"
+    say "gcc-avr, simavr or xxd is not installed (Debian: apt-get install gcc-avr avr-libc simavr xxd): no AVR cycles"
 fi
 
 say ""
