@@ -151,6 +151,15 @@ public:
     val levels() const { return bytes_to_js(shown_.levels.data(), shown_.levels.size()); }
     val packed() const { return bytes_to_js(packed_.data(), packed_.size()); }
 
+    val band() const
+    {
+        const std::vector<std::uint8_t> bytes = qvk::studio::band_image(result_.image);
+        return bytes_to_js(bytes.data(), bytes.size());
+    }
+
+    // The picture at its target size, before levels: the page's source view.
+    val fitted() const { return bytes_to_js(resampled_.pixels.data(), resampled_.pixels.size()); }
+
     val bitmap() const
     {
         const std::vector<std::uint8_t> bytes = encode_bitmap(result_.image);
@@ -190,6 +199,8 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
         .function("update", &Studio::update)
         .function("levels", &Studio::levels)
         .function("packed", &Studio::packed)
+        .function("band", &Studio::band)
+        .function("fitted", &Studio::fitted)
         .function("bitmap", &Studio::bitmap)
         .function("previewPng", &Studio::preview_png)
         .function("cHeader", &Studio::c_header);

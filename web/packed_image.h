@@ -11,8 +11,9 @@
 
 namespace qvk::studio {
 
-// Empty when the format core refuses the picture (a size it cannot encode).
-inline std::vector<std::uint8_t> packed_image(const prep::LevelImage& image)
+// The band image (.QVR) of the levels; empty when the format core refuses the
+// picture (a size it cannot encode).
+inline std::vector<std::uint8_t> band_image(const prep::LevelImage& image)
 {
     std::vector<std::uint8_t> band(qvk_band_image_size(image.width, image.height));
     std::size_t band_size = 0;
@@ -20,9 +21,18 @@ inline std::vector<std::uint8_t> packed_image(const prep::LevelImage& image)
                                               band.size(), &band_size) != QVK_OK) {
         return {};
     }
-    std::vector<std::uint8_t> packed(qvk_packed_bound(band_size));
+    band.resize(band_size);
+    return band;
+}
+
+// The packed image (.QVK) of the levels; empty when the format core refuses it.
+inline std::vector<std::uint8_t> packed_image(const prep::LevelImage& image)
+{
+    const std::vector<std::uint8_t> band = band_image(image);
+    if (band.empty()) return {};
+    std::vector<std::uint8_t> packed(qvk_packed_bound(band.size()));
     std::size_t packed_size = 0;
-    if (qvk_pack(band.data(), band_size, packed.data(), packed.size(), &packed_size) != QVK_OK) return {};
+    if (qvk_pack(band.data(), band.size(), packed.data(), packed.size(), &packed_size) != QVK_OK) return {};
     packed.resize(packed_size);
     return packed;
 }
