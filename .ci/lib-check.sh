@@ -23,7 +23,7 @@ fail() {
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/prep.hpp lib/libqvk.a lib/pkgconfig/qvk.pc \
+for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/qvk_tiny.h include/qvk/prep.hpp lib/libqvk.a lib/pkgconfig/qvk.pc \
   lib/cmake/qvk/qvkConfig.cmake lib/cmake/qvk/qvkTargets.cmake; do
   [[ -f $prefix/$file ]] || fail "$file not installed"
 done

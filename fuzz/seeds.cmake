@@ -3,7 +3,7 @@
 # seeds run in every test run with any compiler; included by tests/.
 set(qvk_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
 
-foreach(name IN ITEMS convert reader pack bmp_reader decode pipeline)
+foreach(name IN ITEMS convert reader pack bmp_reader decode pipeline tiny)
   add_executable(fuzz_${name}_seeds ${qvk_fuzz_dir}/fuzz_${name}.cpp ${qvk_fuzz_dir}/seed_runner.cpp)
   target_link_libraries(fuzz_${name}_seeds PRIVATE qvkconv_shell)
   target_include_directories(fuzz_${name}_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
