@@ -3,7 +3,9 @@
 # Every command that README.md, docs/*.md and the manual pages' EXAMPLES
 # show, run as a reader runs it: page by page, in order, in a temporary
 # folder that holds the bundled pictures (examples/, and photo.jpg,
-# sprite.png, dusk.jpg (the photo again), PIC.BMP and art/ beside it) and build/ with the programs, which
+# sprite.png, dusk.jpg (the photo again), PIC.BMP and art/ beside it), and
+# build/ with the programs, which are also on the PATH; libqvk is installed
+# into a prefix that pkg-config and CMake find. and build/ with the programs, which
 # are also on the PATH. How a page marks its commands:
 #
 #   Markdown: a fenced block ```sh holds commands, one a line (a trailing
@@ -15,7 +17,7 @@
 #     fails    each command must end with a non-zero exit code
 #     ci       a command that builds, installs or checks the project itself:
 #              it must occur, as written, in .ci/run or a .ci/*.sh script,
-#              which CI runs
+#              which CI runs (or be bash .ci/run, CI itself)
 #     serves   a server: still running after two seconds
 #   Manual pages: in EXAMPLES, every .B line is a command (a trailing
 #   backslash continues it, roff escapes undone); a line
@@ -34,6 +36,11 @@ own_tests=(docs/firmware.md docs/python.md)
 
 failures=0
 count=0
+
+prefix=$tmp/prefix
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install $build_dir"; exit 1; }
+pc=$(find "$prefix" -name qvk.pc -print -quit)
+export PKG_CONFIG_PATH=${pc%/*} CMAKE_PREFIX_PATH=$prefix
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -50,22 +57,22 @@ fresh() {
   cp "$source_dir/examples/photo.jpg" "$work/art/photo.jpg"
   cp "$source_dir/examples/photo.jpg" "$work/dusk.jpg"
   for program in qvkconv qvkview qvkprep; do
-    ln -s "$build_dir/$program" "$work/build/$program" 2>/dev/null || true
-    [[ -x $build_dir/$program ]] || ln -sf "$build_dir/tools/$program/$program" "$work/build/$program"
+    ln -s "$build_dir/$program" "$work/build/$program"
   done
   ln -s "$build_dir/tools/qvkview/bmp2png" "$work/build/tools/qvkview/bmp2png"
 }
 
-# example WHERE MODE, the command on descriptor 3, the expected output
-# (console blocks) on descriptor 4.
+# example WHERE MODE COMPARE, the command on descriptor 3, the output it must
+# print on descriptor 4 (COMPARE is "output" for console blocks).
 example() {
-  local where=$1 mode=$2 command expected out status=0
+  local where=$1 mode=$2 compare=$3 command expected out status=0
   command=$(cat <&3)
   expected=$(cat <&4)
   count=$((count + 1))
   case $mode in
     ci)
       local line found=false
+      [[ $command == "bash .ci/run" ]] && return  # CI itself
       line=$(printf '%s' "$command" | sed -e ':a' -e '/\\$/N; s/\\\n[[:space:]]*/ /; ta')
       for script in "$source_dir"/.ci/run "$source_dir"/.ci/*.sh; do
         grep -qF -- "$line" "$script" && found=true
@@ -89,7 +96,7 @@ example() {
     fail "$where: exit code $status: $command"
     printf '%s\n' "$out"
   fi
-  if [[ $mode == console && $out != "$expected" ]]; then
+  if [[ $compare == output && $out != "$expected" ]]; then
     fail "$where: other output than shown: $command"
     diff <(printf '%s\n' "$expected") <(printf '%s\n' "$out")
   fi
@@ -100,14 +107,16 @@ markdown_examples() {
   awk -v page="$1" '
     function flush() {
       if (cmd == "") return
-      printf "example %s %s 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n%s\nQVK_OUTPUT\n", where, mode, cmd, output
+      printf "example %s %s %s 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n%s\nQVK_OUTPUT\n", where, mode, fence == "console" ? "output" : "status", cmd, output
       cmd = ""; output = ""
     }
+    # A fence may be indented, in a list.
+    { bare = $0; sub(/^ +/, "", bare) }
     /^<!-- example: [a-z]+ -->$/ { pending = $3; next }
-    !fence && /^```(sh|console)$/ { fence = substr($0, 4); mode = pending == "" ? (fence == "console" ? "console" : "run") : pending; pending = ""; next }
-    !fence && /^```/ { other = !other; pending = ""; next }
+    !fence && bare ~ /^```(sh|console)$/ { fence = substr(bare, 4); mode = pending == "" ? "run" : pending; pending = ""; next }
+    !fence && bare ~ /^```/ { other = !other; pending = ""; next }
     other { next }
-    fence && /^```$/ { flush(); fence = ""; next }
+    fence && bare == "```" { flush(); fence = ""; next }
     fence == "sh" {
       if (cont) { cmd = cmd "\n" $0; cont = /\\$/; if (!cont) flush(); next }
       if ($0 ~ /^[[:space:]]*(#|$)/) next
@@ -115,7 +124,7 @@ markdown_examples() {
     }
     fence == "console" {
       if (cont) { cmd = cmd "\n" $0; cont = /\\$/; next }
-      if ($0 ~ /^\$ /) { flush(); where = page ":" NR; cmd = substr($0, 3); cont = /\\$/; next }
+      if (bare ~ /^\$ /) { flush(); where = page ":" NR; cmd = substr(bare, 3); cont = /\\$/; next }
       output = output == "" ? $0 : output "\n" $0; next
     }
     { pending = "" }
@@ -136,7 +145,7 @@ manual_examples() {
       gsub(/\\&/, "", line); gsub(/\\e/, "\\", line)
       if (cmd == "") { cmd = line; where = page ":" NR } else cmd = cmd "\n" line
       if (line ~ /\\$/) next
-      printf "example %s %s 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n\nQVK_OUTPUT\n", where, pending == "" ? "run" : pending, cmd
+      printf "example %s %s status 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n\nQVK_OUTPUT\n", where, pending == "" ? "run" : pending, cmd
       cmd = ""; pending = ""
     }
   ' "$source_dir/$1"
