@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace qvk::view {
+namespace tooling {
 
-bool encode_png(int width, int height, int channels, std::span<const std::uint8_t> samples, int scale,
-                std::vector<std::uint8_t>& png, std::string& error)
+Result<std::vector<std::uint8_t>> encode_png(int width, int height, int channels, std::span<const std::uint8_t> samples,
+                                             int scale)
 {
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
@@ -31,26 +31,26 @@ bool encode_png(int width, int height, int channels, std::span<const std::uint8_
     image.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
 
     // The first call only measures, the second fills the buffer.
+    std::vector<std::uint8_t> png;
     png_alloc_size_t size = 0;
     if (png_image_write_to_memory(&image, nullptr, &size, 0, scaled.data(), 0, nullptr) != 0) {
         png.resize(size);
         if (png_image_write_to_memory(&image, png.data(), &size, 0, scaled.data(), 0, nullptr) != 0) {
             png.resize(size);
-            return true;
+            return png;
         }
     }
-    error = image.message;
+    Failure failure{image.message};
     png_image_free(&image);
-    png.clear();
-    return false;
+    return failure;
 }
 
-bool encode_grey_preview(const GreyPicture& picture, int scale, const prep::Greys& greys, std::vector<std::uint8_t>& png,
-                         std::string& error)
+Result<std::vector<std::uint8_t>> encode_grey_preview(int width, int height, std::span<const std::uint8_t> levels,
+                                                      const qvk::prep::Greys& greys, int scale)
 {
-    std::vector<std::uint8_t> samples(picture.levels.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = greys[picture.levels[i]];
-    return encode_png(picture.width, picture.height, 1, samples, scale, png, error);
+    std::vector<std::uint8_t> samples(levels.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = greys[levels[i]];
+    return encode_png(width, height, 1, samples, scale);
 }
 
-}  // namespace qvk::view
+}  // namespace tooling
