@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +21,9 @@ namespace {
 
 Failure with_reason(const char* what, int error_number)
 {
-    return {std::string(what) + " (" + std::strerror(error_number) + ")"};
+    std::string message = what;
+    message.append(" (").append(std::strerror(error_number)).append(")");
+    return {message};
 }
 
 // Closes a descriptor when it goes.
@@ -77,11 +80,32 @@ constexpr std::size_t max_pending = 1024;
 std::array<std::atomic<char*>, max_pending> pending{};
 static_assert(std::atomic<char*>::is_always_lock_free, "the signal handler reads the slots");
 
-// A temporary name in the handler's list for as long as it lives.
+// The handler runs on one thread while writers go on in others: a writer
+// may give a file its name just after the handler removed the names it
+// found. So the handler first says the end has come, and a writer that
+// named a file checks that, removes its own file and waits for the end;
+// the handler waits (a bounded time) for the writers that are naming one.
+std::atomic<bool> ending{false};
+std::atomic<int> naming{0};
+constexpr int handler_waits = 200;
+constexpr long handler_wait_nanoseconds = 1000 * 1000;
+
+[[noreturn]] void wait_for_the_end()
+{
+    for (;;) ::pause();
+}
+
+// A temporary name in the handler's list for as long as it lives. Between
+// the constructor and named(), the caller gives a file that name.
 class PendingName {
 public:
-    explicit PendingName(const std::string& name)
+    explicit PendingName(const std::string& name) : name_(name)
     {
+        naming.fetch_add(1);
+        if (ending.load()) {
+            naming.fetch_sub(1);
+            wait_for_the_end();
+        }
         char* copy = new char[name.size() + 1];
         std::memcpy(copy, name.c_str(), name.size() + 1);
         for (std::size_t i = 0; i < max_pending; ++i) {
@@ -97,20 +121,49 @@ public:
     PendingName& operator=(const PendingName&) = delete;
     ~PendingName()
     {
+        if (!named_) naming.fetch_sub(1);
         if (slot_ < max_pending) delete[] pending[slot_].exchange(nullptr);  // nothing when the handler took it
+    }
+    // After the attempt to give a file the name: created says whether it did.
+    void named(bool created)
+    {
+        const int saved = errno;
+        if (ending.load()) {
+            if (created) ::unlink(name_.c_str());
+            naming.fetch_sub(1);
+            wait_for_the_end();
+        }
+        named_ = true;
+        naming.fetch_sub(1);
+        errno = saved;
     }
 
 private:
+    const std::string& name_;
     std::size_t slot_ = max_pending;
+    bool named_ = false;
 };
 
-extern "C" void remove_pending_and_end(int signal_number)
+void remove_pending()
 {
-    const int saved = errno;
     for (std::atomic<char*>& slot : pending) {
         // Left allocated: the process ends, and free is not for handlers.
         if (char* name = slot.exchange(nullptr)) ::unlink(name);
     }
+}
+
+extern "C" void remove_pending_and_end(int signal_number)
+{
+    const int saved = errno;
+    ending.store(true);
+    remove_pending();
+    // The writer this handler interrupted, if any, names nothing more, so
+    // the wait is bounded instead.
+    for (int i = 0; i < handler_waits && naming.load() > 0; ++i) {
+        const timespec pause{0, handler_wait_nanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+    remove_pending();
     errno = saved;
     // The handler was reset to the default (SA_RESETHAND): ends the process
     // once this returns, as the signal would have without it.
@@ -132,7 +185,9 @@ std::string temporary_beside(const std::filesystem::path& path)
     z ^= z >> 31;
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(z));
-    return (path.parent_path() / ("." + path.filename().string() + "." + suffix)).string();
+    std::string name = ".";
+    name.append(path.filename().string()).append(".").append(suffix);
+    return (path.parent_path() / name).string();
 }
 
 // What is at path now: the permissions a new file there takes, or why
@@ -191,8 +246,10 @@ Unnamed write_unnamed(const std::string& path, const std::string& folder, mode_t
     // A name that exists is replaced in one rename, from a name of our own.
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
         const std::string temporary = temporary_beside(path);
-        const PendingName listed(temporary);
-        if (!give_name(fd.get(), temporary)) {
+        PendingName listed(temporary);
+        const bool given = give_name(fd.get(), temporary);
+        listed.named(given);
+        if (!given) {
             if (errno == EEXIST) continue;
             return Unnamed::unsupported;
         }
@@ -218,8 +275,9 @@ Result<> write_named(const std::string& path, mode_t mode, std::span<const std::
 {
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
         const std::string temporary = temporary_beside(path);
-        const PendingName listed(temporary);
+        PendingName listed(temporary);
         Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        listed.named(fd.get() >= 0);
         if (fd.get() < 0) {
             if (errno == EEXIST) continue;
             return with_reason("cannot create", errno);
@@ -283,8 +341,8 @@ Result<> write_file_atomically(const std::string& path, std::span<const std::uin
     bool exists = false;
     const Result<mode_t> mode = mode_for(path, exists);
     if (!mode) return Failure{mode.message()};
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = (parent.empty() ? std::filesystem::path(".") : parent).string();
 
     Result<> result;
     if (write_unnamed(path, folder, *mode, exists, bytes, result) != Unnamed::unsupported) return result;

@@ -61,6 +61,15 @@ std::string alphabetical(const Words& words)
     return text;
 }
 
+// 'text', for a message.
+std::string quoted(std::string_view text)
+{
+    std::string quoted(1, '\'');
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
+}
+
 }  // namespace
 
 std::optional<Fit> fit_named(std::string_view word) { return named(fit_words, word); }
@@ -148,13 +157,13 @@ ParsedMap parse_map(std::string_view text)
     for (const std::string_view part : split(text, ',')) {
         const auto colour = parse_fixed_colour(part);
         if (!colour) {
-            parsed.error = "'" + std::string(part) + "' is no #rrggbb=LEVEL";
+            parsed.error = quoted(part) + " is no #rrggbb=LEVEL";
             return parsed;
         }
         // A colour can only take one level.
         const auto [at, added] = levels.emplace(colour->rgb, colour->level);
         if (!added && at->second != colour->level) {
-            parsed.error = "'" + std::string(part.substr(0, part.find('='))) + "' is given two levels";
+            parsed.error = quoted(part.substr(0, part.find('='))) + " is given two levels";
             return parsed;
         }
         parsed.colours.push_back(*colour);
