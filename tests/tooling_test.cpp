@@ -293,7 +293,8 @@ TEST(ToolDepfile, NamesMakeCannotHoldWhereverTheyStand)
         {"~pic.png", MakeRole::prerequisite, "~"}, {"a~b.png", MakeRole::prerequisite, std::nullopt},
         {"pic\\", MakeRole::prerequisite, "\\"},   {"p\\ic", MakeRole::prerequisite, std::nullopt},
         {"a&", MakeRole::target, "&"},             {"a&", MakeRole::prerequisite, std::nullopt},
-        {"a*b", MakeRole::prerequisite, std::nullopt}, {"a*b", MakeRole::target, "*"},
+        {"a*b", MakeRole::prerequisite, "*"},      {"a\tb", MakeRole::prerequisite, std::nullopt},
+        {"a\tb", MakeRole::target, "tab"},
         {"a\nb;c", MakeRole::prerequisite, "newline"},
     };
     for (const auto& c : cases) EXPECT_EQ(tooling::unwritable_in_make(c.name, c.role), c.character) << c.name;
@@ -304,8 +305,8 @@ TEST(ToolDepfile, NamesMakeCannotHoldWhereverTheyStand)
     EXPECT_EQ(rule.refused->name, "b:c.QVK");
     EXPECT_EQ(rule.refused->character, ":");
     EXPECT_EQ(rule.text, "");
-    EXPECT_EQ(tooling::make_rule({"o.QVK"}, {"a b.png", "a*?[.png", "a\\#$.png"}).text,
-              "o.QVK: a\\ b.png a\\*\\?\\[.png a\\\\\\#$$.png\n");
+    EXPECT_EQ(tooling::make_rule({"o.QVK"}, {"a b.png", "a\tb].png", "a\\#$.png"}).text,
+              "o.QVK: a\\ b.png a\\\tb].png a\\\\\\#$$.png\n");
 }
 
 TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)

@@ -9,18 +9,20 @@ namespace {
 // What GNU Make gives a meaning in a rule line that no escape takes away:
 // ';' starts a recipe, ':' ends the targets (or makes a static pattern), '='
 // an assignment, '%' a pattern, '|' the order-only prerequisites, a newline
-// the line. A name that ends in a backslash would escape what follows (the
-// next line, at the end); one that begins with '~' is a home folder.
-constexpr std::string_view never_in_a_rule = "\n;:=%|";
+// the line. The wildcards '*', '?' and '[' are matched against the files
+// there are when Make reads the rule: escaped, Make keeps the backslash in a
+// target's name, and in a prerequisite's whenever no file matches. A name
+// that ends in a backslash would escape what follows (the next line, at the
+// end); one that begins with '~' is a home folder.
+constexpr std::string_view never_in_a_rule = "\n;:=%|*?[";
 
-// Make keeps the escape of a wildcard in a target's name, and reads an
-// escaped tab there as a space; a target ending in '&' groups the targets.
-constexpr std::string_view never_in_a_target = "\t*?[";
+// Make reads an escaped tab in a target's name as a space; a target ending
+// in '&' groups the targets.
+constexpr std::string_view never_in_a_target = "\t";
 
-// Make reads these as the end of a name, a comment or a wildcard unless
-// they are escaped with a backslash.
+// Make reads these as the end of a name or a comment unless they are escaped
+// with a backslash.
 constexpr std::string_view escaped_with_backslash = " \t#";
-constexpr std::string_view wildcards = "*?[";
 
 std::string shown(char c)
 {
@@ -43,14 +45,12 @@ std::optional<std::string> unwritable_in_make(const std::string& name, MakeRole 
     return std::nullopt;
 }
 
-std::string make_escaped(const std::string& name, MakeRole role)
+std::string make_escaped(const std::string& name, MakeRole)
 {
     std::string escaped;
     std::size_t backslashes = 0;  // just before the current character
     for (const char c : name) {
-        const bool escape = escaped_with_backslash.find(c) != std::string_view::npos ||
-                            (role == MakeRole::prerequisite && wildcards.find(c) != std::string_view::npos);
-        if (escape) {
+        if (escaped_with_backslash.find(c) != std::string_view::npos) {
             // Backslashes before an escaped character would escape the escape: double them.
             escaped.append(backslashes, '\\');
             escaped += '\\';

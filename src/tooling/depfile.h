@@ -19,8 +19,8 @@ enum class MakeRole { target, prerequisite };
 std::optional<std::string> unwritable_in_make(const std::string& name, MakeRole role);
 
 // One name as Make reads it back: space, tab and '#' escaped with a
-// backslash (and backslashes before them doubled), '$' as "$$", and in a
-// prerequisite the wildcards '*', '?', '[' escaped. name must be writable.
+// backslash (and backslashes before them doubled), '$' as "$$". name must be
+// writable in that role.
 std::string make_escaped(const std::string& name, MakeRole role);
 
 struct Unwritable {
