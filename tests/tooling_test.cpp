@@ -47,26 +47,8 @@ Bytes grey_bitmap(int width, int height)
     return build_bmp(layout);
 }
 
-// Every entry under root: its kind, and a regular file's bytes.
-std::map<std::string, std::string> snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = e.path().lexically_relative(root).string();
-        if (e.is_symlink()) {
-            entries[name] = "link to " + fs::read_symlink(e.path()).string();
-        } else if (e.is_directory()) {
-            entries[name] = "folder";
-        } else if (e.is_fifo()) {
-            entries[name] = "fifo";
-        } else if (e.is_socket()) {
-            entries[name] = "socket";
-        } else {
-            entries[name] = "file " + text_of(read_file(e.path()));
-        }
-    }
-    return entries;
-}
+// Every entry under root: its kind, and a file's content.
+std::map<std::string, std::string> snapshot(const fs::path& root) { return qvk::test::packed_snapshot(root); }
 
 void make_socket(const fs::path& path)
 {
@@ -91,8 +73,9 @@ TEST(ToolOutputs, OnePolicyForQvkprepAndQvkview)
     write_file(dir / "PIC.BMP", grey_bitmap(6, 5));
     ASSERT_EQ(run_program(QVKPREP_PATH, {"-q", "PIC.BMP", "-o", "PIC.QVK"}, dir.path()).exit_code, 0);
     ASSERT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "PIC.png"}, dir.path()).exit_code, 0);
-    const std::string packed = text_of(read_file(dir / "PIC.QVK"));
-    const std::string preview = text_of(read_file(dir / "PIC.png"));
+    const std::map<std::string, std::string> references = snapshot(dir.path());
+    const std::string packed = references.at("PIC.QVK");
+    const std::string preview = references.at("PIC.png");
     const std::string kept = "an earlier file";
     write_file(dir / "kept", qvk::test::bytes_of(kept));
 
@@ -127,12 +110,11 @@ TEST(ToolOutputs, OnePolicyForQvkprepAndQvkview)
         const char* program;
         const char* tool;
         std::vector<std::string> args;  // the output name last
-        std::string written;
-        std::string out;
+        std::string written;  // what the name holds afterwards, as the snapshot shows it
     };
     const Tool tools[] = {
-        {QVKPREP_PATH, "qvkprep", {"-q", "PIC.BMP", "-o", "OUT.QVK"}, packed, ""},
-        {QVKVIEW_PATH, "qvkview", {"PIC.QVK", "OUT.png"}, preview, ""},
+        {QVKPREP_PATH, "qvkprep", {"-q", "PIC.BMP", "-o", "OUT.QVK"}, packed},
+        {QVKVIEW_PATH, "qvkview", {"PIC.QVK", "OUT.png"}, preview},
     };
     for (const Tool& tool : tools) {
         for (const Case& c : cases) {
@@ -144,7 +126,7 @@ TEST(ToolOutputs, OnePolicyForQvkprepAndQvkview)
             if (c.err.empty()) {
                 EXPECT_EQ(r.exit_code, 0) << r.err;
                 EXPECT_EQ(r.err, "");
-                expected[name] = "file " + tool.written;
+                expected[name] = tool.written;
             } else {
                 EXPECT_EQ(r.exit_code, 2);
                 EXPECT_EQ(r.err, std::string(tool.tool) + ": " + name + ": " + c.err + "\n");
