@@ -103,6 +103,9 @@ TEST(ToolOutputs, OnePolicyForQvkprepAndQvkview)
          nullptr},
         {"a link to /dev/null", [](const TempDir& d, const std::string& n) { fs::create_symlink("/dev/null", d / n); }, "",
          nullptr},
+        {"a link to a standard stream, as /dev/stdout is",
+         [](const TempDir& d, const std::string& n) { fs::create_symlink("/proc/self/fd/1", d / n); },
+         "is a link into /proc, not a regular file", "link to /proc/self/fd/1"},
         {"a regular file", [](const TempDir& d, const std::string& n) { write_file(d / n, qvk::test::bytes_of("old")); },
          "", nullptr},
     };

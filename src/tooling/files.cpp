@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <ctime>
 
 #include <fcntl.h>
@@ -190,6 +191,9 @@ std::string temporary_beside(const std::filesystem::path& path)
     return (path.parent_path() / name).string();
 }
 
+// The start of a link's target in the process file system.
+constexpr std::string_view proc_folder = "/proc/";
+
 // What is at path now: the permissions a new file there takes, or why
 // nothing may be written there.
 Result<mode_t> mode_for(const std::string& path, bool& exists)
@@ -198,7 +202,16 @@ Result<mode_t> mode_for(const std::string& path, bool& exists)
     exists = ::lstat(path.c_str(), &info) == 0;
     if (!exists) return create_mode;
     if (S_ISREG(info.st_mode)) return info.st_mode & 0777;
-    if (S_ISLNK(info.st_mode)) return create_mode;
+    if (S_ISLNK(info.st_mode)) {
+        // A link to a process's open file, such as /dev/stdout: replacing
+        // it would take the stream away from every program on the system.
+        std::array<char, proc_folder.size()> target{};
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length > 0 && std::string_view(target.data(), static_cast<std::size_t>(length)) == proc_folder) {
+            return Failure{"is a link into /proc, not a regular file"};
+        }
+        return create_mode;
+    }
     if (S_ISDIR(info.st_mode)) return with_reason("cannot create", EISDIR);
     if (S_ISFIFO(info.st_mode)) return Failure{"is a FIFO, not a regular file"};
     if (S_ISSOCK(info.st_mode)) return Failure{"is a socket, not a regular file"};

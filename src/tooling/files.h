@@ -39,7 +39,8 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
 // - Nothing at path, or a regular file: replaced by the new file (which keeps
 //   a replaced file's permissions).
 // - A symbolic link: the link is replaced by the new file; whatever it led
-//   to is left as it was.
+//   to is left as it was. A link into /proc (/dev/stdout) is refused: "is a
+//   link into /proc, not a regular file".
 // - A folder, FIFO, device or socket: nothing is written, "cannot create (Is
 //   a directory)" or "is a FIFO, not a regular file" (device, socket).
 // Other failures: "cannot create (reason)", "cannot write (reason)".
