@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// PNG encoding in memory through libpng, for the tools' previews, so that
-// nothing reaches the disk before the whole file is known to be good. (The
-// web page, which has no libpng, writes its previews with the core's own
-// encoder: the same pixels.)
+// PNG encoding in memory through libpng, for qvkview's previews and
+// bmp2png, so that nothing reaches the disk before the whole file is known
+// to be good. qvkprep's .png and the web page's (which has no libpng) come
+// from the core's own encoder instead, so that the page downloads qvkprep's
+// very bytes; the pixels are the same (tests/tooling_test.cpp).
 #pragma once
 
 #include <cstdint>
