@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -329,7 +330,7 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
     constexpr std::size_t first_chunk = 64 * 1024;
     struct stat info {};
     const bool sized = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
-    const std::size_t limit = max_size + 1;
+    const std::size_t limit = max_size == SIZE_MAX ? max_size : max_size + 1;
     std::vector<std::uint8_t> bytes(std::min(limit, sized ? static_cast<std::size_t>(info.st_size) + 1 : first_chunk));
     std::size_t used = 0;
     for (;;) {
