@@ -88,6 +88,9 @@ int main(int argc, char** argv)
     write(root, "qvkprep-depfile", "my pic#1.BMP", ramp);
     write(root, "qvkprep-depfile-refused", "a;b.BMP", ramp);
     write(root, "qvkprep-map-sprite", "sprite.png", sprite_png());
+    write(root, "qvkprep-batch-folder", "A.BMP", ramp);
+    write(root, "qvkprep-batch-folder", "B.BMP", grey_bitmap(5, 14));
+    write(root, "qvkprep-classic", "PIC.BMP", grey_bitmap(9, 7));
     for (const char* name : {"qvkview-summary", "qvkview-preview", "qvkview-bitmap", "qvkview-unpack"}) {
         write(root, name, "PIC.QVK", packed);
     }
