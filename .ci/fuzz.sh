@@ -21,7 +21,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DBUILD_TESTING=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
-cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack fuzz_bmp_reader fuzz_decode fuzz_pipeline fuzz_tiny
+cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack fuzz_bmp_reader fuzz_decode fuzz_pipeline fuzz_depfile fuzz_tiny
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:print_stacktrace=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
@@ -38,15 +38,21 @@ fuzz_one() {
     rm -rf "$corpus"
     mkdir -p "$corpus"
     cp fuzz/corpus/"$name"/* "$corpus"/
-    # The firmware decoder allocates nothing: its fuzzer holds the library's
-    # buffers alone, and AddressSanitizer's quarantine of freed ones is kept small.
-    local rss=2048 asan=$ASAN_OPTIONS
-    [[ $name == tiny ]] && rss=64 asan=$ASAN_OPTIONS:quarantine_size_mb=4
-    ASAN_OPTIONS=$asan "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" -max_len=20000 \
+    ASAN_OPTIONS="$ASAN_OPTIONS${asan_extra[$name]:-}" \
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="${rss_limits[$name]:-2048}" \
+        -max_len="${max_lens[$name]:-20000}" \
         -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$build/fuzz_$name.log" 2>&1
 }
 
-names=(convert reader pack bmp_reader decode pipeline tiny)
+names=(convert reader pack bmp_reader decode pipeline depfile tiny)
+# Memory a fuzzer may use before its input counts as a finding. The depfile
+# writer's and the firmware decoder's (which allocates nothing) are their own
+# and AddressSanitizer's, with little or none of its quarantine of freed
+# memory, which would count too.
+declare -A rss_limits=([depfile]=64 [tiny]=64)
+declare -A asan_extra=([depfile]=:quarantine_size_mb=0 [tiny]=:quarantine_size_mb=4)
+# The depfile's names are paths: none is longer than a path can be.
+declare -A max_lens=([depfile]=4096)
 declare -A pids
 for name in "${names[@]}"; do
     echo "== fuzz_$name for ${seconds}s (log: $build/fuzz_$name.log)"

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bmp_builder.h"
@@ -236,6 +238,28 @@ std::vector<std::pair<const char*, Bytes>> inputs()
 
 }  // namespace
 
+// The depfile writer's seeds: a count of targets, then names ended by zero
+// bytes, as qvkprep's outputs and inputs are named (the characters Make
+// reads in its own way among them).
+std::vector<std::pair<const char*, Bytes>> depfile_names()
+{
+    const auto rule = [](std::uint8_t targets, std::initializer_list<std::string_view> names) {
+        Bytes bytes{static_cast<std::uint8_t>(targets - 1)};
+        for (const std::string_view name : names) {
+            bytes.insert(bytes.end(), name.begin(), name.end());
+            bytes.push_back(0);
+        }
+        return bytes;
+    };
+    return {
+        {"plain.bin", rule(2, {"out/a.QVK", "out/a.h", "art/a.png"})},
+        {"escaped.bin", rule(1, {"my pic.QVK", "my pic.png", "a#b$c.png", "tab\tin.gif", "dir\\ x.bmp"})},
+        {"wildcards.bin", rule(1, {"a.QVK", "a*?[].png"})},
+        {"refused.bin", rule(1, {"a.QVK", "a.png;touch${IFS}PWNED;.png", "b:c.png", "d=e%f|g.png"})},
+        {"edges.bin", rule(1, {"a&.QVK", "~x.png", "y\\", "\xff\xfe.png"})},
+    };
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -243,7 +267,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode"}) fs::create_directories(root / sub);
+    for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode", "depfile"}) fs::create_directories(root / sub);
 
     BmpLayout info124 = picture(8, 8, 4);
     info124.info_size = 124;
@@ -332,5 +356,6 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : bitmaps) written = write_seed(root / "bmp_reader" / name, bytes) && written;
     for (const auto& [name, bytes] : inputs()) written = write_seed(root / "decode" / name, bytes) && written;
     for (const auto& [name, bytes] : bitmap_variants()) written = write_seed(root / "decode" / name, bytes) && written;
+    for (const auto& [name, bytes] : depfile_names()) written = write_seed(root / "depfile" / name, bytes) && written;
     return written ? 0 : 1;
 }

@@ -557,11 +557,11 @@ TEST(IoFault, QvkviewOutputs)
                                                    {"p.QVR", "file an earlier band image"}};
     EXPECT_EQ(packed_snapshot(dir.path()), expected);
 
-    // Written whole, through a link that keeps leading to the file.
+    // A link at the output name is replaced by the new file; the file it led
+    // to is left as it was.
     fs::create_symlink("p.QVR", dir / "link.QVR");
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"--unpack", "PIC.QVK", "link.QVR"}, dir.path()).exit_code, 0);
-    expected["p.QVR"] = "file " + text_of(band);
-    expected["link.QVR"] = "link to p.QVR";
+    expected["link.QVR"] = "file " + text_of(band);
     EXPECT_EQ(packed_snapshot(dir.path()), expected);
 
     // A bitmap written whole replaces the earlier one.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "option_words.h"
 #include "packed_image.h"
 #include "qvk/prep.hpp"
 
@@ -18,40 +19,15 @@ namespace {
 using emscripten::val;
 using namespace qvk::prep;
 
-Fit fit_named(const std::string& name)
+// The word of an option as qvkprep reads it; any other word is an error
+// thrown to the page, never a quiet default.
+template <typename Named>
+auto option_word(const val& js, const char* option, Named named)
 {
-    if (name == "cover") return Fit::cover;
-    if (name == "stretch") return Fit::stretch;
-    return Fit::contain;
-}
-
-Kernel kernel_named(const std::string& name)
-{
-    if (name == "nearest") return Kernel::nearest;
-    if (name == "box") return Kernel::box;
-    if (name == "linear") return Kernel::linear;
-    return Kernel::lanczos3;
-}
-
-Dither dither_named(const std::string& name)
-{
-    if (name == "none") return Dither::none;
-    if (name == "ordered") return Dither::ordered;
-    if (name == "floyd-steinberg") return Dither::floyd_steinberg;
-    if (name == "atkinson") return Dither::atkinson;
-    return Dither::automatic;
-}
-
-const char* dither_name(Dither dither)
-{
-    switch (dither) {
-    case Dither::automatic: return "auto";
-    case Dither::none: return "none";
-    case Dither::ordered: return "ordered";
-    case Dither::floyd_steinberg: return "floyd-steinberg";
-    case Dither::atkinson: return "atkinson";
-    }
-    return "none";
+    const std::string word = js[option].as<std::string>();
+    const auto value = named(word);
+    if (!value) val::global("Error").new_(std::string("unknown ") + option + " '" + word + "'").throw_();
+    return *value;
 }
 
 const char* status_name(Status status)
@@ -71,13 +47,13 @@ Options options_from(const val& js)
     Options options;
     options.width = js["width"].as<int>();
     options.height = js["height"].as<int>();
-    options.fit = fit_named(js["fit"].as<std::string>());
+    options.fit = option_word(js, "fit", tooling::fit_named);
     options.rotate = js["rotate"].as<int>();
-    options.kernel = kernel_named(js["kernel"].as<std::string>());
+    options.kernel = option_word(js, "kernel", tooling::kernel_named);
     options.background = js["background"].as<int>();
     const val greys = js["greys"];
     for (int i = 0; i < level_count; ++i) options.greys[i] = static_cast<std::uint8_t>(greys[i].as<int>());
-    options.dither = dither_named(js["dither"].as<std::string>());
+    options.dither = option_word(js, "dither", tooling::dither_named);
     const val map = js["map"];
     const int entries = map["length"].as<int>();
     for (int i = 0; i < entries; ++i) {
@@ -135,7 +111,7 @@ public:
         out.set("resampled", resample_again);
         out.set("width", shown_.width);
         out.set("height", shown_.height);
-        out.set("ditherUsed", std::string(dither_name(result_.dither_used)));
+        out.set("ditherUsed", std::string(tooling::word_of(result_.dither_used)));
         out.set("packedSize", static_cast<double>(packed_.size()));
         val unmapped = val::object();
         unmapped.set("rgb", result_.unmapped.rgb);

@@ -8,7 +8,10 @@
 #include "decode.h"
 #include "qvk/qvk.h"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
+
+using namespace qvk::prep;
+
 namespace {
 
 bool is_quarter_turn(int rotate)
@@ -167,4 +170,4 @@ std::array<std::size_t, level_count> level_counts(const LevelImage& image)
     return counts;
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep
