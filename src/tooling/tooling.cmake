@@ -14,6 +14,7 @@ if(NOT EMSCRIPTEN AND NOT WIN32)
   if(PNG_FOUND)
     add_library(qvk_tooling STATIC
       ${CMAKE_CURRENT_LIST_DIR}/files.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/console.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
     target_link_libraries(qvk_tooling PUBLIC qvk_option_words PNG::PNG)
