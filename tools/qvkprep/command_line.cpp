@@ -4,9 +4,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <utility>
 
+#include "console.h"
 #include "option_words.h"
 
 namespace qvkprep {
@@ -52,9 +54,51 @@ const char* const footer =
     "Outputs: without -o, NAME.QVK beside each input (the last extension replaced);\n"
     "with -d DIR, DIR/NAME.EXT for each --format. The kind of an -o file is its\n"
     "extension, in any case: .QVK packed image, .QVR band image, .BMP 4-bit bitmap\n"
-    "(qvkconv gives the same .QVK), .h C header, .png preview.\n"
+    "(qvkconv gives the same .QVK), .h C header, .png preview. INPUT \"-\" is\n"
+    "standard input (with -o); -o - writes the packed image to standard output.\n"
     "Exit status: 0 all converted, 1 some input invalid or undecodable, 2 usage or\n"
     "I/O error.";
+
+// The help shows each option with its value's name alone: none of the
+// parser's own notes (its checks, what an option needs or excludes).
+void plain_option_texts(CLI::App& app)
+{
+    for (CLI::Option* option : app.get_options()) {
+        if (option->get_positional() || !option->get_option_text().empty()) continue;
+        std::string name = option->get_type_size() == 0 ? std::string() : option->get_type_name();
+        name = name.substr(0, name.find(':'));
+        // A flag's text must not be empty, or the parser writes its own.
+        option->option_text(name.empty() ? " " : name);
+    }
+}
+
+// Groups one blank line apart, the inputs in the usage line alone.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string name) const override
+    {
+        return CLI::Formatter::make_usage(app, std::move(name)) + "\n";
+    }
+    std::string make_positionals(const CLI::App*) const override { return {}; }
+    std::string make_description(const CLI::App* app) const override { return CLI::Formatter::make_description(app) + "\n"; }
+    std::string make_group(std::string group, bool positional, std::vector<const CLI::Option*> options) const override
+    {
+        std::string text = CLI::Formatter::make_group(std::move(group), positional, std::move(options));
+        if (text.starts_with("\n")) text.erase(0, 1);
+        return text;
+    }
+};
+
+// Every option's names, as a mistyped one is compared with them.
+std::vector<std::string> option_names(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -67,50 +111,67 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
 
     CLI::App app(description, std::string(program_name));
     app.footer(footer);
-    app.set_version_flag("--version", std::string(program_name) + " " + QVKPREP_VERSION);
-    app.get_formatter()->column_width(28);
-
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(30);
+    app.allow_extras();  // an unknown option is answered below, with the nearest known one
     app.add_option("INPUT", settings.inputs, "Pictures to convert")->required();
+    const std::string size_group = "Size and fit";
+    const std::string levels_group = "Levels";
+    const std::string outputs_group = "Outputs";
+    const std::string run_group = "Console and run";
 
     auto* size = app.add_option("--size", texts.size, "Target size, up to 100x160 (default: the picture's, shrunk to fit the screen)")
                      ->type_name("WxH")
-                     ->check(checked([](const std::string& t) { return parse_size(t) ? "" : "'" + t + "' is no size WxH from 1x1 to 100x160"; }, ""));
+                     ->check(checked([](const std::string& t) { return parse_size(t) ? "" : "'" + t + "' is no size WxH from 1x1 to 100x160"; }, ""))
+                     ->group(size_group);
     app.add_option("--fit", texts.fit, "With --size: contain (letterbox), cover (crop the centre) or stretch")
         ->type_name("MODE")
         ->check(one_of(tooling::fit_named, Choice::fit))
-        ->needs(size);
+        ->needs(size)
+        ->group(size_group);
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
-        ->check(CLI::IsMember({0, 90, 180, 270}));
+        ->check(CLI::IsMember({0, 90, 180, 270}))
+        ->group(size_group);
     app.add_option("--kernel", texts.kernel, "Resampling: nearest (pixel art), box, linear or lanczos3 (default)")
         ->type_name("KERNEL")
-        ->check(one_of(tooling::kernel_named, Choice::kernel));
+        ->check(one_of(tooling::kernel_named, Choice::kernel))
+        ->group(size_group);
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
         ->type_name("LEVEL")
-        ->check(checked([](const std::string& t) { return parse_int(t, 0, level_count - 1) ? "" : "'" + t + "' is no level from 0 to 4"; }, ""));
+        ->check(checked([](const std::string& t) { return parse_int(t, 0, level_count - 1) ? "" : "'" + t + "' is no level from 0 to 4"; }, ""))
+        ->group(size_group);
     auto* greys = app.add_option("--greys", texts.greys, "The panel's five shades as sRGB values (default 0,64,128,191,255)")
         ->type_name("G0,G1,G2,G3,G4")
-        ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""));
+        ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""))
+        ->group(levels_group);
     auto* dither = app.add_option("--dither", texts.dither, "auto (default), none, ordered, floyd-steinberg or atkinson")
                        ->type_name("METHOD")
-                       ->check(one_of(tooling::dither_named, Choice::dither));
+                       ->check(one_of(tooling::dither_named, Choice::dither))
+                       ->group(levels_group);
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
-                    ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
-    auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
+                    ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""))
+                    ->group(levels_group);
+    auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey")
+                       ->group(levels_group);
     app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps")
         ->excludes(dither)
         ->excludes(map)
         ->excludes(strict)
-        ->excludes(greys);
+        ->excludes(greys)
+        ->group(levels_group);
     auto* out = app.add_option("-o,--output", settings.plan.explicit_outputs, "Write FILE; its extension picks the kind (repeatable)")
                     ->type_name("FILE")
                     ->allow_extra_args(false)
-                    ->check(checked([](const std::string& t) { return kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""));
+                    ->check(checked([](const std::string& t) { return t == tooling::standard_stream || kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""))
+                    ->option_text("FILE")
+                    ->group(outputs_group);
     app.add_option("--scale", settings.scale, "Enlarge the .png preview N times, 1 to 16 (default 1)")
         ->type_name("N")
-        ->check(CLI::Range(min_scale, max_scale));
-    auto* dir = app.add_option("-d,--directory", texts.dir, "Write DIR/NAME.EXT for every input and --format")->type_name("DIR");
+        ->check(CLI::Range(min_scale, max_scale))
+        ->group(outputs_group);
+    auto* dir = app.add_option("-d,--directory", texts.dir, "Write DIR/NAME.EXT for every input and --format")->type_name("DIR")->group(outputs_group);
     app.add_option("--format", texts.format, "With -d or beside the inputs: kinds to write (default qvk)")
         ->type_name("qvk,bmp,h,png,qvr")
         ->check(checked(
@@ -121,19 +182,40 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                 return std::string{};
             },
             ""))
-        ->excludes(out);
+        ->excludes(out)
+        ->group(outputs_group);
     dir->excludes(out);
+    app.add_option("--depfile", texts.depfile, "Write a Make rule from the outputs to the inputs into FILE")
+        ->type_name("FILE")
+        ->group(outputs_group);
+    app.add_flag("-n,--no-clobber", settings.no_clobber, "Keep every output that exists already as it is")->group(outputs_group);
+    app.add_flag("--check", settings.check, "Convert, and write nothing")->group(outputs_group);
     app.add_option("-j,--jobs", settings.jobs, "Convert N inputs at a time (default: the number of cores)")
         ->type_name("N")
-        ->check(CLI::Range(1, max_jobs));
-    app.add_flag("-q,--quiet", settings.quiet, "Print no report lines");
-    app.add_flag("--check", settings.check, "Convert, and write nothing");
-    app.add_option("--depfile", texts.depfile, "Write a Make rule from the outputs to the inputs into FILE")->type_name("FILE");
+        ->check(CLI::Range(1, max_jobs))
+        ->group(run_group);
+    app.add_flag("-q,--quiet", settings.quiet, "Print nothing but errors (no report lines, no progress bar)")->group(run_group);
+    app.add_flag("-v,--verbose", settings.verbose, "Also name every file written")->group(run_group);
+    app.set_help_flag("-h,--help", "Print this help")->group(run_group);
+    app.set_version_flag("--version", std::string(program_name) + " " + QVKPREP_VERSION, "Print the version")->group(run_group);
+    plain_option_texts(app);
 
     try {
         app.parse(argc, argv);
+        for (const std::string& extra : app.remaining()) {
+            if (extra.starts_with("-")) throw CLI::ExtrasError(tooling::unknown_option(extra, option_names(app)), CLI::ExitCodes::ExtrasError);
+        }
         if (!settings.plan.explicit_outputs.empty() && settings.inputs.size() > 1) {
             throw CLI::ValidationError("-o", "names the files of one input; give -d DIR for several");
+        }
+        const auto standard = [](const std::vector<std::string>& names) {
+            return std::count(names.begin(), names.end(), std::string(tooling::standard_stream));
+        };
+        if (standard(settings.plan.explicit_outputs) > 1) {
+            throw CLI::ValidationError("-o", "- names standard output once");
+        }
+        if (standard(settings.inputs) > 0 && settings.plan.explicit_outputs.empty() && !settings.check) {
+            throw CLI::ValidationError("-", "standard input needs -o FILE to name its outputs");
         }
     } catch (const CLI::CallForHelp&) {
         parsed.out_text = app.help();
@@ -143,7 +225,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         return parsed;
     } catch (const CLI::ParseError& error) {
         parsed.exit_code = ExitCode::failed;
-        parsed.err_text = std::string(program_name) + ": " + error.what() + "\nTry 'qvkprep --help' for more information.\n";
+        parsed.err_text = tooling::usage_error(program_name, error.what());
         return parsed;
     }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "console.h"
 #include "conversion.h"
 #include "report.h"
 
@@ -25,18 +26,19 @@ std::string error_line(const std::string& name, const std::string& reason)
 
 Outcome failure(ExitCode exit_code, const std::string& name, const std::string& reason)
 {
-    return {exit_code, {}, error_line(name, reason)};
+    return {exit_code, {}, error_line(name, reason), {}, {}};
 }
 
 bool names_an_input(const std::string& path, const std::vector<FileIdentity>& inputs)
 {
+    if (path == tooling::standard_stream) return false;
     const std::optional<FileIdentity> identity = tooling::identity_of(path);
     return identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end();
 }
 
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
 {
-    const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(job.input, max_input_size);
+    const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, max_input_size);
     if (!read) return failure(ExitCode::failed, job.input, read.message());
     const std::vector<std::uint8_t>& file = *read;
     if (file.size() > max_input_size) {
@@ -55,16 +57,28 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         Outcome outcome;
         for (const Output& output : job.outputs) {
+            const bool to_standard_output = output.path == tooling::standard_stream;
+            if (settings.no_clobber && !to_standard_output && tooling::exists_already(output.path)) {
+                outcome.notes += "qvkprep: " + output.path + ": exists; kept as it is (--no-clobber)\n";
+                continue;
+            }
             const std::vector<std::uint8_t> bytes =
                 output_bytes(conversion, output.kind, output.path, settings.pipeline.greys, settings.scale);
-            if (const tooling::Result<> written = tooling::write_file_atomically(output.path, bytes); !written) {
+            const tooling::Result<> written = to_standard_output ? tooling::write_standard_output(bytes)
+                                                                 : tooling::write_file_atomically(output.path, bytes);
+            if (!written) {
                 outcome.exit_code = ExitCode::failed;
                 outcome.errors += error_line(output.path, written.message());
+            } else {
+                outcome.details += "  wrote " + (to_standard_output ? std::string("standard output") : output.path) +
+                                   " (" + std::to_string(bytes.size()) + " bytes)\n";
             }
         }
         if (outcome.exit_code != ExitCode::converted) return outcome;
+        outcome.report = report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic);
+        return outcome;
     }
-    return {ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}};
+    return {ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}, {}, {}};
 }
 
 }  // namespace
