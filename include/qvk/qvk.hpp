@@ -111,8 +111,10 @@ constexpr std::int32_t max_height = 160;        // the display's height in pixel
 constexpr std::size_t palette_entry_size = 4;   // blue, green, red, reserved
 constexpr std::uint16_t palette_size_4bit = 16;
 constexpr std::uint16_t palette_size_8bit = 256;
+// Pixels of the largest accepted picture.
+constexpr std::size_t max_pixel_count = static_cast<std::size_t>(max_height) * max_width;
 // Every pixel row of an accepted picture: 160 rows of at most 100 bytes.
-constexpr std::size_t max_pixel_bytes = static_cast<std::size_t>(max_height) * max_width;
+constexpr std::size_t max_pixel_bytes = max_pixel_count;
 constexpr std::size_t max_palette_bytes = palette_size_8bit * palette_entry_size;
 
 // Why a header is refused; the first failing test decides, in this order.
