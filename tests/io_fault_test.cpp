@@ -386,6 +386,50 @@ TEST(IoFault, ReadErrorsThroughSeams)
     EXPECT_STREQ(qvk::conversion_message(qvk::ConversionStatus::work_read_error).format, work_read_error);
 }
 
+// Under a file-size limit (set in the child, 4 KiB) a write beyond it fails
+// and is reported, instead of a signal ending the run without a word: the
+// work file of the largest picture, and the out-file of a picture whose band
+// image fits the limit but whose packed image does not.
+TEST(IoFault, WritesBeyondTheFileSizeLimit)
+{
+    if (!runs_here("a file-size limit", {.not_on_windows = "ulimit -f and SIGXFSZ are POSIX"})) return;
+    constexpr std::size_t limit = 4096;
+    const Bytes largest = picture(100, 160, 4);
+    // Literal blocks cost a count byte in 127, so a band image of almost no
+    // runs and just under the limit packs to more than it.
+    Bytes fits;
+    for (std::int32_t width = 51; width > 40 && fits.empty(); --width) {
+        const Bytes candidate = picture(width, 160, 6);
+        const Bytes band = band_of(candidate);
+        if (band.size() <= limit && qvk::pack(band).size() > limit) fits = candidate;
+    }
+    ASSERT_FALSE(fits.empty());
+    const std::string packed_cut = text_of(qvk::pack(band_of(fits))).substr(0, limit);
+    struct Case {
+        const char* what;
+        Bytes pic;
+        std::string console;  // after the banner and the name lines
+        std::map<std::string, std::string> files;  // besides PIC.BMP
+    };
+    const std::vector<Case> cases = {
+        {"the work file", largest, "Converting.... Work File Write Error.\n", {{"PIC.QVK", "file "}}},
+        {"the out-file", fits, "Converting.... Completed.\nCompressing... Out-File Write Error.\n",
+         {{"PIC.QVK", "file " + packed_cut}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        qvk::test::write_file(dir / "PIC.BMP", c.pic);
+        const RunResult r = run_program(bash, {"-c", "ulimit -f 4; exec \"$0\" \"$@\"", QVKCONV_PATH, "PIC.BMP"}, dir.path());
+        EXPECT_EQ(r.out, banner + names("PIC.BMP", "PIC.QVK") + c.console);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 1);
+        std::map<std::string, std::string> expected = c.files;
+        expected["PIC.BMP"] = "file " + text_of(c.pic);
+        EXPECT_EQ(packed_snapshot(dir.path()), expected);
+    }
+}
+
 // A close that fails counts as a failed write. Only some file systems fail
 // there (NFS, a full quota); a handle already closed behind the file's back
 // fails the same way.

@@ -27,6 +27,12 @@ struct Handle {
 // missing implements this as nothing.
 void open_missing_standard_handles();
 
+// Called once as the program starts: a write beyond the process's file-size
+// limit (ulimit -f) fails with an error the run reports, instead of a
+// signal that ends the process without a word and leaves partial files.
+// A platform without such a signal implements this as nothing.
+void report_file_size_limit_as_error();
+
 // An open file, closed when it goes.
 class File {
 public:

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -124,6 +125,8 @@ void open_missing_standard_handles()
         if (native >= 0 && native != handle.fd) ::close(native);
     }
 }
+
+void report_file_size_limit_as_error() { (void)std::signal(SIGXFSZ, SIG_IGN); }
 
 bool File::close()
 {

@@ -301,6 +301,9 @@ Handle standard_output() { return in_binary_mode(1); }
 // handle is behind them, so no file ever takes their place.
 void open_missing_standard_handles() {}
 
+// Windows has no file-size limit signal.
+void report_file_size_limit_as_error() {}
+
 bool File::close()
 {
     if (!is_open()) return true;
