@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "packed_image.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
@@ -118,7 +118,7 @@ public:
             resampled_valid_ = true;
         }
         result_ = reduce(resampled_, options_);
-        packed_ = result_.status == Status::ok ? qvk::studio::packed_image(result_.image) : std::vector<std::uint8_t>{};
+        packed_ = result_.status == Status::ok ? qvk::encode_levels(result_.image.levels, result_.image.width, result_.image.height) : std::vector<std::uint8_t>{};
         // Strict refused a colour: the preview shows the picture as it would be
         // without strict, so that the page never goes blank.
         shown_ = result_.image;

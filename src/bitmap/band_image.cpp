@@ -73,6 +73,33 @@ Status encode_band_image(std::span<const std::uint8_t> levels, int width, int he
     return Status::ok;
 }
 
+std::size_t encoded_levels_bound(int width, int height)
+{
+    if (width < 0 || width > max_band_width || height < 0 || height > max_band_height) return 0;
+    return packed_bound(band_image_size(static_cast<std::size_t>(width), static_cast<std::size_t>(height)));
+}
+
+Status encode_levels(std::span<const std::uint8_t> levels, int width, int height, std::span<std::uint8_t> out,
+                     std::size_t& written)
+{
+    written = 0;
+    if (width < 0 || width > max_band_width || height < 0 || height > max_band_height) return Status::bad_argument;
+    std::vector<std::uint8_t> band(band_image_size(static_cast<std::size_t>(width), static_cast<std::size_t>(height)));
+    std::size_t band_size = 0;
+    const Status status = encode_band_image(levels, width, height, band, band_size);
+    if (status != Status::ok) return status;
+    return pack(std::span(band).first(band_size), out, written);
+}
+
+std::vector<std::uint8_t> encode_levels(std::span<const std::uint8_t> levels, int width, int height)
+{
+    std::vector<std::uint8_t> out(encoded_levels_bound(width, height));
+    std::size_t written = 0;
+    if (encode_levels(levels, width, height, out, written) != Status::ok) written = 0;
+    out.resize(written);
+    return out;
+}
+
 Status read_band_image_info(std::span<const std::uint8_t> band_image, BandImageInfo& info)
 {
     info = BandImageInfo{};

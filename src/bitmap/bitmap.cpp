@@ -174,4 +174,12 @@ BitmapConversion bitmap_file_band_image(std::span<const std::uint8_t> file)
     return result;
 }
 
+Status convert_bitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t> out, std::size_t& written)
+{
+    written = 0;
+    const BitmapConversion conversion = bitmap_file_band_image(file);
+    if (conversion.status != HeaderStatus::accepted) return status_of(conversion.status);
+    return pack(conversion.image.view(), out, written);
+}
+
 }  // namespace qvk
