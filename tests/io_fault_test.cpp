@@ -8,6 +8,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -510,6 +511,54 @@ TEST(IoFault, ParallelRuns)
         EXPECT_EQ(std::count(bands.begin(), bands.end(), files.at("OUT.QVR").substr(5)), 1);
         EXPECT_EQ(files.count("SHARED.QVR"), 0U);
     }
+}
+
+// Two runs that use each other's files (A.BMP to B.BMP and B.BMP to A.BMP),
+// both answered y, many times over: each round ends as one of the two runs
+// after the other would, whichever went first. The second then finds a
+// packed image where its bitmap was, and leaves its out-file empty.
+TEST(IoFault, SwappedParallelRuns)
+{
+    constexpr int rounds = 40;
+    const Bytes a = picture(30, 20, 7);
+    const Bytes b = picture(17, 33, 8);
+    struct Order {
+        std::string first_console;
+        std::string second_console;
+        std::map<std::string, std::string> files;
+    };
+    // By the run that went first: A.BMP to B.BMP, or B.BMP to A.BMP.
+    const auto order = [&](const std::string& in, const std::string& out, const Bytes& pic) {
+        return Order{banner + names(in, out) + question(out) + converted,
+                     banner + names(out, in) + question(in) + out + " isn't Bitmap File.\n",
+                     {{in, "file "}, {out, "packs " + text_of(band_of(pic))}}};
+    };
+    const Order a_first = order("A.BMP", "B.BMP", a);
+    const Order b_first = order("B.BMP", "A.BMP", b);
+    int a_went_first = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        qvk::test::write_file(dir / "A.BMP", a);
+        qvk::test::write_file(dir / "B.BMP", b);
+        RunResult ab;
+        RunResult ba;
+        std::thread first([&] { ab = run_qvkconv({"A.BMP", "B.BMP"}, dir.path(), "y\n"); });
+        std::thread second([&] { ba = run_qvkconv({"B.BMP", "A.BMP"}, dir.path(), "y\n"); });
+        first.join();
+        second.join();
+        const bool a_ran_first = ab.exit_code == 0;
+        a_went_first += a_ran_first ? 1 : 0;
+        const Order& expected = a_ran_first ? a_first : b_first;
+        const RunResult& went_first = a_ran_first ? ab : ba;
+        const RunResult& went_second = a_ran_first ? ba : ab;
+        EXPECT_EQ(masked_run_time(went_first.out), expected.first_console);
+        EXPECT_EQ(went_first.exit_code, 0);
+        EXPECT_EQ(went_second.out, expected.second_console);
+        EXPECT_EQ(went_second.exit_code, 1);
+        EXPECT_EQ(packed_snapshot(dir.path()), expected.files);
+    }
+    std::printf("A.BMP to B.BMP went first in %d of %d rounds\n", a_went_first, rounds);
 }
 
 #ifdef QVKVIEW_PATH

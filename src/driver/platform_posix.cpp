@@ -154,6 +154,16 @@ File open_file(const std::string& name, Access access)
     return File(Handle{native});
 }
 
+bool lock_shared(const File& file, bool wait)
+{
+    const int operation = LOCK_SH | (wait ? 0 : LOCK_NB);
+    while (::flock(file.handle().native, operation) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        if (errno != EINTR) return true;  // no locks here: read without one
+    }
+    return true;
+}
+
 FileIdentity identity_of(const std::string& name)
 {
     struct stat info;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "driver/arguments.h"
 #include "qvk/qvk.hpp"
@@ -140,6 +141,7 @@ enum class NameCheck : std::uint8_t {
 struct NameCheckResult {
     NameCheck verdict = NameCheck::distinct;
     bool out_exists = false;  // before this run: the overwrite question is asked
+    FileIdentity out_file;
 };
 
 // The same-file and link policy. Writing the out-file or the work file must
@@ -161,7 +163,7 @@ NameCheckResult check_names(const Arguments& names, const FileIdentity& in_file,
     const FileIdentity out_file = platform::identity_of(names.out_name);
     const FileIdentity work_file = platform::identity_of(names.work_name);
     if (platform::same_name(names.out_name, names.in_name) || same_file(out_file, in_file)) {
-        return {NameCheck::out_is_in, out_file.exists};
+        return {NameCheck::out_is_in, out_file.exists, out_file};
     }
     const bool out_leads_to_work = !out_file.exists && !work_file.exists && !out_is_new && [&] {
         const std::string place = platform::resolved_path(names.out_name);
@@ -173,9 +175,33 @@ NameCheckResult check_names(const Arguments& names, const FileIdentity& in_file,
             (void)out.close();
             platform::remove_file(names.out_name);
         }
-        return {NameCheck::work_is_other, out_file.exists};
+        return {NameCheck::work_is_other, out_file.exists, out_file};
     }
-    return {NameCheck::distinct, out_file.exists && !out_is_new};
+    return {NameCheck::distinct, out_file.exists && !out_is_new, out_file};
+}
+
+// Opens the out-file for writing (unless check_names created it) and takes
+// the in-file's shared lock. Two runs that use each other's files, or any
+// number of runs over a set of files, take their locks in one order (by
+// device and inode), so that they wait for each other, never both at once,
+// and each reads its bitmap whole, as it stands once it holds the lock: they
+// end as they would one after the other. An out-file created just now is
+// locked already; when the in-file's lock is not to be had at once, it goes
+// again and both are taken in order.
+File open_out_file_and_lock(const Arguments& names, const NameCheckResult& check, const File& in,
+                            const FileIdentity& in_file, File out)
+{
+    const auto key = [](const FileIdentity& file) { return std::pair(file.device, file.inode); };
+    if (out.is_open()) {
+        if (platform::lock_shared(in, false)) return out;
+        (void)out.close();
+        platform::remove_file(names.out_name);
+    }
+    const bool in_first = !check.out_file.exists || key(in_file) < key(check.out_file);
+    if (in_first) (void)platform::lock_shared(in, true);
+    out = platform::open_file(names.out_name, Access::create);
+    if (!in_first) (void)platform::lock_shared(in, true);
+    return out;
 }
 
 // Asks before an existing out-file is overwritten; true for an answer that
@@ -258,14 +284,15 @@ int run(RunState& state, std::span<const std::string_view> args)
         console.print(abort_text);
         return exit_not_done;
     }
-    if (!out.is_open()) out = platform::open_file(names.out_name, Access::create);
+    out = open_out_file_and_lock(names, check, in, in_file, std::move(out));
     if (!out.is_open()) {
         console.print(out_not_created_text);
         return exit_failed;
     }
 
     File work;
-    const int exit_code = convert(state, names, in, in_file, out, work, start_time);
+    // Its size as it is under the lock.
+    const int exit_code = convert(state, names, in, platform::identity_of(in), out, work, start_time);
 
     // A failed close after a failure changes neither the output nor the
     // exit code; the out-file of a successful run is closed and checked.
