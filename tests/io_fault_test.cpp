@@ -445,7 +445,7 @@ TEST(IoFault, OutFileCloseFailureIsAWriteError)
     const qvk::ConversionStatus status = qvk::close_out_file(lost);
     EXPECT_EQ(status, qvk::ConversionStatus::out_write_error);
     EXPECT_STREQ(qvk::conversion_message(status).format, "Out-File Write Error.\n");
-    EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::exit_failed);
+    EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::ConverterExit::failed);
 }
 
 // Ten runs at once, twenty times: with distinct out-files that share one

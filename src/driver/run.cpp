@@ -221,7 +221,7 @@ std::string_view seconds_text(long seconds, std::array<char, 24>& digits)
 
 // The header check, the band image, the work-file round trip and the
 // packing; returns the exit code after printing the outcome.
-int convert(RunState& state, const Arguments& names, const File& in, const FileIdentity& in_file, File& out, File& work,
+ConverterExit convert(RunState& state, const Arguments& names, const File& in, const FileIdentity& in_file, File& out, File& work,
             std::time_t start_time)
 {
     // Every byte of it that is used is read first.
@@ -245,10 +245,10 @@ int convert(RunState& state, const Arguments& names, const File& in, const FileI
     const std::time_t end_time = std::time(nullptr);
     std::array<char, 24> digits;
     state.console.print(process_time_format, {seconds_text(static_cast<long>(end_time - start_time), digits)});
-    return exit_success;
+    return ConverterExit::success;
 }
 
-int run(RunState& state, std::span<const std::string_view> args)
+ConverterExit run(RunState& state, std::span<const std::string_view> args)
 {
     const std::time_t start_time = std::time(nullptr);
     Console& console = state.console;
@@ -260,39 +260,39 @@ int run(RunState& state, std::span<const std::string_view> args)
     if (names.request == Request::usage_error) console.print(parameter_error_text);
     if (names.request != Request::convert) {
         console.print(usage_text);
-        return exit_usage;
+        return ConverterExit::usage;
     }
     console.print(names_format, {names.in_name, names.out_name});
 
     File in = state.open_in_file(names.in_name, Access::read);
     if (!in.is_open()) {
         console.print(not_found_format, {names.in_name});
-        return exit_not_done;
+        return ConverterExit::not_done;
     }
     const FileIdentity in_file = platform::identity_of(in);
     File out;
     const NameCheckResult check = check_names(names, in_file, out);
     if (check.verdict == NameCheck::out_is_in) {
         console.print(same_file_text);
-        return exit_failed;
+        return ConverterExit::failed;
     }
     if (check.verdict == NameCheck::work_is_other) {
         console.print(work_same_file_format, {names.work_name});
-        return exit_failed;
+        return ConverterExit::failed;
     }
     if (check.out_exists && !overwrite_confirmed(console, names.out_name)) {
         console.print(abort_text);
-        return exit_not_done;
+        return ConverterExit::not_done;
     }
     out = open_out_file_and_lock(names, check, in, in_file, std::move(out));
     if (!out.is_open()) {
         console.print(out_not_created_text);
-        return exit_failed;
+        return ConverterExit::failed;
     }
 
     File work;
     // Its size as it is under the lock.
-    const int exit_code = convert(state, names, in, platform::identity_of(in), out, work, start_time);
+    const ConverterExit exit_code = convert(state, names, in, platform::identity_of(in), out, work, start_time);
 
     // A failed close after a failure changes neither the output nor the
     // exit code; the out-file of a successful run is closed and checked.
@@ -378,9 +378,9 @@ ConversionStatus close_out_file(File& out)
 
 int run_converter(RunState& state, std::span<const std::string_view> args)
 {
-    const int exit_code = run(state, args);
+    const ConverterExit exit_code = run(state, args);
     state.console.flush();
-    return exit_code;
+    return static_cast<int>(exit_code);
 }
 
 }  // namespace qvk
