@@ -14,12 +14,11 @@ int status_of(qvk::Status status) { return static_cast<int>(status); }
 
 static_assert(QVK_MAX_BAND_IMAGE_SIZE == qvk::max_band_image_size);
 
-}  // namespace
+using Encoder = qvk::Status (*)(std::span<const std::uint8_t>, int, int, std::span<std::uint8_t>, std::size_t&);
 
-extern "C" {
-
-int qvk_encode_band_image(const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size,
-                          size_t* written)
+// A picture of levels to bytes, its pointers and sizes checked first.
+int encode(Encoder encoder, const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size,
+           size_t* written)
 {
     if (written != nullptr) *written = 0;
     if (written == nullptr || out == nullptr || width < 0 || width > qvk::max_band_width || height < 0 ||
@@ -28,7 +27,17 @@ int qvk_encode_band_image(const uint8_t* levels, int width, int height, uint8_t*
     }
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (levels == nullptr && count != 0) return QVK_E_ARGUMENT;
-    return status_of(qvk::encode_band_image({levels, count}, width, height, {out, out_size}, *written));
+    return status_of(encoder({levels, count}, width, height, {out, out_size}, *written));
+}
+
+}  // namespace
+
+extern "C" {
+
+int qvk_encode_band_image(const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size,
+                          size_t* written)
+{
+    return encode(qvk::encode_band_image, levels, width, height, out, out_size, written);
 }
 
 size_t qvk_band_image_size(int width, int height)
@@ -39,14 +48,7 @@ size_t qvk_band_image_size(int width, int height)
 
 int qvk_encode_levels(const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size, size_t* written)
 {
-    if (written != nullptr) *written = 0;
-    if (written == nullptr || out == nullptr || width < 0 || width > qvk::max_band_width || height < 0 ||
-        height > qvk::max_band_height) {
-        return QVK_E_ARGUMENT;
-    }
-    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (levels == nullptr && count != 0) return QVK_E_ARGUMENT;
-    return status_of(qvk::encode_levels({levels, count}, width, height, {out, out_size}, *written));
+    return encode(qvk::encode_levels, levels, width, height, out, out_size, written);
 }
 
 size_t qvk_encode_levels_bound(int width, int height) { return qvk::encoded_levels_bound(width, height); }
