@@ -83,6 +83,7 @@ PictureBytes read_picture(const File& in, const FileIdentity& identity, std::spa
     for (int i = 0; i < (joined ? 1 : 2); ++i) {
         const Range& range = ranges[i];
         places[i] = place;
+        if (range.length == 0) continue;  // nothing to read on for (no pixels)
         std::size_t& count = got[i];
         if (range.offset < held) {
             // Towards the front, never onto bytes of a later range.
@@ -192,12 +193,14 @@ File open_out_file_and_lock(const Arguments& names, const NameCheckResult& check
                             const FileIdentity& in_file, File out)
 {
     const auto key = [](const FileIdentity& file) { return std::pair(file.device, file.inode); };
+    bool in_first = !check.out_file.exists || key(in_file) < key(check.out_file);
     if (out.is_open()) {
         if (platform::lock_shared(in, false)) return out;
+        // Made anew once the in-file's lock is held: no run knows it yet.
         (void)out.close();
         platform::remove_file(names.out_name);
+        in_first = true;
     }
-    const bool in_first = !check.out_file.exists || key(in_file) < key(check.out_file);
     if (in_first) (void)platform::lock_shared(in, true);
     out = platform::open_file(names.out_name, Access::create);
     if (!in_first) (void)platform::lock_shared(in, true);
