@@ -7,7 +7,7 @@
 #include <span>
 
 #include "fuzz_check.h"
-#include "prep/bmp_reader.h"
+#include "decode/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

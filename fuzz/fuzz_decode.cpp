@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "decode.h"
+#include "decode/decode.h"
 #include "fuzz_check.h"
-#include "prep/bmp_reader.h"
+#include "decode/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the format is one of the five");
     if (!result.ok) {
         check(!result.reason.empty(), "a refused file has a reason");
-        check(format == "unknown" || result.reason.starts_with(format + ": "), "the reason names the format");
+        check(format == "unknown" || result.reason.starts_with(format + ": ") ||
+                  result.reason.starts_with("damaged (" + format + ": "),
+              "the reason names the format");
         return 0;
     }
     check(format != "unknown", "an accepted file has a format");

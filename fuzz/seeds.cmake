@@ -9,11 +9,12 @@ foreach(name IN ITEMS convert reader pack bmp_reader decode pipeline)
   target_include_directories(fuzz_${name}_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_test(NAME fuzz_seeds_${name} COMMAND fuzz_${name}_seeds ${qvk_fuzz_dir}/corpus/${name})
 endforeach()
-target_link_libraries(fuzz_decode_seeds PRIVATE qvkprep_decode)  # the decoders for every format
+target_link_libraries(fuzz_decode_seeds PRIVATE qvk_decode)  # the decoders for every format
+target_link_libraries(fuzz_bmp_reader_seeds PRIVATE qvk_decode_bmp)
 
 # Writes the seeds anew: fuzz_make_seeds fuzz/corpus
 add_executable(fuzz_make_seeds ${qvk_fuzz_dir}/make_seeds.cpp)
-target_link_libraries(fuzz_make_seeds PRIVATE qvk qvk_fixture qvkprep_decode)
+target_link_libraries(fuzz_make_seeds PRIVATE qvk qvk_fixture qvk_decode)
 
 # Writes the pipeline fuzzer's seeds anew: fuzz_make_pipeline_seeds fuzz/corpus
 add_executable(fuzz_make_pipeline_seeds ${qvk_fuzz_dir}/make_pipeline_seeds.cpp)
