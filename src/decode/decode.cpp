@@ -85,13 +85,14 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
     return decoded;
 }
 
-Decoded decode_stream(const ReadStep& read, const DecodeHint& hint)
+Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
 {
     std::vector<std::uint8_t> file(signature_bytes);
     file.resize(read(file));
     if (file.empty()) return unknown("empty file");
     // Every signature is whole in the first bytes, or the format is unknown.
     if (std::strcmp(format_of(file), "unknown") == 0) return unknown("unknown format");
+    if (file_size && *file_size > max_input_bytes) return unknown(too_large_reason());
     for (;;) {
         const std::size_t have = file.size();
         const std::size_t want = std::min(std::max(have, signature_bytes), read_step);

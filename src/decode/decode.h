@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -58,7 +59,8 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
 using ReadStep = std::function<std::size_t(std::span<std::uint8_t>)>;
 
 // Reads through read by the rules above, then decodes: /dev/zero is an
-// "unknown format" after its first bytes.
-Decoded decode_stream(const ReadStep& read, const DecodeHint& hint);
+// "unknown format" after its first bytes. A file_size, where the reader
+// knows it (a regular file), refuses a file too large before its rest is read.
+Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size = {});
 
 }  // namespace qvk::prep

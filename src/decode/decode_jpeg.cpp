@@ -212,6 +212,7 @@ Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     choose_scale(cinfo, job.hint, job.orientation);
+    jpeg_calc_output_dimensions(&cinfo);
     // The picture and its upright copy, and a progressive file's coefficients.
     std::size_t held = std::size_t{cinfo.output_width} * cinfo.output_height * 4 * (job.orientation > 1 ? 2 : 1);
     if (cinfo.progressive_mode) {
