@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Writes the hostile pictures (tests/support/hostile_pictures.h) into a
-// folder, for bench/hostile.sh:  make_hostile FOLDER
+// Writes the hostile pictures (tests/support/hostile_pictures.h) into
+// FOLDER/hostile, and the large valid ones into FOLDER/large, for
+// bench/hostile.sh:  make_hostile FOLDER
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +15,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    for (const qvk::hostile::Picture& picture : qvk::hostile::pictures()) {
-        std::ofstream out(folder / picture.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(picture.bytes.data()), static_cast<std::streamsize>(picture.bytes.size()));
-        if (!out.flush()) {
-            std::perror(picture.name.c_str());
-            return 1;
+    for (const auto& [sub, set] : {std::pair{"hostile", qvk::hostile::pictures()}, {"large", qvk::hostile::large_pictures()}}) {
+        std::filesystem::create_directories(folder / sub);
+        for (const qvk::hostile::Picture& picture : set) {
+            std::ofstream out(folder / sub / picture.name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(picture.bytes.data()), static_cast<std::streamsize>(picture.bytes.size()));
+            if (!out.flush()) {
+                std::perror(picture.name.c_str());
+                return 1;
+            }
         }
     }
     return 0;

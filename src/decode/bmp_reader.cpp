@@ -207,7 +207,7 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
 
 }  // namespace
 
-BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget)
+BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget, std::size_t max_pixels)
 {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return failure("not a bitmap");
     if (file.size() < file_header_size + 4) return damaged("file cut short in the header");
@@ -231,7 +231,8 @@ BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget)
     }
     layout.top_down = height < 0;
     layout.height = height < 0 ? -height : height;
-    if (!picture_size_allowed(layout.width, layout.height)) {
+    if (!picture_size_allowed(layout.width, layout.height) ||
+        static_cast<std::uint64_t>(layout.width * layout.height) > max_pixels) {
         return failure("unsupported size " + std::to_string(layout.width) + " x " + std::to_string(height));
     }
 

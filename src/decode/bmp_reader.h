@@ -37,6 +37,8 @@ struct BmpResult {
     MemoryBudget::Reservation reservation;  // the image's share of the budget
 };
 
-[[nodiscard]] BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget = shared_memory_budget());
+// max_pixels: a caller's own limit, below the limits' (limits.h).
+[[nodiscard]] BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget = shared_memory_budget(),
+                                 std::size_t max_pixels = max_picture_pixels);
 
 }  // namespace qvk::prep

@@ -22,6 +22,9 @@ struct DecodeHint {
     int target_height = 0;
     // Where the decoded picture's memory is reserved; null: the shared budget.
     MemoryBudget* budget = nullptr;
+    // A caller's own limit below max_picture_pixels (the fuzzers' memory
+    // limit holds everything but the picture).
+    std::size_t max_pixels = max_picture_pixels;
 };
 
 struct Decoded {

@@ -112,7 +112,7 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
     // A screen smaller than its first frame is grown to hold it.
     const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
     const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
-    if (!picture_size_allowed(width, height)) {
+    if (!size_allowed(hint, width, height)) {
         return decode_failure("GIF", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
     }
     const std::uint64_t pixels = static_cast<std::uint64_t>(width * height);

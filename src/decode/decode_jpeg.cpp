@@ -200,7 +200,7 @@ Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t
     jpeg_read_header(&cinfo, TRUE);
     job.source_width = cinfo.image_width;
     job.source_height = cinfo.image_height;
-    if (!picture_size_allowed(cinfo.image_width, cinfo.image_height)) return Step::too_large;
+    if (!size_allowed(job.hint, cinfo.image_width, cinfo.image_height)) return Step::too_large;
     const std::uint64_t pixels_per_byte = cinfo.arith_code ? arithmetic_pixels_per_byte : huffman_pixels_per_byte;
     if (!file_can_hold(cinfo.image_width, cinfo.image_height, file.size(), pixels_per_byte)) return Step::cut_short;
     for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {

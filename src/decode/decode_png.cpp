@@ -60,7 +60,7 @@ enum class Step { done, too_large, cut_short, failed };
 
 // Reads the header, sets the transforms that give 8-bit RGBA, then, once the
 // size has passed the limits, the rows into pixels.
-Step read(png_structp png, png_infop info, Source& source, MemoryBudget& budget, Decoded& decoded,
+Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hint, Decoded& decoded,
           std::vector<png_bytep>& rows)
 {
     RgbaImage& image = decoded.image;
@@ -68,7 +68,7 @@ Step read(png_structp png, png_infop info, Source& source, MemoryBudget& budget,
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (!picture_size_allowed(width, height)) return Step::too_large;
+    if (!size_allowed(hint, width, height)) return Step::too_large;
     const unsigned bits_per_pixel = unsigned{png_get_channels(png, info)} * png_get_bit_depth(png, info);
     if (!file_can_hold(width, height, source.file.size() - source.at, deflate_max_ratio * 8 / bits_per_pixel)) {
         return Step::cut_short;
@@ -82,7 +82,7 @@ Step read(png_structp png, png_infop info, Source& source, MemoryBudget& budget,
     png_read_update_info(png, info);
 
     source.in_pixels = true;
-    decoded.reservation = budget.reserve(std::size_t{width} * height * 4);
+    decoded.reservation = budget_of(hint).reserve(std::size_t{width} * height * 4);
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.pixels.resize(std::size_t{width} * height * 4);
@@ -115,7 +115,7 @@ Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
     Decoded decoded;
     decoded.format = "PNG";
     std::vector<png_bytep> rows;
-    const Step step = read(png, info, source, budget_of(hint), decoded, rows);
+    const Step step = read(png, info, source, hint, decoded, rows);
     const std::size_t width = png_get_image_width(png, info);
     const std::size_t height = png_get_image_height(png, info);
     png_destroy_read_struct(&png, &info, nullptr);

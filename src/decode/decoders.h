@@ -33,6 +33,12 @@ namespace qvk::prep {
     return decoded;
 }
 
+// Whether the limits, and the hint's own, allow a width x height picture.
+[[nodiscard]] constexpr bool size_allowed(const DecodeHint& hint, std::int64_t width, std::int64_t height)
+{
+    return picture_size_allowed(width, height) && static_cast<std::uint64_t>(width * height) <= hint.max_pixels;
+}
+
 // The budget a hint names, or the shared one.
 [[nodiscard]] inline MemoryBudget& budget_of(const DecodeHint& hint)
 {

@@ -58,19 +58,36 @@ void put_chunk(Bytes& out, std::string_view type, const Bytes& data)
     put_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + from, static_cast<uInt>(out.size() - from))));
 }
 
-Bytes ihdr(std::uint32_t width, std::uint32_t height)
+constexpr std::uint8_t png_grey = 0;
+constexpr std::uint8_t png_rgba = 6;
+
+Bytes ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type)
 {
     Bytes data;
     put_be32(data, width);
     put_be32(data, height);
-    data.insert(data.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter choice, not interlaced
+    data.insert(data.end(), {8, colour_type, 0, 0, 0});  // 8 bits, deflate, no filter choice, not interlaced
     return data;
 }
 
-Bytes png_start(std::uint32_t width, std::uint32_t height)
+Bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type = png_rgba)
 {
     Bytes out = png_signature;
-    put_chunk(out, "IHDR", ihdr(width, height));
+    put_chunk(out, "IHDR", ihdr(width, height, colour_type));
+    return out;
+}
+
+// A grey PNG, all black: deflate's densest case.
+Bytes black_png(int width, int height)
+{
+    const Bytes rows(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height), 0);
+    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packed_size);
+    compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION);
+    packed.resize(packed_size);
+    Bytes out = png_start(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), png_grey);
+    put_chunk(out, "IDAT", packed);
+    put_chunk(out, "IEND", {});
     return out;
 }
 
@@ -121,18 +138,18 @@ Bytes png_damaged(bool fix_crc)
 
 // A GIF of one frame of one pixel, on a screen of the given size, or with the
 // frame of that size on a screen of one pixel.
-Bytes gif_claim(bool screen)
+Bytes gif_claim(bool screen, int width = wide, int height = high)
 {
     Bytes out = bytes_of("GIF89a");
-    put_le16(out, screen ? wide : 1);
-    put_le16(out, screen ? high : 1);
+    put_le16(out, static_cast<std::uint32_t>(screen ? width : 1));
+    put_le16(out, static_cast<std::uint32_t>(screen ? height : 1));
     out.insert(out.end(), {0x80, 0, 0});           // a global map of two colours
     out.insert(out.end(), {0, 0, 0, 255, 255, 255});
     out.push_back(',');
     put_le16(out, 0);
     put_le16(out, 0);
-    put_le16(out, screen ? 1 : wide);
-    put_le16(out, screen ? 1 : high);
+    put_le16(out, static_cast<std::uint32_t>(screen ? 1 : width));
+    put_le16(out, static_cast<std::uint32_t>(screen ? 1 : height));
     out.push_back(0);
     // LZW, 2-bit codes: clear, index 0, end, in 3-bit codes.
     out.insert(out.end(), {2, 2, 0x44, 0x01, 0, ';'});
@@ -353,8 +370,11 @@ Bytes small_gif(int width, int height)
 Bytes small_rle_bmp(int width, int height)
 {
     Bytes stream;
+    constexpr int longest_run = 255;
     for (int y = 0; y < height; ++y) {
-        stream.insert(stream.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(y % 2), 0, 0});
+        // Rows wider than a run are left to the end of line: entry 0.
+        if (width <= longest_run) stream.insert(stream.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(y % 2)});
+        stream.insert(stream.end(), {0, 0});
     }
     stream.insert(stream.end(), {0, 1});
     Bytes out = bytes_of("BM");
@@ -399,6 +419,16 @@ std::vector<Picture> pictures()
     set.push_back({"cut_with_end.jpg", jpeg_cut_with_end(),
                    "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
     return set;
+}
+
+std::vector<Picture> large_pictures()
+{
+    return {
+        {"black_16384x4096.png", black_png(wide, high), ""},
+        {"flat_progressive_4096x4096.jpg", encode_grey_jpeg(4096, 4096, true, {}, true), ""},
+        {"screen_2048x2048.gif", gif_claim(true, 2048, 2048), ""},
+        {"rle_2048x2048.bmp", small_rle_bmp(2048, 2048), ""},
+    };
 }
 
 }  // namespace qvk::hostile

@@ -22,6 +22,11 @@ struct Picture {
 // Every hostile picture, each small (at most about 1 MB).
 std::vector<Picture> pictures();
 
+// Valid pictures that claim much from small files, each of which the
+// decoders accept: a 64-megapixel PNG, a progressive JPEG, a GIF screen and
+// an RLE bitmap as large as a file can claim beyond its data. reason: none.
+std::vector<Picture> large_pictures();
+
 // Valid pictures for the fuzzers' seeds and the checks beside the hostile
 // ones: a small PNG, a baseline and a progressive JPEG, a GIF, an RLE bitmap.
 Bytes small_png(int width, int height);
