@@ -74,13 +74,33 @@ void on_message(j_common_ptr cinfo, int level)
     if (damaged) fail_with(cinfo, message, true);
 }
 
+// What the scans so far have cost: libjpeg's progress manager first, so
+// that the library's pointer is ours.
+struct ScanCount {
+    jpeg_progress_mgr base;
+    int scan = 0;
+    std::uint64_t blocks = 0;
+};
+
 // A progressive file may have as many scans as it likes, each a pass over
-// the picture: counted as they come, and stopped past the limit.
+// its components' blocks: counted as each begins, and stopped past the
+// limits before its pass.
 void on_progress(j_common_ptr cinfo)
 {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* count = reinterpret_cast<ScanCount*>(cinfo->progress);
+    if (decompress->input_scan_number == count->scan) return;
+    count->scan = decompress->input_scan_number;
     static const std::string too_many = "more than " + std::to_string(max_jpeg_scans) + " scans";
-    if (decompress->input_scan_number > max_jpeg_scans) fail_with(cinfo, too_many.c_str(), false);
+    if (count->scan > max_jpeg_scans) fail_with(cinfo, too_many.c_str(), false);
+    for (int c = 0; c < decompress->comps_in_scan; ++c) {
+        const jpeg_component_info* component = decompress->cur_comp_info[c];
+        count->blocks += std::uint64_t{component->width_in_blocks} * component->height_in_blocks;
+    }
+    static const std::string too_long = "too many scans for the picture's size (more than " +
+                                        std::to_string(max_jpeg_scans_of_the_largest) + " over " +
+                                        std::to_string(largest_scanned_pixels >> 20) + " megapixels)";
+    if (count->blocks > max_jpeg_scan_blocks) fail_with(cinfo, too_long.c_str(), false);
 }
 
 // EXIF orientation ---------------------------------------------------------------
@@ -165,7 +185,7 @@ enum class Step { done, too_large, cut_short, failed };
 struct Job {
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
-    jpeg_progress_mgr progress;
+    ScanCount progress;
     DecodeHint hint;
     MemoryBudget::Reservation reservation;
     int orientation = 1;
@@ -194,7 +214,7 @@ Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t
     if (setjmp(job.errors.jump)) return Step::failed;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = static_cast<long>(max_library_memory);
-    cinfo.progress = &job.progress;
+    cinfo.progress = &job.progress.base;
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_save_markers(&cinfo, app1_marker, max_marker_length);
     jpeg_read_header(&cinfo, TRUE);
@@ -260,7 +280,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
     job.cinfo.err = jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = on_error;
     job.errors.base.emit_message = on_message;
-    job.progress.progress_monitor = on_progress;
+    job.progress.base.progress_monitor = on_progress;
 
     Decoded decoded;
     decoded.format = "JPEG";

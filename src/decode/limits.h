@@ -37,10 +37,15 @@ constexpr std::size_t signature_bytes = 8;
 // skipped rows) only up to this many pixels (16 MB of RGBA).
 constexpr std::size_t unbacked_pixels = std::size_t{4} << 20;
 
-// The most scans a progressive JPEG may have: each one is a pass over the
-// whole picture, and the usual progressions have about ten. libjpeg-turbo's
-// own tools stop at 500; the time goal asks for fewer.
-constexpr int max_jpeg_scans = 100;
+// The most scans a progressive JPEG may have, as libjpeg-turbo's own tools
+// allow; the usual progressions have about ten. Each scan is a pass over the
+// blocks of its components, so their sum is bounded too: at most the blocks
+// of 100 scans over a 16-megapixel picture, which the time goal allows.
+constexpr int max_jpeg_scans = 500;
+constexpr int max_jpeg_scans_of_the_largest = 100;
+constexpr std::size_t largest_scanned_pixels = std::size_t{16} << 20;
+constexpr std::uint64_t max_jpeg_scan_blocks =
+    std::uint64_t{max_jpeg_scans_of_the_largest} * (largest_scanned_pixels / 64);
 
 // What libjpeg and libpng may allocate besides the picture itself (a
 // progressive JPEG's coefficients, libpng's chunk buffers): beyond it the
