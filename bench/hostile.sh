@@ -55,6 +55,13 @@ mapfile -t batch < <(find "$work/hostile" -type f | sort | head -n "$batch_size"
 read -r kib seconds < <(measure -j "$batch_size" "${batch[@]}")
 say "  $(verdict "$kib" "$max_batch_kib")  ${#batch[@]} hostile files at -j $batch_size: peak memory $((kib / 1024)) MB, $seconds s (goal: at most $((max_batch_kib / 1024)) MB)"
 
+# Files that claim all a small file may beyond its data (a GIF screen of 4
+# megapixels around one pixel), accepted: their pictures share the budget.
+mkdir "$work/claims"
+for i in $(seq "$batch_size"); do cp "$work/large/screen_2048x2048.gif" "$work/claims/$i.gif"; done
+read -r kib seconds < <(measure -j "$batch_size" "$work/claims"/*)
+say "  $(verdict "$kib" "$max_batch_kib")  $batch_size GIFs of 35 bytes claiming 2048 x 2048 at -j $batch_size: peak memory $((kib / 1024)) MB, $seconds s (goal: at most $((max_batch_kib / 1024)) MB)"
+
 # Valid pictures: until the decoders stream rows into the resampler, a
 # picture is whole in memory, so the largest miss the memory goal.
 for file in "$work/large"/*; do

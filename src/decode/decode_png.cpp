@@ -6,8 +6,8 @@
 // libpng allocate what it claims.
 #include <png.h>
 
-#include <csetjmp>
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,14 +23,16 @@ constexpr std::size_t message_capacity = 200;
 // the rest of the file can inflate to is cut short.
 constexpr std::uint64_t deflate_max_ratio = 1032;
 
-// The chunks read: the picture's own. Every other one is skipped unread.
+// The chunks read: the picture's own. Every other one is skipped unread;
+// libpng takes their names as four letters and a NUL each.
+constexpr int chunk_name_size = 5;
 constexpr png_byte skipped_chunks[] = {
     'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0', 'e', 'X', 'I', 'f', '\0', 'g', 'A', 'M', 'A', '\0',
     'h', 'I', 'S', 'T', '\0', 'i', 'C', 'C', 'P', '\0', 'i', 'T', 'X', 't', '\0', 'o', 'F', 'F', 's', '\0',
     'p', 'C', 'A', 'L', '\0', 'p', 'H', 'Y', 's', '\0', 's', 'B', 'I', 'T', '\0', 's', 'C', 'A', 'L', '\0',
     's', 'P', 'L', 'T', '\0', 's', 'R', 'G', 'B', '\0', 't', 'E', 'X', 't', '\0', 't', 'I', 'M', 'E', '\0',
     'z', 'T', 'X', 't', '\0'};
-constexpr int skipped_chunk_count = sizeof skipped_chunks / 5;
+constexpr int skipped_chunk_count = sizeof skipped_chunks / chunk_name_size;
 
 struct Source {
     std::span<const std::uint8_t> file;

@@ -40,9 +40,10 @@ constexpr std::size_t unbacked_pixels = std::size_t{4} << 20;
 // The most scans a progressive JPEG may have, as libjpeg-turbo's own tools
 // allow; the usual progressions have about ten. Each scan is a pass over the
 // blocks of its components, so their sum is bounded too: at most the blocks
-// of 100 scans over a 16-megapixel picture, which the time goal allows.
+// of 50 scans over a 16-megapixel picture, well within the time goal, and
+// more than the usual ten scans of a 64-megapixel colour photo visit.
 constexpr int max_jpeg_scans = 500;
-constexpr int max_jpeg_scans_of_the_largest = 100;
+constexpr int max_jpeg_scans_of_the_largest = 50;
 constexpr std::size_t largest_scanned_pixels = std::size_t{16} << 20;
 constexpr std::uint64_t max_jpeg_scan_blocks =
     std::uint64_t{max_jpeg_scans_of_the_largest} * (largest_scanned_pixels / 64);

@@ -1,8 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "decode/memory_budget.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace qvk::prep {
 namespace {
+
+#if defined(__GLIBC__)
+// glibc raises its threshold for mapping a block on its own to the size of
+// each such block freed, and then keeps blocks of that size in the freeing
+// thread's arena: a batch's peak memory would become the sum of every
+// thread's largest picture, whatever the budget lets run at once. A fixed
+// threshold maps every block of a picture's size on its own, and gives it
+// back to the system when it is freed. Set before main, once, for the process.
+constexpr int own_mapping_bytes = 1 << 20;
+[[maybe_unused]] const bool pictures_mapped_alone = mallopt(M_MMAP_THRESHOLD, own_mapping_bytes) == 1;
+#endif
 
 // The reservations this thread holds, in any budget.
 thread_local int reservations_here = 0;
