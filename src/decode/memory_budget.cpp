@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "decode/memory_budget.h"
 
+#include <thread>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -33,7 +35,13 @@ MemoryBudget::Reservation MemoryBudget::reserve(std::size_t bytes)
     held_ += bytes;
     ++holders_;
     ++reservations_here;
-    return {this, [bytes](MemoryBudget* budget) { budget->release(bytes); }};
+    const std::thread::id holder = std::this_thread::get_id();
+    return {this, [bytes, holder](MemoryBudget* budget) {
+                // Dropped on another thread, it stays counted for its own,
+                // which then never waits: a smaller budget, never a deadlock.
+                if (std::this_thread::get_id() == holder) --reservations_here;
+                budget->release(bytes);
+            }};
 }
 
 void MemoryBudget::release(std::size_t bytes)
@@ -43,9 +51,6 @@ void MemoryBudget::release(std::size_t bytes)
         held_ -= bytes;
         --holders_;
     }
-    // A reservation made on one thread may be dropped on another: the count
-    // is of this thread's holdings as this thread sees them, never below 0.
-    if (reservations_here > 0) --reservations_here;
     freed_.notify_all();
 }
 
