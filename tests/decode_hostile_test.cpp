@@ -28,10 +28,17 @@ using qvk::prep::Decoded;
 using qvk::prep::DecodeHint;
 using qvk::prep::MemoryBudget;
 
+// Made once: the JPEGs of many scans take a while to encode.
+const std::vector<qvk::hostile::Picture>& hostile_set()
+{
+    static const std::vector<qvk::hostile::Picture> set = qvk::hostile::pictures();
+    return set;
+}
+
 TEST(DecodeHostile, EachPictureGetsItsReasonAndHoldsNoMemory)
 {
     MemoryBudget budget(std::size_t{1} << 20);
-    for (const qvk::hostile::Picture& picture : qvk::hostile::pictures()) {
+    for (const qvk::hostile::Picture& picture : hostile_set()) {
         SCOPED_TRACE(picture.name);
         EXPECT_LE(picture.bytes.size(), std::size_t{1} << 20);
         const Decoded result = decode_image(picture.bytes, {0, 0, &budget});
@@ -65,6 +72,25 @@ TEST(DecodeHostile, ValidPicturesOfEachFormatStillDecode)
     }
 }
 
+// A picture may reach 4 megapixels beyond what its data covers, and no
+// further: a GIF screen around one pixel, an RLE bitmap of line ends only.
+TEST(DecodeHostile, ClaimsBeyondTheDataStopAtTheAllowance)
+{
+    MemoryBudget budget(std::size_t{1} << 20);
+    const std::vector<std::pair<qvk::hostile::Bytes, std::string>> cases = {
+        {qvk::hostile::screen_gif(2048, 2048), ""},
+        {qvk::hostile::screen_gif(2048, 2049), "damaged (GIF: file too short for 2048 x 2049)"},
+        {qvk::hostile::small_rle_bmp(2048, 2048), ""},
+        {qvk::hostile::small_rle_bmp(4096, 4096), "damaged (BMP: RLE data too short for 4096 x 4096)"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const Decoded result = decode_image(bytes, {0, 0, &budget});
+        EXPECT_EQ(result.ok, reason.empty());
+        EXPECT_EQ(result.reason, reason);
+    }
+}
+
 // A batch of every hostile picture, at -j 16: each has its line, the batch
 // exits 1, and nothing is written.
 TEST(DecodeHostile, QvkprepRefusesEachAndWritesNothing)
@@ -73,7 +99,7 @@ TEST(DecodeHostile, QvkprepRefusesEachAndWritesNothing)
     std::vector<std::string> args = {"-j", "16"};
     std::string want;
     std::set<fs::path> inputs;
-    for (const qvk::hostile::Picture& picture : qvk::hostile::pictures()) {
+    for (const qvk::hostile::Picture& picture : hostile_set()) {
         qvk::test::write_file(dir / picture.name, picture.bytes);
         args.push_back(picture.name);
         inputs.insert(dir / picture.name);

@@ -412,7 +412,7 @@ std::vector<Picture> pictures()
     set.push_back({"claim_rle.bmp", rle_claim(), "damaged (BMP: RLE data too short for " + claim + ")"});
     set.push_back({"claim_progressive.jpg", jpeg_claim(), "damaged (JPEG: file too short for " + claim + ")"});
     set.push_back({"many_scans.jpg", encode_grey_jpeg(64, 64, true, many_scans(9), true), "JPEG: more than 500 scans"});
-    set.push_back({"long_scans.jpg", encode_grey_jpeg(4096, 4096, true, many_scans(1), true),
+    set.push_back({"long_scans.jpg", encode_grey_jpeg(3072, 3072, true, many_scans(1), true),
                    "JPEG: too many scans for the picture's size (more than 50 over 16 megapixels)"});
     for (const int scans : {1000, 2000, 5000}) {
         set.push_back({"repeated_" + std::to_string(scans) + "_scans.jpg", jpeg_repeated_scans(scans),
@@ -421,6 +421,11 @@ std::vector<Picture> pictures()
     set.push_back({"cut_with_end.jpg", jpeg_cut_with_end(),
                    "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
     return set;
+}
+
+Bytes screen_gif(int width, int height)
+{
+    return gif_claim(true, width, height);
 }
 
 std::vector<Picture> large_pictures()

@@ -33,5 +33,7 @@ Bytes small_png(int width, int height);
 Bytes small_jpeg(int width, int height, bool progressive);
 Bytes small_gif(int width, int height);
 Bytes small_rle_bmp(int width, int height);
+// A GIF screen of width x height around a frame of one pixel.
+Bytes screen_gif(int width, int height);
 
 }  // namespace qvk::hostile
