@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "classic.h"
-#include "decode.h"
+#include "decode/decode.h"
 #include "qvk/qvk.h"
 
 namespace qvkprep {
@@ -138,9 +138,7 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
 
     Decoded decoded = decode_image(file, decode_hint(options));
     if (!decoded.ok) {
-        // The decoders name the format first where they know it.
-        const bool named = decoded.format == "unknown" || decoded.reason.starts_with(decoded.format + ":");
-        conversion.reason = named ? decoded.reason : decoded.format + ": " + decoded.reason;
+        conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
     conversion.in_width = decoded.stored_width;
