@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "hostile_pictures.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 #include "seed_file.h"
@@ -267,7 +268,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode", "depfile"}) fs::create_directories(root / sub);
+    for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode", "png", "jpeg", "gif", "depfile"}) {
+        fs::create_directories(root / sub);
+    }
 
     BmpLayout info124 = picture(8, 8, 4);
     info124.info_size = 124;
@@ -357,5 +360,30 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : inputs()) written = write_seed(root / "decode" / name, bytes) && written;
     for (const auto& [name, bytes] : bitmap_variants()) written = write_seed(root / "decode" / name, bytes) && written;
     for (const auto& [name, bytes] : depfile_names()) written = write_seed(root / "depfile" / name, bytes) && written;
+
+    // One folder a decoder: its format's inputs above, the hostile pictures
+    // (the largest left out, as a fuzzer grows what it is given), and small
+    // valid pictures of the builder's own.
+    std::vector<std::pair<std::string, Bytes>> by_format;
+    for (const auto& [name, bytes] : inputs()) by_format.emplace_back(name, bytes);
+    constexpr std::size_t largest_seed = 20000;
+    for (const qvk::hostile::Picture& picture : qvk::hostile::pictures()) {
+        if (picture.bytes.size() <= largest_seed) by_format.emplace_back("hostile_" + picture.name, picture.bytes);
+    }
+    by_format.emplace_back("small_16x16.png", qvk::hostile::small_png(16, 16));
+    by_format.emplace_back("small_24x16.jpg", qvk::hostile::small_jpeg(24, 16, false));
+    by_format.emplace_back("small_progressive_24x16.jpg", qvk::hostile::small_jpeg(24, 16, true));
+    by_format.emplace_back("small_16x16.gif", qvk::hostile::small_gif(16, 16));
+    by_format.emplace_back("small_rle_16x16.bmp", qvk::hostile::small_rle_bmp(16, 16));
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {".png", "png"}, {".jpg", "jpeg"}, {".gif", "gif"}, {".bmp", "bmp_reader"}};
+    for (const auto& [name, bytes] : by_format) {
+        for (const auto& [extension, folder] : folders) {
+            if (name.ends_with(extension)) written = write_seed(root / folder / name, bytes) && written;
+        }
+        if (name.starts_with("hostile_") || name.starts_with("small_")) {
+            written = write_seed(root / "decode" / name, bytes) && written;
+        }
+    }
     return written ? 0 : 1;
 }

@@ -31,10 +31,27 @@ library_folders = ["src/bitmap", "src/pack", "src/core", "src/prep"]
 library_sources = sorted(str(path) for folder in library_folders for path in (root / folder).glob("*.cpp"))
 
 version = project_version()
+
+
+def generated_include():
+    """qvk/version.h, as the CMake build makes it from cmake/version.h.in."""
+    major, minor, patch = (version.split(".") + ["0", "0"])[:3]
+    text = (root / "cmake" / "version.h.in").read_text(encoding="utf-8")
+    for key, value in {"PROJECT_VERSION": version, "PROJECT_VERSION_MAJOR": major,
+                       "PROJECT_VERSION_MINOR": minor, "PROJECT_VERSION_PATCH": patch}.items():
+        text = text.replace(f"@{key}@", value)
+    folder = here / "build" / "generated"
+    (folder / "qvk").mkdir(parents=True, exist_ok=True)
+    header = folder / "qvk" / "version.h"
+    if not header.exists() or header.read_text(encoding="utf-8") != text:
+        header.write_text(text, encoding="utf-8")
+    return str(folder)
+
+
 extension = Pybind11Extension(
     "qvk._qvk",
     ["src/qvk_module.cpp", *library_sources],
-    include_dirs=[str(root / "include"), str(root / "src")],
+    include_dirs=[str(root / "include"), generated_include(), str(root / "src")],
     define_macros=[("QVK_PYTHON_VERSION", f'"{version}"')],
     cxx_std=20,
     # No fused multiply-add: the pipeline gives the same bytes as qvkprep

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "option_words.h"
-#include "packed_image.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
@@ -94,7 +94,7 @@ public:
             resampled_valid_ = true;
         }
         result_ = reduce(resampled_, options_);
-        packed_ = result_.status == Status::ok ? qvk::studio::packed_image(result_.image) : std::vector<std::uint8_t>{};
+        packed_ = result_.status == Status::ok ? qvk::encode_levels(result_.image.levels, result_.image.width, result_.image.height) : std::vector<std::uint8_t>{};
         // Strict refused a colour: the preview shows the picture as it would be
         // without strict, so that the page never goes blank.
         shown_ = result_.image;
@@ -129,8 +129,13 @@ public:
 
     val band() const
     {
-        const std::vector<std::uint8_t> bytes = qvk::studio::band_image(result_.image);
-        return bytes_to_js(bytes.data(), bytes.size());
+        const LevelImage& image = result_.image;
+        std::vector<std::uint8_t> bytes(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
+        std::size_t written = 0;
+        if (qvk::encode_band_image(image.levels, image.width, image.height, bytes, written) != qvk::Status::ok) {
+            written = 0;
+        }
+        return bytes_to_js(bytes.data(), written);
     }
 
     // The picture at its target size, before levels: the page's source view.

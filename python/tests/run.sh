@@ -17,7 +17,7 @@ tree=$work/tree
 mkdir -p "$tree" "$work/bin" "$work/home"
 # What the package builds from, as a fresh clone holds it.
 tar -C "$source" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - \
-    CMakeLists.txt include src python examples docs/python.md | tar -C "$tree" -xf -
+    CMakeLists.txt cmake/version.h.in include src python examples docs/python.md | tar -C "$tree" -xf -
 
 # The Python that CMake found is the python3 the commands run; pip's cache
 # and anything else of a home folder stay in the temporary folder.

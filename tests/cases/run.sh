@@ -81,7 +81,8 @@ run_case
 if [[ $update == --update ]]; then
     cp "$work/got/stdout" "$work/got/stderr" "$work/got/status" "$case_dir/"
     rm -rf "$case_dir/out"
-    cp -a "$work/got/out" "$case_dir/out"
+    # git keeps no empty folder: a case that makes no file has no out/.
+    if [[ -n $(ls -A "$work/got/out") ]]; then cp -a "$work/got/out" "$case_dir/out"; fi
     echo "$name: expected outputs written"
     exit 0
 fi

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # qvkprep itself: the command line, the batch runner and the reports over the
-# decoders (qvkprep_decode), the tool support (qvk_tooling), the picture
+# decoders (qvk_decode), the tool support (qvk_tooling), the picture
 # pipeline and the format core.
 find_package(CLI11 CONFIG)
 if(NOT CLI11_FOUND)
@@ -24,7 +24,7 @@ add_library(qvkprep_cli STATIC
 target_include_directories(qvkprep_cli PUBLIC ${qvkprep_dir} ${PROJECT_SOURCE_DIR}/include)
 target_compile_definitions(qvkprep_cli PRIVATE QVKPREP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qvkprep_cli PUBLIC qvk_tooling CLI11::CLI11 Threads::Threads)
-target_link_libraries(qvkprep_cli PUBLIC qvkprep_decode)
+target_link_libraries(qvkprep_cli PUBLIC qvk_decode)
 
 # Next to qvkconv in the build folder, where the README and the tests run it.
 add_executable(qvkprep ${qvkprep_dir}/main.cpp)

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoders.h"
-#include "prep/bmp_reader.h"
+#include "decode/decoders.h"
 
 namespace qvk::prep {
 namespace {
@@ -41,6 +40,27 @@ std::string gif_error(int code)
     return text != nullptr ? text : "error " + std::to_string(code);
 }
 
+// Errors of data that ends early or is corrupt, rather than of a file that
+// is not a GIF at all.
+Decoded gif_failure(int code)
+{
+    const bool corrupt = code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON ||
+                         code == D_GIF_ERR_IMAGE_DEFECT || code == D_GIF_ERR_DATA_TOO_BIG;
+    return corrupt ? damaged("GIF", gif_error(code)) : decode_failure("GIF", gif_error(code));
+}
+
+// The most pixels an LZW stream of this many bytes decodes to. Codes take at
+// least 3 bits; each new code's string is at most one longer than any
+// before it, until the table is full at 4096 entries.
+constexpr std::uint64_t lzw_min_code_bits = 3;
+constexpr std::uint64_t lzw_table_size = 4096;
+constexpr std::uint64_t lzw_pixels_bound(std::uint64_t bytes)
+{
+    const std::uint64_t codes = bytes * 8 / lzw_min_code_bits;
+    const std::uint64_t growing = std::min(codes, lzw_table_size);
+    return growing * (growing + 3) / 2 + (codes - growing) * (lzw_table_size + 1);
+}
+
 struct Closer {
     GifFileType* gif;
     ~Closer()
@@ -52,14 +72,14 @@ struct Closer {
 
 }  // namespace
 
-Decoded decode_gif(std::span<const std::uint8_t> file)
+Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     Source source{file, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(&source, on_read, &error);
-    if (gif == nullptr) return decode_failure("GIF", gif_error(error));
+    if (gif == nullptr) return gif_failure(error);
     const Closer closer{gif};
-    const auto fail = [&] { return decode_failure("GIF", gif_error(gif->Error)); };
+    const auto fail = [&] { return gif_failure(gif->Error); };
 
     int transparent = no_transparency;
     for (;;) {
@@ -92,12 +112,17 @@ Decoded decode_gif(std::span<const std::uint8_t> file)
     // A screen smaller than its first frame is grown to hold it.
     const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
     const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
-    if (!picture_size_allowed(width, height)) {
+    if (!size_allowed(hint, width, height)) {
         return decode_failure("GIF", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width * height);
+    if (pixels > std::min(lzw_pixels_bound(file.size() - source.at), std::uint64_t{max_picture_pixels}) + unbacked_pixels) {
+        return damaged("GIF", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
     }
 
     Decoded decoded;
     decoded.format = "GIF";
+    decoded.reservation = budget_of(hint).reserve(static_cast<std::size_t>(pixels) * 4);
     RgbaImage& image = decoded.image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);

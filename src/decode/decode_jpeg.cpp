@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "decoders.h"
-#include "prep/bmp_reader.h"
+#include "decode/decoders.h"
 
 // RGBA output straight from the decoder is libjpeg-turbo's.
 #if !defined(JCS_EXTENSIONS) || !defined(JCS_ALPHA_EXTENSIONS)
@@ -28,11 +28,28 @@ constexpr unsigned dct_scale_denominator = 8;  // libjpeg scales by n/8
 constexpr int app1_marker = JPEG_APP0 + 1;
 constexpr unsigned max_marker_length = 0xFFFF;
 
+// Huffman coding takes at least a bit for each 8 x 8 block of the
+// full-resolution component, even in a progressive file's first scan:
+// a picture needing more blocks than the file has bits is cut short.
+// Arithmetic coding can take less than a bit a block: it is given room.
+constexpr std::uint64_t huffman_pixels_per_byte = 8 * 64;
+constexpr std::uint64_t arithmetic_pixels_per_byte = 64 * huffman_pixels_per_byte;
+constexpr std::size_t bytes_per_coefficient_block = 64 * sizeof(JCOEF);
+
 struct ErrorManager {
     jpeg_error_mgr base;  // first, so that the library's pointer is ours
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool damaged = false;  // the data is corrupt or ends early
 };
+
+void fail_with(j_common_ptr cinfo, const char* message, bool damaged)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::strncpy(errors->message, message, sizeof errors->message - 1);
+    errors->damaged = damaged;
+    std::longjmp(errors->jump, 1);
+}
 
 void on_error(j_common_ptr cinfo)
 {
@@ -41,15 +58,49 @@ void on_error(j_common_ptr cinfo)
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings and traces are never printed. A file that ends early decodes with
-// its missing part grey, with only a warning: that one is an error here,
-// since the picture would be wrong.
+// Warnings and traces are never printed. libjpeg decodes a file that ends
+// early, or whose data is corrupt, with a warning and its missing part grey:
+// those are errors here, since the picture would be wrong.
 void on_message(j_common_ptr cinfo, int level)
 {
-    if (level >= 0 || cinfo->err->msg_code != JWRN_JPEG_EOF) return;
-    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::strncpy(errors->message, "file cut short", sizeof errors->message - 1);
-    std::longjmp(errors->jump, 1);
+    if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF) fail_with(cinfo, "file cut short", true);
+    char message[JMSG_LENGTH_MAX] = {};
+    cinfo->err->format_message(cinfo, message);
+    constexpr const char corrupt[] = "Corrupt JPEG data";
+    const bool damaged = std::strncmp(message, corrupt, sizeof corrupt - 1) == 0 || code == JWRN_MUST_RESYNC ||
+                         code == JWRN_NOT_SEQUENTIAL || code == JWRN_BOGUS_PROGRESSION || code == JWRN_HUFF_BAD_CODE;
+    if (damaged) fail_with(cinfo, message, true);
+}
+
+// What the scans so far have cost: libjpeg's progress manager first, so
+// that the library's pointer is ours.
+struct ScanCount {
+    jpeg_progress_mgr base;
+    int scan = 0;
+    std::uint64_t blocks = 0;
+};
+
+// A progressive file may have as many scans as it likes, each a pass over
+// its components' blocks: counted as each begins, and stopped past the
+// limits before its pass.
+void on_progress(j_common_ptr cinfo)
+{
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* count = reinterpret_cast<ScanCount*>(cinfo->progress);
+    if (decompress->input_scan_number == count->scan) return;
+    count->scan = decompress->input_scan_number;
+    static const std::string too_many = "more than " + std::to_string(max_jpeg_scans) + " scans";
+    if (count->scan > max_jpeg_scans) fail_with(cinfo, too_many.c_str(), false);
+    for (int c = 0; c < decompress->comps_in_scan; ++c) {
+        const jpeg_component_info* component = decompress->cur_comp_info[c];
+        count->blocks += std::uint64_t{component->width_in_blocks} * component->height_in_blocks;
+    }
+    static const std::string too_long = "too many scans for the picture's size (more than " +
+                                        std::to_string(max_jpeg_scans_of_the_largest) + " over " +
+                                        std::to_string(largest_scanned_pixels >> 20) + " megapixels)";
+    if (count->blocks > max_jpeg_scan_blocks) fail_with(cinfo, too_long.c_str(), false);
 }
 
 // EXIF orientation ---------------------------------------------------------------
@@ -129,12 +180,14 @@ RgbaImage oriented(RgbaImage stored, int orientation)
 
 // Decoding ------------------------------------------------------------------------
 
-enum class Step { done, too_large, failed };
+enum class Step { done, too_large, cut_short, failed };
 
 struct Job {
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
+    ScanCount progress;
     DecodeHint hint;
+    MemoryBudget::Reservation reservation;
     int orientation = 1;
     unsigned source_width = 0;
     unsigned source_height = 0;
@@ -160,12 +213,16 @@ Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t
     jpeg_decompress_struct& cinfo = job.cinfo;
     if (setjmp(job.errors.jump)) return Step::failed;
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = static_cast<long>(max_library_memory);
+    cinfo.progress = &job.progress.base;
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_save_markers(&cinfo, app1_marker, max_marker_length);
     jpeg_read_header(&cinfo, TRUE);
     job.source_width = cinfo.image_width;
     job.source_height = cinfo.image_height;
-    if (!picture_size_allowed(cinfo.image_width, cinfo.image_height)) return Step::too_large;
+    if (!size_allowed(job.hint, cinfo.image_width, cinfo.image_height)) return Step::too_large;
+    const std::uint64_t pixels_per_byte = cinfo.arith_code ? arithmetic_pixels_per_byte : huffman_pixels_per_byte;
+    if (!file_can_hold(cinfo.image_width, cinfo.image_height, file.size(), pixels_per_byte)) return Step::cut_short;
     for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
         if (marker->marker != app1_marker) continue;
         job.orientation = exif_orientation(marker->data, marker->data_length);
@@ -175,6 +232,16 @@ Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     choose_scale(cinfo, job.hint, job.orientation);
+    jpeg_calc_output_dimensions(&cinfo);
+    // The picture and its upright copy, and a progressive file's coefficients.
+    std::size_t held = std::size_t{cinfo.output_width} * cinfo.output_height * 4 * (job.orientation > 1 ? 2 : 1);
+    if (cinfo.progressive_mode) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& component = cinfo.comp_info[c];
+            held += std::size_t{component.width_in_blocks} * component.height_in_blocks * bytes_per_coefficient_block;
+        }
+    }
+    job.reservation = budget_of(job.hint).reserve(held);
     jpeg_start_decompress(&cinfo);
 
     const std::size_t width = cinfo.output_width;
@@ -213,6 +280,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
     job.cinfo.err = jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = on_error;
     job.errors.base.emit_message = on_message;
+    job.progress.base.progress_monitor = on_progress;
 
     Decoded decoded;
     decoded.format = "JPEG";
@@ -226,14 +294,18 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
         // EXIF orientations 5 to 8 turn the picture by a quarter.
         decoded.stored_width = static_cast<int>(job.orientation >= 5 ? job.source_height : job.source_width);
         decoded.stored_height = static_cast<int>(job.orientation >= 5 ? job.source_width : job.source_height);
+        decoded.reservation = std::move(job.reservation);
         return decoded;
     case Step::too_large:
         return decode_failure("JPEG", "unsupported size " + std::to_string(job.source_width) + " x " +
                                           std::to_string(job.source_height));
+    case Step::cut_short:
+        return damaged("JPEG", "file too short for " + std::to_string(job.source_width) + " x " +
+                                   std::to_string(job.source_height));
     case Step::failed:
         break;
     }
-    return decode_failure("JPEG", job.errors.message);
+    return job.errors.damaged ? damaged("JPEG", job.errors.message) : decode_failure("JPEG", job.errors.message);
 }
 
 }  // namespace qvk::prep

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "prep/bmp_reader.h"
+#include "decode/bmp_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -39,6 +39,19 @@ BmpResult failure(std::string reason)
     result.reason = std::move(reason);
     return result;
 }
+
+BmpResult damaged(std::string reason)
+{
+    BmpResult result = failure(std::move(reason));
+    result.damaged = true;
+    return result;
+}
+
+// An RLE stream codes at most 255 pixels in a two-byte run.
+constexpr std::uint64_t rle_pixels_per_byte = 128;
+
+// Its pixels are cut short, when reading stops inside a run or a delta.
+constexpr const char* rle_cut_short = "RLE data cut short";
 
 // One channel of a BITFIELDS pixel, scaled to 0..255.
 struct Channel {
@@ -171,7 +184,7 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
         }
         if (value == 1) return {};
         if (value == 2) {
-            if (at + 2 > file.size()) return {};
+            if (at + 2 > file.size()) return rle_cut_short;
             x += file[at];
             row += file[at + 1];
             at += 2;
@@ -180,7 +193,7 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
         }
         const std::size_t bytes = four ? (value + 1) / 2 : value;
         const std::size_t padded = (bytes + 1) / 2 * 2;
-        if (at + bytes > file.size()) return {};  // cut short: the rest stays entry 0
+        if (at + bytes > file.size()) return rle_cut_short;
         for (unsigned i = 0; i < value; ++i) {
             const std::uint8_t byte = file[at + (four ? i / 2 : i)];
             const unsigned index = four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte;
@@ -188,20 +201,21 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
         }
         at += std::min(padded, file.size() - at);
     }
+    if (at != file.size()) return rle_cut_short;  // one byte of a pair
     return {};
 }
 
 }  // namespace
 
-BmpResult read_bmp(std::span<const std::uint8_t> file)
+BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget, std::size_t max_pixels)
 {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return failure("not a bitmap");
-    if (file.size() < file_header_size + 4) return failure("file cut short in the header");
+    if (file.size() < file_header_size + 4) return damaged("file cut short in the header");
     const std::size_t info_size = le32(file, 14);
     const bool core = info_size == core_header_size;
     if (!core && info_size < info_header_size) return failure("unsupported header size " + std::to_string(info_size));
     const std::size_t header_end = file_header_size + (core ? core_header_size : info_header_size);
-    if (file.size() < header_end) return failure("file cut short in the header");
+    if (file.size() < header_end) return damaged("file cut short in the header");
 
     Layout layout;
     std::int64_t height = 0;
@@ -217,7 +231,8 @@ BmpResult read_bmp(std::span<const std::uint8_t> file)
     }
     layout.top_down = height < 0;
     layout.height = height < 0 ? -height : height;
-    if (!picture_size_allowed(layout.width, layout.height)) {
+    if (!picture_size_allowed(layout.width, layout.height) ||
+        static_cast<std::uint64_t>(layout.width * layout.height) > max_pixels) {
         return failure("unsupported size " + std::to_string(layout.width) + " x " + std::to_string(height));
     }
 
@@ -242,7 +257,7 @@ BmpResult read_bmp(std::span<const std::uint8_t> file)
     std::size_t masks_end = header_end;
     if (compression == bi_bitfields || compression == bi_alphabitfields) {
         const std::size_t count = compression == bi_alphabitfields || info_size >= alpha_mask_in_header ? 4 : 3;
-        if (file.size() < header_end + 4 * count) return failure("file cut short in the colour masks");
+        if (file.size() < header_end + 4 * count) return damaged("file cut short in the colour masks");
         for (std::size_t i = 0; i < count; ++i) layout.masks[i] = le32(file, header_end + 4 * i);
         if (info_size < rgb_masks_in_header) masks_end = header_end + 4 * count;
     } else if (bits == 16) {
@@ -275,16 +290,23 @@ BmpResult read_bmp(std::span<const std::uint8_t> file)
     const bool rle = compression == bi_rle8 || compression == bi_rle4;
     const std::uint64_t available = file.size() - layout.pixels_at;
     if (!rle && available < rows_size(layout)) {
-        return failure("pixel data cut short (" + std::to_string(available) + " of " +
+        return damaged("pixel data cut short (" + std::to_string(available) + " of " +
                        std::to_string(rows_size(layout)) + " bytes)");
     }
 
+    const auto pixels = static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
+    if (rle && pixels > std::min(available, max_picture_pixels / rle_pixels_per_byte) * rle_pixels_per_byte + unbacked_pixels) {
+        return damaged("RLE data too short for " + std::to_string(layout.width) + " x " + std::to_string(layout.height));
+    }
+
     BmpResult result;
+    result.reservation = budget.reserve(static_cast<std::size_t>(pixels) * 4);
     result.image.width = static_cast<int>(layout.width);
     result.image.height = static_cast<int>(layout.height);
     result.image.pixels.resize(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height) * 4);
     if (rle) {
         std::string reason = read_rle(file, layout, result.image);
+        if (reason == rle_cut_short) return damaged(std::move(reason));
         if (!reason.empty()) return failure(std::move(reason));
     } else {
         read_rows(file, layout, result.image);

@@ -23,29 +23,22 @@
 #include <span>
 #include <string>
 
+#include "decode/limits.h"
+#include "decode/memory_budget.h"
 #include "qvk/prep.hpp"
 
 namespace qvk::prep {
 
-// The largest picture any decoder accepts, checked against the header before
-// allocating, so that a hostile header cannot ask for gigabytes: 16384 a side
-// is more than any camera takes, and 64 megapixels are 256 MB of RGBA.
-constexpr int max_picture_side = 16384;
-constexpr std::size_t max_picture_pixels = std::size_t{64} << 20;
-
 struct BmpResult {
     bool ok = false;
-    std::string reason;  // what is wrong, when !ok ("unsupported compression 4")
+    bool damaged = false;  // the data is cut short, rather than of a kind not read
+    std::string reason;    // what is wrong, when !ok ("unsupported compression 4")
     RgbaImage image;
+    MemoryBudget::Reservation reservation;  // the image's share of the budget
 };
 
-[[nodiscard]] BmpResult read_bmp(std::span<const std::uint8_t> file);
-
-// Whether width x height is within the limits above (both at least 1).
-[[nodiscard]] constexpr bool picture_size_allowed(std::int64_t width, std::int64_t height)
-{
-    return width >= 1 && height >= 1 && width <= max_picture_side && height <= max_picture_side &&
-           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= max_picture_pixels;
-}
+// max_pixels: a caller's own limit, below the limits' (limits.h).
+[[nodiscard]] BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget = shared_memory_budget(),
+                                 std::size_t max_pixels = max_picture_pixels);
 
 }  // namespace qvk::prep

@@ -1,24 +1,43 @@
 // SPDX-License-Identifier: MIT
 // PNG through libpng, from memory. libpng reports errors by longjmp: the
 // frame that calls setjmp holds nothing with a destructor, and its message
-// goes into a fixed buffer.
+// goes into a fixed buffer. The ancillary chunks are skipped unread, and no
+// chunk may claim more than the file holds, so that a small file cannot make
+// libpng allocate what it claims.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "decoders.h"
-#include "prep/bmp_reader.h"
+#include "decode/decoders.h"
 
 namespace qvk::prep {
 namespace {
 
 constexpr std::size_t message_capacity = 200;
 
+// deflate codes at most 1032 bytes in one: a picture needing more rows than
+// the rest of the file can inflate to is cut short.
+constexpr std::uint64_t deflate_max_ratio = 1032;
+
+// The chunks read: the picture's own. Every other one is skipped unread;
+// libpng takes their names as four letters and a NUL each.
+constexpr int chunk_name_size = 5;
+constexpr png_byte skipped_chunks[] = {
+    'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0', 'e', 'X', 'I', 'f', '\0', 'g', 'A', 'M', 'A', '\0',
+    'h', 'I', 'S', 'T', '\0', 'i', 'C', 'C', 'P', '\0', 'i', 'T', 'X', 't', '\0', 'o', 'F', 'F', 's', '\0',
+    'p', 'C', 'A', 'L', '\0', 'p', 'H', 'Y', 's', '\0', 's', 'B', 'I', 'T', '\0', 's', 'C', 'A', 'L', '\0',
+    's', 'P', 'L', 'T', '\0', 's', 'R', 'G', 'B', '\0', 't', 'E', 'X', 't', '\0', 't', 'I', 'M', 'E', '\0',
+    'z', 'T', 'X', 't', '\0'};
+constexpr int skipped_chunk_count = sizeof skipped_chunks / chunk_name_size;
+
 struct Source {
     std::span<const std::uint8_t> file;
     std::size_t at = 0;
+    bool in_pixels = false;  // past the header: any error now is damaged data
     char message[message_capacity] = {};
 };
 
@@ -39,17 +58,23 @@ void on_read(png_structp png, png_bytep out, png_size_t length)
     source->at += length;
 }
 
-enum class Step { done, too_large, failed };
+enum class Step { done, too_large, cut_short, failed };
 
 // Reads the header, sets the transforms that give 8-bit RGBA, then, once the
 // size has passed the limits, the rows into pixels.
-Step read(png_structp png, png_infop info, RgbaImage& image, std::vector<png_bytep>& rows)
+Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hint, Decoded& decoded,
+          std::vector<png_bytep>& rows)
 {
+    RgbaImage& image = decoded.image;
     if (setjmp(png_jmpbuf(png))) return Step::failed;
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (!picture_size_allowed(width, height)) return Step::too_large;
+    if (!size_allowed(hint, width, height)) return Step::too_large;
+    const unsigned bits_per_pixel = unsigned{png_get_channels(png, info)} * png_get_bit_depth(png, info);
+    if (!file_can_hold(width, height, source.file.size() - source.at, deflate_max_ratio * 8 / bits_per_pixel)) {
+        return Step::cut_short;
+    }
 
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
     png_set_scale_16(png);
@@ -58,6 +83,8 @@ Step read(png_structp png, png_infop info, RgbaImage& image, std::vector<png_byt
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
+    source.in_pixels = true;
+    decoded.reservation = budget_of(hint).reserve(std::size_t{width} * height * 4);
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.pixels.resize(std::size_t{width} * height * 4);
@@ -70,7 +97,7 @@ Step read(png_structp png, png_infop info, RgbaImage& image, std::vector<png_byt
 
 }  // namespace
 
-Decoded decode_png(std::span<const std::uint8_t> file)
+Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     Source source;
     source.file = file;
@@ -82,11 +109,15 @@ Decoded decode_png(std::span<const std::uint8_t> file)
         return decode_failure("PNG", "out of memory");
     }
     png_set_read_fn(png, &source, on_read);
+    png_set_user_limits(png, max_picture_side, max_picture_side);
+    png_set_chunk_malloc_max(png, std::min(file.size(), max_png_chunk_bytes));
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped_chunks, skipped_chunk_count);
 
     Decoded decoded;
     decoded.format = "PNG";
     std::vector<png_bytep> rows;
-    const Step step = read(png, info, decoded.image, rows);
+    const Step step = read(png, info, source, hint, decoded, rows);
     const std::size_t width = png_get_image_width(png, info);
     const std::size_t height = png_get_image_height(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -96,10 +127,14 @@ Decoded decode_png(std::span<const std::uint8_t> file)
         return decoded;
     case Step::too_large:
         return decode_failure("PNG", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+    case Step::cut_short:
+        return damaged("PNG", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
     case Step::failed:
         break;
     }
-    return decode_failure("PNG", source.message);
+    const std::string message = source.message;
+    const bool corrupt = source.in_pixels || message.find("CRC") != std::string::npos || message == "file cut short";
+    return corrupt ? damaged("PNG", message) : decode_failure("PNG", message);
 }
 
 }  // namespace qvk::prep
