@@ -26,7 +26,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
-test_packages=(libgtest-dev imagemagick netpbm groff file
+test_packages=(libgtest-dev imagemagick netpbm groff file zsh fish
   python3-dev python3-venv python3-setuptools python3-wheel python3-pybind11 python3-pil python3-pytest
   emscripten node-acorn nodejs npm chromium
   g++-mingw-w64-x86-64-posix wine64 wine zip unzip
