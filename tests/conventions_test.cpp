@@ -212,6 +212,27 @@ TEST(Conventions, QuietVerboseAndNoClobber)
     EXPECT_EQ(f.file("OLD.png"), "old");
 }
 
+// On a terminal a batch draws a progress bar on standard error, and -q
+// silences it with the rest. script(1) gives the run its terminal.
+TEST(Conventions, QuietSilencesTheProgressBar)
+{
+    constexpr const char* script = "/usr/bin/script";
+    if (!fs::exists(script)) GTEST_SKIP() << "no script(1) (util-linux) to give qvkprep a terminal";
+    Fixture f;
+    fs::copy_file(f.dir / "PIC.BMP", f.dir / "TWO.BMP");
+    const auto on_terminal = [&](const std::string& options) {
+        return run_program(script, {"-qec", std::string(QVKPREP_PATH) + " " + options + " -d out PIC.BMP TWO.BMP", "/dev/null"},
+                           f.dir.path());
+    };
+    const RunResult shown = on_terminal("");
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\r[########"), std::string::npos) << shown.out;
+    const RunResult quiet = on_terminal("-q");
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_TRUE(fs::exists(f.dir / "out/TWO.QVK"));
+}
+
 // --help: groups of options, each description in one column, and none of
 // the parser's own notes.
 TEST(Conventions, HelpIsGroupedAndAligned)
