@@ -58,7 +58,9 @@ uses() {  # uses PACKAGE WHY
     reason_of[$1]=$2
   fi
 }
+windows_build=false
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  windows_build=true
   uses groff "the Windows build's HTML manual (MinGW-w64 is installed)"
 fi
 
