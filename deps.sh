@@ -58,10 +58,17 @@ uses() {  # uses PACKAGE WHY
     reason_of[$1]=$2
   fi
 }
+# The Windows build of qvkprep and qvkview takes its decoders from Debian's
+# source packages (cmake/fetch-decoder-sources.sh, where the tree has it).
 windows_build=false
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   windows_build=true
   uses groff "the Windows build's HTML manual (MinGW-w64 is installed)"
+  if [[ -f cmake/fetch-decoder-sources.sh ]]; then
+    for package in debian-archive-keyring patch; do
+      uses "$package" "the Windows build's decoders (MinGW-w64 is installed)"
+    done
+  fi
 fi
 
 # Node.js installed from elsewhere (NodeSource's nodejs carries its own npm
@@ -119,6 +126,10 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   apt install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   echo "deps.sh: everything for ./deps.sh $job is installed"
+fi
+
+if $windows_build && [[ ${1:-build} == build && -f cmake/fetch-decoder-sources.sh ]]; then
+  bash cmake/fetch-decoder-sources.sh
 fi
 
 # puppeteer-core drives the system's Chromium; it never downloads a browser.
