@@ -60,6 +60,9 @@ fresh() {
     ln -s "$build_dir/$program" "$work/build/$program"
   done
   ln -s "$build_dir/tools/qvkview/bmp2png" "$work/build/tools/qvkview/bmp2png"
+  # What the quick start's first command leaves.
+  (cd "$work" && build/qvkconv examples/HILLS.BMP build/HILLS.QVK >/dev/null </dev/null) ||
+    fail "the quick start's conversion failed in $work"
 }
 
 # example WHERE MODE COMPARE, the command on descriptor 3, the output it must
