@@ -38,7 +38,9 @@ for program in qvkprep qvkview; do
     grep -Eq -- "$pattern" "$file" || fail "$shell, $program: $option is not offered"
   done
 done
-for option in --fit --kernel --dither --format --rotate; do
+help=$("$build/qvkprep" --help)
+for option in --fit --kernel --dither --format --rotate --kind --levels; do
+  [[ $help == *" $option "* ]] || continue  # an option of another version
   words=$("$build/qvkprep" "$option" '?' --size 1x1 x.png 2>&1 | sed -n "s/.*is none of //p; s/.*: '?' does not.*//p" | tr -d ',')
   [[ $option == --format ]] && words="qvk qvr bmp h png"
   [[ $option == --rotate ]] && words="0 90 180 270"
@@ -72,7 +74,7 @@ case $shell in
       got=$(complete_line "$2" "$1" | tr '\n' ' ')
       [[ $got == "$3" ]] || fail "bash, '$2': offered '$got', not '$3'"
     }
-    check qvkprep "qvkprep --dith" "--dither "
+    check qvkprep "qvkprep --stri" "--strict "
     check qvkprep "qvkprep --dither f" "floyd-steinberg "
     check qvkprep "qvkprep --no-c" "--no-clobber "
     check qvkprep "qvkprep " "SPRITE.PNG art photo.jpg "
@@ -95,8 +97,8 @@ case $shell in
       got=$(fish --no-config -c "source $(file_of "$1"); complete -C '$2'" | cut -f1 | sort | tr '\n' ' ')
       [[ $got == "$3" ]] || fail "fish, '$2': offered '$got', not '$3'"
     }
-    check qvkprep "qvkprep --dith" "--dither "
-    check qvkprep "qvkprep --dither " "atkinson auto floyd-steinberg none ordered "
+    check qvkprep "qvkprep --stri" "--strict "
+    check qvkprep "qvkprep --fit " "contain cover stretch "
     check qvkprep "qvkprep --no-c" "--no-clobber "
     check qvkview "qvkview --unp" "--unpack "
     ;;

@@ -3,10 +3,21 @@
 complete -c qvkprep -l size -x -d 'Target size WxH, up to 100x160'
 complete -c qvkprep -l fit -x -a 'contain cover stretch' -d 'With --size: how the picture fits'
 complete -c qvkprep -l rotate -x -a '0 90 180 270' -d 'Turn the picture clockwise first'
-complete -c qvkprep -l kernel -x -a 'nearest box linear lanczos3' -d 'Resampling'
+complete -c qvkprep -l kernel -x -a 'auto nearest box linear lanczos3' -d 'Resampling'
+complete -c qvkprep -l tile -x -d 'Cut the picture into WxH tiles, each a frame'
+complete -c qvkprep -l kind -x -a 'auto art photo' -d 'Drawn art or photo'
+complete -c qvkprep -l levels -x -a 'auto nearest spread' -d 'Colours to levels without dither'
 complete -c qvkprep -l background -x -a '0 1 2 3 4' -d 'Level under transparent pixels and in bars'
 complete -c qvkprep -l greys -x -d "The panel's five shades G0,G1,G2,G3,G4"
-complete -c qvkprep -l dither -x -a 'auto none ordered floyd-steinberg atkinson' -d 'Dithering'
+complete -c qvkprep -l dither -x -a 'auto none ordered blue-noise floyd-steinberg atkinson jarvis stucki sierra sierra-lite' -d 'Dithering'
+complete -c qvkprep -l dither-strength -x -d 'Percent of the error or pattern, 0 to 100'
+complete -c qvkprep -l auto-level -d 'Stretch the lightness to black and white'
+complete -c qvkprep -l brightness -x -d 'Add N to the lightness, -100 to 100'
+complete -c qvkprep -l contrast -x -d 'Lightness away from mid grey, -100 to 100'
+complete -c qvkprep -l gamma -x -d 'Lightness to the power 1/G, 0.25 to 4'
+complete -c qvkprep -l sharpen -x -d 'Unsharp mask, 0 to 300 percent'
+complete -c qvkprep -l invert -d 'Dark for light'
+complete -c qvkprep -l print-map -d "Print the colours' levels as a --map string"
 complete -c qvkprep -l map -x -d 'Colours that take a level exactly: #rrggbb=LEVEL,...'
 complete -c qvkprep -l strict -d 'Refuse any colour neither mapped nor an exact grey'
 complete -c qvkprep -l classic -d "Levels by qvkconv's palette formula"
