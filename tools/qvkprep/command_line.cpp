@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -89,6 +90,28 @@ public:
     }
 };
 
+// The help's groups, by the options' long names.
+const std::map<std::string, std::string, std::less<>> group_of = {
+    {"size", "Size and fit"}, {"fit", "Size and fit"}, {"rotate", "Size and fit"}, {"kernel", "Size and fit"},
+    {"background", "Size and fit"}, {"tile", "Size and fit"},
+    {"kind", "Levels"}, {"levels", "Levels"}, {"greys", "Levels"}, {"dither", "Levels"}, {"dither-strength", "Levels"},
+    {"map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
+    {"contrast", "Levels"}, {"gamma", "Levels"}, {"sharpen", "Levels"}, {"invert", "Levels"},
+    {"output", "Outputs"}, {"scale", "Outputs"}, {"directory", "Outputs"}, {"format", "Outputs"}, {"depfile", "Outputs"},
+    {"no-clobber", "Outputs"}, {"check", "Outputs"},
+    {"jobs", "Console and run"}, {"quiet", "Console and run"}, {"verbose", "Console and run"},
+    {"print-map", "Console and run"}, {"help", "Console and run"}, {"version", "Console and run"},
+};
+
+void group_options(CLI::App& app)
+{
+    for (CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            if (const auto group = group_of.find(name); group != group_of.end()) option->group(group->second);
+        }
+    }
+}
+
 // Every option's names, as a mistyped one is compared with them.
 std::vector<std::string> option_names(const CLI::App& app)
 {
@@ -115,63 +138,47 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     app.get_formatter()->column_width(30);
     app.allow_extras();  // an unknown option is answered below, with the nearest known one
     app.add_option("INPUT", settings.inputs, "Pictures to convert")->required();
-    const std::string size_group = "Size and fit";
-    const std::string levels_group = "Levels";
-    const std::string outputs_group = "Outputs";
-    const std::string run_group = "Console and run";
 
     auto* size = app.add_option("--size", texts.size, "Target size, up to 100x160 (default: the picture's, shrunk to fit the screen)")
                      ->type_name("WxH")
-                     ->check(checked([](const std::string& t) { return parse_size(t) ? "" : "'" + t + "' is no size WxH from 1x1 to 100x160"; }, ""))
-                     ->group(size_group);
+                     ->check(checked([](const std::string& t) { return parse_size(t) ? "" : "'" + t + "' is no size WxH from 1x1 to 100x160"; }, ""));
     app.add_option("--fit", texts.fit, "With --size: contain (letterbox), cover (crop the centre) or stretch")
         ->type_name("MODE")
         ->check(one_of(tooling::fit_named, Choice::fit))
-        ->needs(size)
-        ->group(size_group);
+        ->needs(size);
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
-        ->check(CLI::IsMember({0, 90, 180, 270}))
-        ->group(size_group);
+        ->check(CLI::IsMember({0, 90, 180, 270}));
     app.add_option("--kernel", texts.kernel, "Resampling: nearest (pixel art), box, linear or lanczos3 (default)")
         ->type_name("KERNEL")
-        ->check(one_of(tooling::kernel_named, Choice::kernel))
-        ->group(size_group);
+        ->check(one_of(tooling::kernel_named, Choice::kernel));
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
         ->type_name("LEVEL")
-        ->check(checked([](const std::string& t) { return parse_int(t, 0, level_count - 1) ? "" : "'" + t + "' is no level from 0 to 4"; }, ""))
-        ->group(size_group);
+        ->check(checked([](const std::string& t) { return parse_int(t, 0, level_count - 1) ? "" : "'" + t + "' is no level from 0 to 4"; }, ""));
     auto* greys = app.add_option("--greys", texts.greys, "The panel's five shades as sRGB values (default 0,64,128,191,255)")
         ->type_name("G0,G1,G2,G3,G4")
-        ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""))
-        ->group(levels_group);
+        ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""));
     auto* dither = app.add_option("--dither", texts.dither, "auto (default), none, ordered, floyd-steinberg or atkinson")
                        ->type_name("METHOD")
-                       ->check(one_of(tooling::dither_named, Choice::dither))
-                       ->group(levels_group);
+                       ->check(one_of(tooling::dither_named, Choice::dither));
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
-                    ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""))
-                    ->group(levels_group);
-    auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey")
-                       ->group(levels_group);
+                    ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
+    auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
     app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps")
         ->excludes(dither)
         ->excludes(map)
         ->excludes(strict)
-        ->excludes(greys)
-        ->group(levels_group);
+        ->excludes(greys);
     auto* out = app.add_option("-o,--output", settings.plan.explicit_outputs, "Write FILE; its extension picks the kind (repeatable)")
                     ->type_name("FILE")
                     ->allow_extra_args(false)
                     ->check(checked([](const std::string& t) { return t == tooling::standard_stream || kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""))
-                    ->option_text("FILE")
-                    ->group(outputs_group);
+                    ->option_text("FILE");
     app.add_option("--scale", settings.scale, "Enlarge the .png preview N times, 1 to 16 (default 1)")
         ->type_name("N")
-        ->check(CLI::Range(min_scale, max_scale))
-        ->group(outputs_group);
-    auto* dir = app.add_option("-d,--directory", texts.dir, "Write DIR/NAME.EXT for every input and --format")->type_name("DIR")->group(outputs_group);
+        ->check(CLI::Range(min_scale, max_scale));
+    auto* dir = app.add_option("-d,--directory", texts.dir, "Write DIR/NAME.EXT for every input and --format")->type_name("DIR");
     app.add_option("--format", texts.format, "With -d or beside the inputs: kinds to write (default qvk)")
         ->type_name("qvk,bmp,h,png,qvr")
         ->check(checked(
@@ -182,23 +189,21 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                 return std::string{};
             },
             ""))
-        ->excludes(out)
-        ->group(outputs_group);
+        ->excludes(out);
     dir->excludes(out);
     app.add_option("--depfile", texts.depfile, "Write a Make rule from the outputs to the inputs into FILE")
-        ->type_name("FILE")
-        ->group(outputs_group);
-    app.add_flag("-n,--no-clobber", settings.no_clobber, "Keep every output that exists already as it is")->group(outputs_group);
-    app.add_flag("--check", settings.check, "Convert, and write nothing")->group(outputs_group);
+        ->type_name("FILE");
+    app.add_flag("-n,--no-clobber", settings.no_clobber, "Keep every output that exists already as it is");
+    app.add_flag("--check", settings.check, "Convert, and write nothing");
     app.add_option("-j,--jobs", settings.jobs, "Convert N inputs at a time (default: the number of cores)")
         ->type_name("N")
-        ->check(CLI::Range(1, max_jobs))
-        ->group(run_group);
-    app.add_flag("-q,--quiet", settings.quiet, "Print nothing but errors (no report lines, no progress bar)")->group(run_group);
-    app.add_flag("-v,--verbose", settings.verbose, "Also name every file written")->group(run_group);
-    app.set_help_flag("-h,--help", "Print this help")->group(run_group);
-    app.set_version_flag("--version", std::string(program_name) + " " + QVKPREP_VERSION, "Print the version")->group(run_group);
+        ->check(CLI::Range(1, max_jobs));
+    app.add_flag("-q,--quiet", settings.quiet, "Print nothing but errors (no report lines, no progress bar)");
+    app.add_flag("-v,--verbose", settings.verbose, "Also name every file written");
+    app.set_help_flag("-h,--help", "Print this help");
+    app.set_version_flag("--version", std::string(program_name) + " " + QVKPREP_VERSION, "Print the version");
     plain_option_texts(app);
+    group_options(app);
 
     try {
         app.parse(argc, argv);
