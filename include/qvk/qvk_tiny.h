@@ -104,33 +104,43 @@ extern "C" {
 #endif
 
 /* The packed format checked: every block whole, the end marker last, and
- * no more image than *room (which keeps what is left of it). */
-static int qvk_tiny__check(const uint8_t *src, size_t src_len, size_t *room)
+ * no more image than *room, which keeps what is left of it; with dst, the
+ * image is written there on the way. */
+static int qvk_tiny__check(const uint8_t *src, size_t src_len, uint8_t *dst, size_t *room)
 {
     const uint8_t *p = src + QVK_TINY__HEADER, *const end = src + src_len;
     size_t left = *room;
-    if (!src && src_len) return QVK_TINY_E_ARGUMENT;
     if (src_len < 3 || QVK_TINY_READ(src) != 'Q' || QVK_TINY_READ(src + 1) != 'V' || QVK_TINY_READ(src + 2) != 'K') {
         return QVK_TINY_E_MAGIC;
     }
     if (src_len < QVK_TINY__HEADER) return QVK_TINY_E_TRUNCATED;
     if (QVK_TINY_READ(src + 3) != QVK_TINY__FORMAT) return QVK_TINY_E_FORMAT;
     for (;;) {
-        size_t code, count;
+        size_t code, count, step;
         if (p == end) return QVK_TINY_E_TRUNCATED;
         code = QVK_TINY_READ(p);
         ++p;
         if (code == 0) break;
         count = code;
+        step = 1;
         /* A literal's bytes follow its code; a run repeats one byte. */
         if (code >= QVK_TINY__FIRST_RUN) {
             count = code - QVK_TINY__RUN_BIAS;
             code = 1;
+            step = 0;
         }
         if ((size_t)(end - p) < code) return QVK_TINY_E_TRUNCATED;
-        p += code;
         if (left < count) return QVK_TINY_E_OUTPUT_SIZE;
         left -= count;
+        if (dst) {
+            const uint8_t *from = p;
+            uint8_t *const stop = dst + count;
+            do {
+                *dst++ = QVK_TINY_READ(from);
+                from += step;
+            } while (dst != stop);
+        }
+        p += code;
     }
     if (p != end) return QVK_TINY_E_TRAILING;
     *room = left;
@@ -170,19 +180,13 @@ static void qvk_tiny__read(struct qvk_tiny__reader *r, uint8_t *out, size_t len)
 
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written)
 {
-    struct qvk_tiny__reader r;
-    int status;
-    if (!written) return QVK_TINY_E_ARGUMENT;
+    size_t left = dst_cap;
+    int status = QVK_TINY_E_ARGUMENT;
+    if (!written) return status;
     *written = 0;
-    if (!dst && dst_cap) return QVK_TINY_E_ARGUMENT;
-    r.left = dst_cap;
-    status = qvk_tiny__check(src, src_len, &r.left);
-    if (status == QVK_TINY_OK) {
-        *written = dst_cap - r.left;
-        r.at = src + QVK_TINY__HEADER;
-        r.left = 0;
-        qvk_tiny__read(&r, dst, *written);
-    }
+    if ((!src && src_len) || (!dst && dst_cap)) return status;
+    status = qvk_tiny__check(src, src_len, dst, &left);
+    if (status == QVK_TINY_OK) *written = dst_cap - left;
     return status;
 }
 
@@ -191,11 +195,12 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
 {
     struct qvk_tiny__reader r;
     size_t band_length, body;
-    unsigned first, band_count, band_index = 0;
+    unsigned first, band_count, held = 0, band_index;
     int status;
-    if ((!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
+    if ((!src && src_len) || (!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
+    /* The check's room, all of size_t, tells the image's size. */
     r.left = (size_t)-1;
-    status = qvk_tiny__check(src, src_len, &r.left);
+    status = qvk_tiny__check(src, src_len, (uint8_t *)0, &r.left);
     if (status != QVK_TINY_OK) return status;
     body = ~r.left;
     if (body < 2u) return QVK_TINY_E_SHORT;
@@ -211,10 +216,11 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
     /* No division: a Cortex-M0 and an AVR have none. */
     while (body >= band_length) {
         body -= band_length;
-        ++band_index;
+        ++held;
     }
     if (body) return QVK_TINY_E_LENGTH;
-    if (band_index - band_count > 1u) return QVK_TINY_E_BAND_COUNT;
+    /* The count is the bands held or one less. */
+    if (held - band_count > 1u) return QVK_TINY_E_BAND_COUNT;
     if (band_length > band_cap) return QVK_TINY_E_OUTPUT_SIZE;
     r.at = src;
     r.left = 0;
