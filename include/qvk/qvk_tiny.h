@@ -109,7 +109,6 @@ extern "C" {
 static int qvk_tiny__check(const uint8_t *src, size_t src_len, uint8_t *dst, size_t *room)
 {
     const uint8_t *p = src + QVK_TINY__HEADER, *const end = src + src_len;
-    size_t left = *room;
     if (src_len < 3 || QVK_TINY_READ(src) != 'Q' || QVK_TINY_READ(src + 1) != 'V' || QVK_TINY_READ(src + 2) != 'K') {
         return QVK_TINY_E_MAGIC;
     }
@@ -130,8 +129,8 @@ static int qvk_tiny__check(const uint8_t *src, size_t src_len, uint8_t *dst, siz
             step = 0;
         }
         if ((size_t)(end - p) < code) return QVK_TINY_E_TRUNCATED;
-        if (left < count) return QVK_TINY_E_OUTPUT_SIZE;
-        left -= count;
+        if (*room < count) return QVK_TINY_E_OUTPUT_SIZE;
+        *room -= count;
         if (dst) {
             const uint8_t *from = p;
             uint8_t *const stop = dst + count;
@@ -142,9 +141,7 @@ static int qvk_tiny__check(const uint8_t *src, size_t src_len, uint8_t *dst, siz
         }
         p += code;
     }
-    if (p != end) return QVK_TINY_E_TRAILING;
-    *room = left;
-    return QVK_TINY_OK;
+    return p != end ? QVK_TINY_E_TRAILING : QVK_TINY_OK;
 }
 
 /* Where a blind read of a checked file is: the next byte, and twice the
