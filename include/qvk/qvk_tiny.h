@@ -7,7 +7,8 @@
  * Freestanding: no C library (not even memcpy), no allocation, no
  * recursion, a constant stack. Every input, however damaged, ends in one
  * of the statuses below: a pass over the file takes at most one step a
- * byte of it (every block takes at least one), and streaming makes two.
+ * byte of it (every block takes at least one); unpacking and streaming
+ * make two, one to check the file and one to hand its image over.
  * The bytes written are bounded by the caller's buffer. The statuses have
  * the values of <qvk/qvk.h>.
  *
@@ -52,7 +53,7 @@ typedef void (*qvk_tiny_band_fn)(void *ctx, unsigned band_index, const uint8_t *
 
 /* The band image src holds (header bytes included), into dst. A file that
  * unpacks to more than dst_cap bytes gives QVK_TINY_E_OUTPUT_SIZE; *written
- * is the image's size on success, else 0. */
+ * is the image's size on success, else 0, and dst is left as it was. */
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written);
 
 /* The bands of src, one at a time through band_buf (at least one band's
@@ -95,6 +96,8 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 #define QVK_TINY__FIRST_RUN 0x80u
 #define QVK_TINY__RUN_BIAS 125u
 #define QVK_TINY__BAND_ROWS 4u
+/* A band image begins with its band count and band length bytes. */
+#define QVK_TINY__IMAGE_HEADER 2u
 /* The band count is one byte, so no valid image holds more bands than this. */
 #define QVK_TINY__MAX_BANDS 256u
 #define QVK_TINY__PAIRS 0xC211u
@@ -103,61 +106,53 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 extern "C" {
 #endif
 
-/* The packed format checked: every block whole, the end marker last, and
- * no more image than *room, which keeps what is left of it; with dst, the
- * image is written there on the way. */
-static int qvk_tiny__check(const uint8_t *src, size_t src_len, uint8_t *dst, size_t *room)
-{
-    const uint8_t *p = src + QVK_TINY__HEADER, *const end = src + src_len;
-    if (src_len < 3 || QVK_TINY_READ(src) != 'Q' || QVK_TINY_READ(src + 1) != 'V' || QVK_TINY_READ(src + 2) != 'K') {
-        return QVK_TINY_E_MAGIC;
-    }
-    if (src_len < QVK_TINY__HEADER) return QVK_TINY_E_TRUNCATED;
-    if (QVK_TINY_READ(src + 3) != QVK_TINY__FORMAT) return QVK_TINY_E_FORMAT;
-    for (;;) {
-        size_t code, count, step;
-        if (p == end) return QVK_TINY_E_TRUNCATED;
-        code = QVK_TINY_READ(p);
-        ++p;
-        if (code == 0) break;
-        count = code;
-        step = 1;
-        /* A literal's bytes follow its code; a run repeats one byte. */
-        if (code >= QVK_TINY__FIRST_RUN) {
-            count = code - QVK_TINY__RUN_BIAS;
-            code = 1;
-            step = 0;
-        }
-        if ((size_t)(end - p) < code) return QVK_TINY_E_TRUNCATED;
-        if (*room < count) return QVK_TINY_E_OUTPUT_SIZE;
-        *room -= count;
-        if (dst) {
-            const uint8_t *from = p;
-            uint8_t *const stop = dst + count;
-            do {
-                *dst++ = QVK_TINY_READ(from);
-                from += step;
-            } while (dst != stop);
-        }
-        p += code;
-    }
-    return p != end ? QVK_TINY_E_TRAILING : QVK_TINY_OK;
-}
-
-/* Where a blind read of a checked file is: the next byte, and twice the
- * bytes its block still gives, plus 1 for a run. */
+/* Where a checked file is read from: the next byte, and twice the bytes
+ * its block still gives, plus 1 for a run. The check counts the room it
+ * may fill down in left, and leaves at on the first block. */
 struct qvk_tiny__reader {
     const uint8_t *at;
     size_t left;
 };
 
-/* The next len bytes of the image. */
+/* The packed format checked, before anything is written: every block
+ * whole, the end marker last, and no more image than r->left. */
+static int qvk_tiny__check(const uint8_t *src, size_t src_len, struct qvk_tiny__reader *r)
+{
+    const uint8_t *const end = src + src_len, *p;
+    if (src_len < 3 || QVK_TINY_READ(src) != 'Q' || QVK_TINY_READ(src + 1) != 'V' || QVK_TINY_READ(src + 2) != 'K') {
+        return QVK_TINY_E_MAGIC;
+    }
+    if (src_len < QVK_TINY__HEADER) return QVK_TINY_E_TRUNCATED;
+    if (QVK_TINY_READ(src + 3) != QVK_TINY__FORMAT) return QVK_TINY_E_FORMAT;
+    p = src + QVK_TINY__HEADER;
+    r->at = p;
+    for (;;) {
+        size_t code, count;
+        if (p == end) return QVK_TINY_E_TRUNCATED;
+        code = QVK_TINY_READ(p);
+        ++p;
+        if (code == 0) break;
+        count = code;
+        /* A literal's bytes follow its code; a run repeats one byte. */
+        if (code >= QVK_TINY__FIRST_RUN) {
+            count = code - QVK_TINY__RUN_BIAS;
+            code = 1;
+        }
+        if ((size_t)(end - p) < code) return QVK_TINY_E_TRUNCATED;
+        if (r->left < count) return QVK_TINY_E_OUTPUT_SIZE;
+        r->left -= count;
+        p += code;
+    }
+    return p != end ? QVK_TINY_E_TRAILING : QVK_TINY_OK;
+}
+
+/* The next len bytes of a checked file's image, read blindly. */
 static void qvk_tiny__read(struct qvk_tiny__reader *r, uint8_t *out, size_t len)
 {
     const uint8_t *at = r->at;
-    size_t left = r->left;
     uint8_t *const stop = out + len;
     while (out != stop) {
+        size_t left = r->left;
         if (left == 0) {
             const size_t code = QVK_TINY_READ(at);
             ++at;
@@ -166,24 +161,28 @@ static void qvk_tiny__read(struct qvk_tiny__reader *r, uint8_t *out, size_t len)
         *out++ = QVK_TINY_READ(at);
         left -= 2u;
         /* A literal moves on every byte, a run after its last. */
-        if (!(left & 1u) || left == 1u) {
-            ++at;
-            left &= ~(size_t)1u;
-        }
+        if (left == 1u) left = 0;
+        if (!(left & 1u)) ++at;
+        r->left = left;
     }
     r->at = at;
-    r->left = left;
 }
 
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written)
 {
-    size_t left = dst_cap;
-    int status = QVK_TINY_E_ARGUMENT;
-    if (!written) return status;
+    struct qvk_tiny__reader r;
+    int status;
+    if (!written) return QVK_TINY_E_ARGUMENT;
     *written = 0;
-    if ((!src && src_len) || (!dst && dst_cap)) return status;
-    status = qvk_tiny__check(src, src_len, dst, &left);
-    if (status == QVK_TINY_OK) *written = dst_cap - left;
+    if ((!src && src_len) || (!dst && dst_cap)) return QVK_TINY_E_ARGUMENT;
+    r.left = dst_cap;
+    status = qvk_tiny__check(src, src_len, &r);
+    if (status == QVK_TINY_OK) {
+        dst_cap -= r.left;
+        *written = dst_cap;
+        r.left = 0;
+        qvk_tiny__read(&r, dst, dst_cap);
+    }
     return status;
 }
 
@@ -197,17 +196,16 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
     if ((!src && src_len) || (!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
     /* The check's room, all of size_t, tells the image's size. */
     r.left = (size_t)-1;
-    status = qvk_tiny__check(src, src_len, (uint8_t *)0, &r.left);
+    status = qvk_tiny__check(src, src_len, &r);
     if (status != QVK_TINY_OK) return status;
     body = ~r.left;
-    if (body < 2u) return QVK_TINY_E_SHORT;
-    body -= 2u;
+    if (body < QVK_TINY__IMAGE_HEADER) return QVK_TINY_E_SHORT;
+    body -= QVK_TINY__IMAGE_HEADER;
     /* The image's first byte is the first block's first; its second is the
      * block's next one, or the next block's first behind a literal of 1. */
-    src += QVK_TINY__HEADER;
-    band_count = QVK_TINY_READ(src + 1);
-    first = QVK_TINY_READ(src);
-    band_length = QVK_TINY_READ(src + (first >= QVK_TINY__FIRST_RUN ? 1 : first == 1 ? 3 : 2));
+    band_count = QVK_TINY_READ(r.at + 1);
+    first = QVK_TINY_READ(r.at);
+    band_length = QVK_TINY_READ(r.at + (first >= QVK_TINY__FIRST_RUN ? 1 : first == 1 ? 3 : 2));
     if (band_length & 1u) return QVK_TINY_E_ODD_BAND_LENGTH;
     if (band_length == 0) return body ? QVK_TINY_E_LENGTH : QVK_TINY_OK;
     /* No division: a Cortex-M0 and an AVR have none. */
@@ -219,10 +217,9 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
     /* The count is the bands held or one less. */
     if (held - band_count > 1u) return QVK_TINY_E_BAND_COUNT;
     if (band_length > band_cap) return QVK_TINY_E_OUTPUT_SIZE;
-    r.at = src;
     r.left = 0;
     /* The two header bytes, then band after band up to the end marker. */
-    qvk_tiny__read(&r, band_buf, 2u);
+    qvk_tiny__read(&r, band_buf, QVK_TINY__IMAGE_HEADER);
     for (band_index = 0; r.left || QVK_TINY_READ(r.at); ++band_index) {
         qvk_tiny__read(&r, band_buf, band_length);
         on_band(ctx, band_index, band_buf, band_length);

@@ -45,11 +45,16 @@ Unpacked library_unpack(const Bytes& file, std::size_t cap)
     return {status, out};
 }
 
+// A file that fails leaves the buffer as it was: the check comes first.
 Unpacked tiny_unpack(const Bytes& file, std::size_t cap)
 {
-    Bytes out(cap);
+    constexpr std::uint8_t untouched = 0xA5;
+    Bytes out(cap, untouched);
     std::size_t written = 99;
     const int status = qvk_tiny_unpack(file.data(), file.size(), out.data(), cap, &written);
+    if (status != QVK_OK) {
+        EXPECT_EQ(out, Bytes(cap, untouched)) << "status " << status;
+    }
     out.resize(written);
     return {status, out};
 }
