@@ -175,7 +175,7 @@ TEST(QvkprepCli, CHeaderCompilesAndHoldsThePackedImage)
             "int main(void)\n"
             "{\n"
             "    FILE *out = fopen(\"dump.QVK\", \"wb\");\n"
-            "    if (out == NULL || my_sprite_1_WIDTH != 7 || my_sprite_1_HEIGHT != 9) return 1;\n"
+            "    if (out == NULL || my_sprite_1_WIDTH != 7 || my_sprite_1_HEIGHT != 12) return 1;\n"
             "    if (fwrite(my_sprite_1, 1, my_sprite_1_SIZE, out) != my_sprite_1_SIZE) return 1;\n"
             "    return fclose(out) != 0;\n"
             "}\n";
@@ -219,7 +219,7 @@ TEST(QvkprepCli, OneBadInputAmongGoodOnesFailsAloneAndReportsStayInOrder)
     write_file(dir / "FLAT.BMP", build_bmp({.width = 4, .height = 4, .bit_count = 8, .palette = {{128, 128, 128}}, .pixels = Bytes(16, 0)}));
     r = prep({"FLAT.BMP"}, dir);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "FLAT.BMP: 4 x 4 -> 4 x 4, none, levels 0% 0% 100% 0% 0%, " +
+    EXPECT_EQ(r.out, "FLAT.BMP: 4 x 4 -> 4 x 4, art, none, levels 0% 0% 100% 0% 0%, " +
                          std::to_string(read_file(dir / "FLAT.QVK").size()) + " bytes packed\n");
     EXPECT_EQ(r.err, "");
 }
@@ -255,7 +255,7 @@ TEST(QvkprepCli, CheckConvertsAndWritesNothing)
     write_file(dir / "BAD.png", Bytes{1, 2, 3});
     const RunResult r = prep({"--check", "--depfile", "deps.d", "-o", "A.png", "A.BMP"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 9, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 12, ")) << r.out;  // stored with its padding rows
     EXPECT_EQ(prep({"--check", "A.BMP", "BAD.png"}, dir).exit_code, 1);
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "BAD.png"}));
 }
@@ -288,8 +288,8 @@ TEST(QvkprepCli, OutputNames)
     const Bytes png = read_file(dir / "x.PNG");
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ(png[1], 'P');
-    EXPECT_EQ(png[19], 12);  // IHDR width, low byte: 4 x 3
-    EXPECT_EQ(png[23], 9);
+    EXPECT_EQ(png[19], 12);  // IHDR width, low byte: 4 x 3 and its padding row
+    EXPECT_EQ(png[23], 12);
 
     // A depfile names every output and every input.
     r = prep({"-q", "--depfile", "out/deps.d", "-d", "out", "--format", "qvk,h", "src.d/pic", "src.d/a.b.BMP"}, dir);
@@ -339,8 +339,9 @@ TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
 
     r = prep({"--strict", "--map", "#ff0000=1", "S.BMP", "-o", "S.QVR"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    // One band of three columns: levels (0,4,1), (4,0,4), (0,1,0) top-down, padded with 0/0.
-    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x00, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
+    // One band of three columns: levels (0,4,1), (4,0,4), (0,1,0) top-down,
+    // and a padding row of the background level 4 (0/0), counted as a band.
+    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x01, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
 }
 
 TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)

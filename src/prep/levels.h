@@ -8,8 +8,12 @@
 namespace qvk::prep::detail {
 
 // fitted holds width x height x 4 bytes, both at least 1; the options that
-// reduce() reads are valid.
-Result reduce_levels(const RgbaImage& fitted, const Options& options);
+// reduce() reads are valid; kind is art or photo.
+Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind);
+
+// art for at most art_max_colours colours among the pixels of alpha at
+// least opaque_alpha, else photo.
+Kind colour_kind(const RgbaImage& picture);
 
 // The 8 x 8 Bayer matrix, 0 to 63.
 int bayer_rank(int x, int y);

@@ -338,4 +338,16 @@ std::vector<std::uint8_t> encode_preview_png(const LevelImage& image, const Grey
     return png;
 }
 
+std::string map_text(std::span<const FixedColour> mapping)
+{
+    std::string text;
+    for (const FixedColour& colour : mapping) {
+        char entry[16];  // ",#rrggbb=L" and its end
+        std::snprintf(entry, sizeof entry, "%s#%06x=%d", text.empty() ? "" : ",", static_cast<unsigned>(colour.rgb & 0xFFFFFFu),
+                      colour.level);
+        text += entry;
+    }
+    return text;
+}
+
 }  // namespace qvk::prep

@@ -19,13 +19,24 @@ constexpr std::string_view program_name = "qvkprep";
 // The words of the choice options, and what each stands for.
 const std::map<std::string, Fit> fit_words = {
     {"contain", Fit::contain}, {"cover", Fit::cover}, {"stretch", Fit::stretch}};
-const std::map<std::string, Kernel> kernel_words = {
-    {"nearest", Kernel::nearest}, {"box", Kernel::box}, {"linear", Kernel::linear}, {"lanczos3", Kernel::lanczos3}};
+const std::map<std::string, Kernel> kernel_words = {{"auto", Kernel::automatic},
+                                                    {"nearest", Kernel::nearest},
+                                                    {"box", Kernel::box},
+                                                    {"linear", Kernel::linear},
+                                                    {"lanczos3", Kernel::lanczos3}};
 const std::map<std::string, Dither> dither_words = {{"auto", Dither::automatic},
                                                     {"none", Dither::none},
                                                     {"ordered", Dither::ordered},
                                                     {"floyd-steinberg", Dither::floyd_steinberg},
-                                                    {"atkinson", Dither::atkinson}};
+                                                    {"atkinson", Dither::atkinson},
+                                                    {"jarvis", Dither::jarvis},
+                                                    {"stucki", Dither::stucki},
+                                                    {"sierra", Dither::sierra},
+                                                    {"sierra-lite", Dither::sierra_lite},
+                                                    {"blue-noise", Dither::blue_noise}};
+const std::map<std::string, Kind> kind_words = {{"auto", Kind::automatic}, {"art", Kind::art}, {"photo", Kind::photo}};
+const std::map<std::string, LevelRule> level_words = {
+    {"auto", LevelRule::automatic}, {"nearest", LevelRule::nearest}, {"spread", LevelRule::spread}};
 
 template <typename Value>
 std::string choices(const std::map<std::string, Value>& words)
@@ -56,7 +67,7 @@ CLI::Validator one_of(const std::map<std::string, Value>& words)
 }
 
 struct Texts {
-    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile;
+    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile;
     int rotate = 0;
 };
 
@@ -98,7 +109,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
         ->check(CLI::IsMember({0, 90, 180, 270}));
-    app.add_option("--kernel", texts.kernel, "Resampling: nearest (pixel art), box, linear or lanczos3 (default)")
+    app.add_option("--kernel", texts.kernel, "Resampling: auto (default: nearest for art, lanczos3 for photos), nearest, box, linear or lanczos3")
         ->type_name("KERNEL")
         ->check(one_of(kernel_words));
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
@@ -107,9 +118,39 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* greys = app.add_option("--greys", texts.greys, "The panel's five shades as sRGB values (default 0,64,128,191,255)")
         ->type_name("G0,G1,G2,G3,G4")
         ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""));
-    auto* dither = app.add_option("--dither", texts.dither, "auto (default), none, ordered, floyd-steinberg or atkinson")
+    auto* dither = app.add_option("--dither", texts.dither,
+                                  "auto (default: none for art, floyd-steinberg for photos), none, ordered, blue-noise,\n"
+                                  "floyd-steinberg, atkinson, jarvis, stucki, sierra or sierra-lite")
                        ->type_name("METHOD")
                        ->check(one_of(dither_words));
+    auto* strength = app.add_option("--dither-strength", settings.pipeline.dither_strength,
+                                    "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
+                         ->type_name("PERCENT")
+                         ->check(CLI::Range(0, full_strength));
+    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours), art or photo")
+                     ->type_name("KIND")
+                     ->check(one_of(kind_words));
+    auto* levels_option = app.add_option("--levels", texts.levels,
+                                  "Colours to levels without dither: auto (default: spread for art), nearest or spread")
+                       ->type_name("RULE")
+                       ->check(one_of(level_words));
+    Tone& tone = settings.pipeline.tone;
+    std::vector<CLI::Option*> tone_options = {
+        app.add_flag("--auto-level", tone.auto_level, "Stretch the 0.5% and 99.5% lightness percentiles to black and white"),
+        app.add_option("--brightness", tone.brightness, "Add N to the lightness (L*), -100 to 100")
+            ->type_name("N")
+            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+        app.add_option("--contrast", tone.contrast, "Lightness away from mid grey by (100 + N)%, -100 to 100")
+            ->type_name("N")
+            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+        app.add_option("--gamma", tone.gamma, "Lightness to the power 1/G, 0.25 to 4 (above 1 lighter)")
+            ->type_name("G")
+            ->check(CLI::Range(min_gamma, max_gamma)),
+        app.add_option("--sharpen", tone.sharpen, "Unsharp mask of radius 1, 0 to 300 percent")
+            ->type_name("AMOUNT")
+            ->check(CLI::Range(0, max_sharpen)),
+        app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
+    app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
                     ->check(checked(
@@ -128,7 +169,11 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                         },
                         ""));
     auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
-    app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps")
+    auto* classic = app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps");
+    for (CLI::Option* option : tone_options) classic->excludes(option);
+    classic->excludes(strength)
+        ->excludes(kind_option)
+        ->excludes(levels_option)
         ->excludes(dither)
         ->excludes(map)
         ->excludes(strict)
@@ -185,6 +230,8 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     if (!texts.fit.empty()) options.fit = fit_words.at(texts.fit);
     if (!texts.kernel.empty()) options.kernel = kernel_words.at(texts.kernel);
     if (!texts.dither.empty()) options.dither = dither_words.at(texts.dither);
+    if (!texts.kind.empty()) options.kind = kind_words.at(texts.kind);
+    if (!texts.levels.empty()) options.levels = level_words.at(texts.levels);
     options.rotate = texts.rotate;
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);

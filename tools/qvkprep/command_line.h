@@ -24,6 +24,7 @@ struct Settings {
     int jobs = 1;
     bool quiet = false;
     bool check = false;  // convert, write nothing
+    bool print_map = false;
     std::optional<std::string> depfile;
 };
 

@@ -131,7 +131,9 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         conversion.reason = pipeline_reason(result);
         return conversion;
     }
+    conversion.kind_used = result.kind_used;
     conversion.dither_used = result.dither_used;
+    conversion.mapping = std::move(result.mapping);
     conversion.image = std::move(result.image);
     conversion.ok = encode_and_pack(conversion, conversion.reason) && pack(conversion, conversion.reason);
     return conversion;

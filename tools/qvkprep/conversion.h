@@ -21,7 +21,9 @@ struct Conversion {
     int in_width = 0;    // the picture as the file stores it
     int in_height = 0;
     bool classic_bitmap = false;  // converted by qvkconv's own path
+    Kind kind_used = Kind::photo;
     Dither dither_used = Dither::none;
+    std::vector<FixedColour> mapping;  // the colours' levels, for --print-map
     LevelImage image;
     std::vector<std::uint8_t> band_image;
     std::vector<std::uint8_t> packed;

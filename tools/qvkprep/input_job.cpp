@@ -19,7 +19,7 @@ std::string error_line(const std::string& name, const std::string& reason)
 
 Outcome failure(int exit_code, const std::string& name, const std::string& reason)
 {
-    return {exit_code, {}, error_line(name, reason)};
+    return {exit_code, {}, error_line(name, reason), {}};
 }
 
 bool names_an_input(const std::string& path, const std::vector<FileIdentity>& inputs)
@@ -54,7 +54,9 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         if (outcome.exit_code != exit_converted) return outcome;
     }
-    return {exit_converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}};
+    Outcome outcome{exit_converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}, {}};
+    if (settings.print_map) outcome.map = map_text(conversion.mapping);
+    return outcome;
 }
 
 }  // namespace

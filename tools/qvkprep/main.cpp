@@ -111,6 +111,7 @@ int main(int argc, char** argv)
             progress.clear();
             std::fputs(outcome.errors.c_str(), stderr);
             if (!settings.quiet && !outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
+            if (settings.print_map && !outcome.report.empty()) std::printf("%s\n", outcome.map.c_str());
             exit_code = std::max(exit_code, outcome.exit_code);
             progress.show(i + 1);
         });

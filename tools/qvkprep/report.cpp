@@ -26,15 +26,27 @@ const char* dither_word(Dither dither)
         return "floyd-steinberg";
     case Dither::atkinson:
         return "atkinson";
+    case Dither::jarvis:
+        return "jarvis";
+    case Dither::stucki:
+        return "stucki";
+    case Dither::sierra:
+        return "sierra";
+    case Dither::sierra_lite:
+        return "sierra-lite";
+    case Dither::blue_noise:
+        return "blue-noise";
     }
     return "";
 }
+
+const char* kind_word(Kind kind) { return kind == Kind::art ? "art" : "photo"; }
 
 std::string report_line(const std::string& name, const Conversion& conversion, bool classic)
 {
     std::string line = name + ": " + std::to_string(conversion.in_width) + " x " + std::to_string(conversion.in_height) +
                        " -> " + std::to_string(conversion.image.width) + " x " + std::to_string(conversion.image.height) +
-                       ", " + (classic ? "classic" : dither_word(conversion.dither_used)) + ", levels";
+                       ", " + (classic ? std::string("classic") : kind_word(conversion.kind_used) + std::string(", ") + dither_word(conversion.dither_used)) + ", levels";
     const auto counts = level_counts(conversion.image);
     for (const std::size_t count : counts) {
         line += ' ';
