@@ -86,6 +86,11 @@ TEST(QvkprepCli, BitmapOutputGivesTheSamePackedImageThroughQvkconv)
         {"--greys", "10,60,120,200,250", "--size", "50x3", "--fit", "contain"},
         {"--classic"},
         {"--map", "#000000=4,#ffffff=0", "--kernel", "box"},
+        {"--kind", "photo", "--dither", "blue-noise", "--brightness", "10", "--size", "20x30"},
+        {"--kind", "art", "--dither", "jarvis", "--gamma", "1.5", "--auto-level"},
+        {"--levels", "spread", "--dither-strength", "50", "--dither", "stucki", "--contrast", "-30"},
+        {"--sharpen", "100", "--invert", "--dither", "sierra-lite", "--kernel", "auto"},
+        {"--dither", "sierra", "--levels", "nearest", "--kind", "auto"},
     };
     const int sizes[][2] = {{1, 1}, {5, 6}, {100, 160}, {33, -17}, {250, 90}, {3, 400}};
     int n = 0;
@@ -107,6 +112,10 @@ TEST(QvkprepCli, BitmapOutputGivesTheSamePackedImageThroughQvkconv)
             const Bytes bitmap = read_file(dir / (stem + ".out.bmp"));
             EXPECT_EQ(bitmap[bit_count_at], 4);
             EXPECT_EQ(bitmap[info_size_at], 40);
+            // Whole bands of four rows, but for classic (qvkconv's own bytes).
+            if (options != std::vector<std::string>{"--classic"}) {
+                EXPECT_EQ(bitmap[22] % 4, 0);
+            }
         }
     }
 }
@@ -344,6 +353,37 @@ TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
     EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x01, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
 }
 
+TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
+{
+    TempDir dir;
+    // Six colours (blue, green, red) in 3 x 2 blocks, 9 x 7: by nearest
+    // lightness red, green and grey are all level 2 and level 3 is unused.
+    const std::vector<Colour> colours = {{0, 0, 200}, {200, 40, 30}, {20, 20, 20}, {250, 240, 200}, {40, 160, 60}, {140, 140, 150}};
+    BmpLayout layout{.width = 9, .height = 7, .bit_count = 8, .palette = colours, .pixels = {}};
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) layout.pixels.push_back(static_cast<std::uint8_t>((x / 3 + y / 2 * 3) % 6));
+    }
+    write_file(dir / "ART.BMP", build_bmp(layout));
+    RunResult r = prep({"ART.BMP", "--print-map", "-o", "ART.QVK", "-o", "ART.png"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string map = "#141414=0,#1e28c8=1,#c80000=2,#3ca028=2,#968c8c=3,#c8f0fa=4";
+    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 29% 13% 25%, " +
+                         std::to_string(read_file(dir / "ART.QVK").size()) + " bytes packed\n" + map + "\n");
+    EXPECT_EQ(r.err, "");
+    // The map passed back, strict, gives the same; edited, it moves a colour.
+    r = prep({"ART.BMP", "--strict", "--map", map, "-o", "BACK.QVK", "-q"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "BACK.QVK"), read_file(dir / "ART.QVK"));
+    r = prep({"ART.BMP", "--map", "#3ca028=3", "--check", "--print-map", "-q"}, dir);
+    EXPECT_EQ(r.out, "#141414=0,#1e28c8=1,#c80000=2,#3ca028=3,#968c8c=3,#c8f0fa=4\n");
+    // Nearest merges three colours; a photograph is dithered.
+    r = prep({"ART.BMP", "--levels", "nearest", "--check"}, dir);
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 42% 0% 25%, ")) << r.out;
+    r = prep({"ART.BMP", "--kind", "photo", "--check"}, dir);
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, photo, floyd-steinberg, ")) << r.out;
+}
+
 TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
 {
     TempDir dir;
@@ -361,6 +401,20 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {"--map", "#ff0000", "A.BMP"},
         {"--map", "#ff0000=1,#FF0000=2", "A.BMP"},
         {"--classic", "--dither", "none", "A.BMP"},
+        {"--kind", "drawn", "A.BMP"},
+        {"--levels", "far", "A.BMP"},
+        {"--kernel", "bicubic", "A.BMP"},
+        {"--dither", "bayer", "A.BMP"},
+        {"--brightness", "101", "A.BMP"},
+        {"--contrast", "-101", "A.BMP"},
+        {"--gamma", "4.5", "A.BMP"},
+        {"--gamma", "0.2", "A.BMP"},
+        {"--sharpen", "301", "A.BMP"},
+        {"--dither-strength", "101", "A.BMP"},
+        {"--classic", "--kind", "art", "A.BMP"},
+        {"--classic", "--levels", "spread", "A.BMP"},
+        {"--classic", "--invert", "A.BMP"},
+        {"--classic", "--dither-strength", "50", "A.BMP"},
         {"-o", "A.jpg", "A.BMP"},
         {"-o", "X.QVK", "A.BMP", "A.BMP"},
         {"-o", "X.QVK", "-d", "out", "A.BMP"},
