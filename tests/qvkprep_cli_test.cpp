@@ -384,6 +384,62 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, photo, floyd-steinberg, ")) << r.out;
 }
 
+TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
+{
+    TempDir dir;
+    // A sheet of 3 x 2 tiles of 5 x 6 and a partial column: eight colours,
+    // each tile its own few of them.
+    const std::vector<Colour> colours = {{0, 0, 200}, {200, 40, 30}, {20, 20, 20}, {250, 240, 200},
+                                         {40, 160, 60}, {140, 140, 150}, {90, 10, 90}, {10, 200, 200}};
+    const auto index = [](int x, int y) { return static_cast<std::uint8_t>((x / 5 + y / 6 * 3 + (x + y) % 3) % 8); };
+    BmpLayout sheet{.width = 17, .height = 12, .bit_count = 8, .palette = colours, .pixels = {}};
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 17; ++x) sheet.pixels.push_back(index(x, y));
+    }
+    write_file(dir / "SHEET.BMP", build_bmp(sheet));
+    RunResult r = prep({"SHEET.BMP", "--tile", "5x6", "--size", "10x12", "-o", "T.QVK", "-o", "T.h", "-o", "T.png", "--print-map"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string report = r.out.substr(0, r.out.find('\n'));
+    const std::string map = r.out.substr(report.size() + 1, r.out.size() - report.size() - 2);
+    EXPECT_TRUE(report.starts_with("SHEET.BMP: 17 x 12 -> 10 x 12, 6 frames, art, none, levels ")) << report;
+    for (int tile = 0; tile < 6; ++tile) {
+        SCOPED_TRACE(tile);
+        BmpLayout alone{.width = 5, .height = 6, .bit_count = 8, .palette = colours, .pixels = {}};
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 5; ++x) alone.pixels.push_back(index(tile % 3 * 5 + x, tile / 3 * 6 + y));
+        }
+        const std::string name = "TILE" + std::to_string(tile);
+        write_file(dir / (name + ".BMP"), build_bmp(alone));
+        r = prep({name + ".BMP", "--size", "10x12", "--kind", "art", "--strict", "--map", map, "-q"}, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(dir / (name + ".QVK")), read_file(dir / ("T-00" + std::to_string(tile) + ".QVK")));
+    }
+    EXPECT_FALSE(fs::exists(dir / "T.QVK"));
+    EXPECT_FALSE(fs::exists(dir / "T-006.QVK"));
+    // The preview is a sheet of the frames in a row, a pixel apart.
+    const Bytes png = read_file(dir / "T.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png[19], 6 * 10 + 5);
+    EXPECT_EQ(png[23], 12);
+    // The header holds every frame, and compiles.
+    const Bytes header = read_file(dir / "T.h");
+    const std::string text(header.begin(), header.end());
+    for (const char* name : {"T_frame_count = 6;", "T_frames[6]", "T_frame_sizes[6]", "T_frame_delays_ms[6] = {0, 0, 0, 0, 0, 0};",
+                             "#define T_WIDTH 10", "#define T_HEIGHT 12"}) {
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    }
+    const char* cc = std::getenv("CC");
+    const std::string compiler = cc != nullptr && *cc != '\0' ? cc : "cc";
+    const RunResult compiled = run_program("/bin/sh", {"-c", compiler + " -Wall -Wextra -Werror -c -x c T.h -o T.o"}, dir.path());
+    if (compiled.exit_code != 127) {
+        EXPECT_EQ(compiled.exit_code, 0) << compiled.err;
+    }
+    // No whole tile: an invalid input.
+    r = prep({"SHEET.BMP", "--tile", "18x2", "--check"}, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "qvkprep: SHEET.BMP: the picture holds no whole tile of 18 x 2\n");
+}
+
 TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
 {
     TempDir dir;
@@ -415,6 +471,9 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {"--classic", "--levels", "spread", "A.BMP"},
         {"--classic", "--invert", "A.BMP"},
         {"--classic", "--dither-strength", "50", "A.BMP"},
+        {"--tile", "0x4", "A.BMP"},
+        {"--tile", "4", "A.BMP"},
+        {"--classic", "--tile", "4x4", "A.BMP"},
         {"-o", "A.jpg", "A.BMP"},
         {"-o", "X.QVK", "A.BMP", "A.BMP"},
         {"-o", "X.QVK", "-d", "out", "A.BMP"},

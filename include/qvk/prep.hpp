@@ -273,6 +273,20 @@ std::string c_identifier(std::string_view file_name);
 // Written by the core so that every platform gives the same bytes.
 std::vector<std::uint8_t> encode_preview_png(const LevelImage& image, const Greys& greys, int scale);
 
+// One C header for the frames of an animation or a sprite sheet, each frame
+// width x height and packed[i] its .QVK bytes: NAME_WIDTH, NAME_HEIGHT,
+// NAME_frame_count, NAME_frames[] (pointers to each frame's bytes),
+// NAME_frame_sizes[] and NAME_frame_delays_ms[] (0 for tiles).
+std::string encode_frames_c_header(std::string_view name, int width, int height,
+                                   std::span<const std::vector<std::uint8_t>> packed,
+                                   std::span<const int> delays_ms);
+
+// The frames in a row, left to right, frame_gap pixels of gap_level apart:
+// the picture for a preview of them all. Frames of other heights are
+// filled below with gap_level.
+constexpr int frame_gap = 1;
+LevelImage frame_sheet(std::span<const LevelImage> frames, int gap_level);
+
 // The mapping as a --map string: #rrggbb=L, comma separated.
 std::string map_text(std::span<const FixedColour> mapping);
 

@@ -151,6 +151,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
             ->check(CLI::Range(0, max_sharpen)),
         app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
     app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
+    auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
+                     ->type_name("WxH")
+                     ->check(checked([](const std::string& t) { return parse_tile(t) ? "" : "'" + t + "' is no tile size WxH"; }, ""));
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
                     ->check(checked(
@@ -172,6 +175,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* classic = app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps");
     for (CLI::Option* option : tone_options) classic->excludes(option);
     classic->excludes(strength)
+        ->excludes(tile)
         ->excludes(kind_option)
         ->excludes(levels_option)
         ->excludes(dither)
@@ -231,6 +235,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     if (!texts.kernel.empty()) options.kernel = kernel_words.at(texts.kernel);
     if (!texts.dither.empty()) options.dither = dither_words.at(texts.dither);
     if (!texts.kind.empty()) options.kind = kind_words.at(texts.kind);
+    if (const auto cut = parse_tile(texts.tile)) settings.tile = {cut->width, cut->height};
     if (!texts.levels.empty()) options.levels = level_words.at(texts.levels);
     options.rotate = texts.rotate;
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);

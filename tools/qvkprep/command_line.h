@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "naming.h"
 #include "option_values.h"
 #include "qvk/prep.hpp"
@@ -25,6 +26,7 @@ struct Settings {
     bool quiet = false;
     bool check = false;  // convert, write nothing
     bool print_map = false;
+    TileSize tile;  // --tile: the picture cut into frames
     std::optional<std::string> depfile;
 };
 

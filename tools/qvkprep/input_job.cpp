@@ -34,7 +34,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     std::string error;
     if (!read_whole_file(job.input, file, error)) return failure(exit_failed, job.input, error);
 
-    const Conversion conversion = convert_file(file, settings.pipeline);
+    const Conversion conversion = convert_file(file, settings.pipeline, settings.tile);
     if (!conversion.ok) return failure(exit_invalid, job.input, conversion.reason);
 
     if (!settings.check) {
@@ -45,11 +45,15 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         Outcome outcome;
         for (const Output& output : job.outputs) {
-            const std::vector<std::uint8_t> bytes =
-                output_bytes(conversion, output.kind, output.path, settings.pipeline.greys, settings.scale);
-            if (!write_file_atomically(output.path, bytes, error)) {
-                outcome.exit_code = exit_failed;
-                outcome.errors += error_line(output.path, error);
+            for (const FileBytes& written : output_files(conversion, output.kind, output.path, settings.pipeline.greys,
+                                                         settings.scale, settings.pipeline.background)) {
+                if (conversion.frames.size() > 1 && names_an_input(written.path, inputs)) {
+                    return failure(exit_failed, written.path, "is an input file; give another name");
+                }
+                if (!write_file_atomically(written.path, written.bytes, error)) {
+                    outcome.exit_code = exit_failed;
+                    outcome.errors += error_line(written.path, error);
+                }
             }
         }
         if (outcome.exit_code != exit_converted) return outcome;

@@ -44,6 +44,16 @@ std::optional<SizeArg> parse_size(const std::string& text)
     return SizeArg{*width, *height};
 }
 
+std::optional<SizeArg> parse_tile(const std::string& text)
+{
+    const std::vector<std::string_view> parts = split(text, 'x');
+    if (parts.size() != 2) return std::nullopt;
+    const std::optional<int> width = parse_int(parts[0], 1, max_tile_side);
+    const std::optional<int> height = parse_int(parts[1], 1, max_tile_side);
+    if (!width || !height) return std::nullopt;
+    return SizeArg{*width, *height};
+}
+
 std::optional<Greys> parse_greys(const std::string& text)
 {
     const std::vector<std::string_view> parts = split(text, ',');
