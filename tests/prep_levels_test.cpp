@@ -86,15 +86,15 @@ TEST(PrepLevels, FlatGreyUnderErrorDiffusionKeepsItsMeanLuminance)
 {
     // Atkinson passes on only 6/8 of the error: it is not here.
     for (const Dither dither : diffusions) {
-    for (const int value : {1, 12, 40, 90, 100, 150, 200, 230, 254}) {
-        const RgbaImage image = flat(screen_width, screen_height, grey(static_cast<std::uint8_t>(value)));
-        const Result result = reduced(image, with(dither));
-        double sum = 0;
-        for (const std::uint8_t level : result.image.levels) sum += linear_of(default_greys[level]);
-        const double mean = sum / static_cast<double>(result.image.levels.size());
-        EXPECT_NEAR(mean, linear_of(static_cast<std::uint8_t>(value)), 0.01 * qvk::prep::detail::linear_max)
-            << "grey " << value << ", dither " << static_cast<int>(dither);
-    }
+        for (const int value : {1, 12, 40, 90, 100, 150, 200, 230, 254}) {
+            const RgbaImage image = flat(screen_width, screen_height, grey(static_cast<std::uint8_t>(value)));
+            const Result result = reduced(image, with(dither));
+            double sum = 0;
+            for (const std::uint8_t level : result.image.levels) sum += linear_of(default_greys[level]);
+            const double mean = sum / static_cast<double>(result.image.levels.size());
+            EXPECT_NEAR(mean, linear_of(static_cast<std::uint8_t>(value)), 0.01 * qvk::prep::detail::linear_max)
+                << "grey " << value << ", dither " << static_cast<int>(dither);
+        }
     }
 }
 
@@ -138,17 +138,17 @@ TEST(PrepLevels, OrderedDitherDependsOnlyOnValueAndPosition)
         if (shared[i]) std::copy_n(first.pixels.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, second.pixels.begin() + static_cast<std::ptrdiff_t>(4 * i));
     }
     for (const Dither dither : {Dither::ordered, Dither::blue_noise}) {
-    const Options options = with(dither);
-    const Result a = reduced(first, options);
-    const Result b = reduced(second, options);
-    for (std::size_t i = 0; i < shared.size(); ++i) {
-        if (!shared[i]) continue;
-        EXPECT_EQ(a.image.levels[i], b.image.levels[i]) << "pixel " << i;
-        const int x = static_cast<int>(i % 40);
-        const int y = static_cast<int>(i / 40);
-        const Result alone = reduced(flat(40, 40, qvk::test::pixel(first, x, y)), options);
-        EXPECT_EQ(a.image.levels[i], level_at(alone.image, x, y)) << "pixel " << i << ", dither " << static_cast<int>(dither);
-    }
+        const Options options = with(dither);
+        const Result a = reduced(first, options);
+        const Result b = reduced(second, options);
+        for (std::size_t i = 0; i < shared.size(); ++i) {
+            if (!shared[i]) continue;
+            EXPECT_EQ(a.image.levels[i], b.image.levels[i]) << "pixel " << i;
+            const int x = static_cast<int>(i % 40);
+            const int y = static_cast<int>(i / 40);
+            const Result alone = reduced(flat(40, 40, qvk::test::pixel(first, x, y)), options);
+            EXPECT_EQ(a.image.levels[i], level_at(alone.image, x, y)) << "pixel " << i << ", dither " << static_cast<int>(dither);
+        }
     }
 }
 

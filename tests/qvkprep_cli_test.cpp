@@ -384,6 +384,30 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, photo, floyd-steinberg, ")) << r.out;
 }
 
+TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
+{
+    TempDir dir;
+    // A 16 x 16 sprite of the manual's five colours (blue, green, red), and
+    // a dim photograph; the format is read from the bytes, not the name.
+    const std::vector<Colour> colours = {{0x2c, 0x1c, 0x1a}, {0x5d, 0x27, 0x5d}, {0x53, 0x3e, 0xb1}, {0x57, 0x7d, 0xef}, {255, 255, 255}};
+    BmpLayout sprite{.width = 16, .height = 16, .bit_count = 8, .palette = colours, .pixels = {}};
+    for (int i = 0; i < 256; ++i) sprite.pixels.push_back(static_cast<std::uint8_t>((i % 16 / 4 + i / 64) % 5));
+    write_file(dir / "sprite.png", build_bmp(sprite));
+    std::mt19937 random(5);
+    write_file(dir / "dusk.jpg", random_bitmap(random, 40, 30, 200));
+    const std::vector<std::vector<std::string>> commands = {
+        {"sprite.png", "--size", "64x64", "-o", "sprite.h", "-o", "preview.png", "--print-map"},
+        {"--strict", "--map", "#1a1c2c=0,#5d275d=1,#b13e53=2,#ef7d57=3,#ffffff=4", "sprite.png", "-o", "sprite.h"},
+        {"--auto-level", "--gamma", "1.4", "--dither", "blue-noise", "dusk.jpg"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult r = prep(args, dir);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK"}));
+}
+
 TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
 {
     TempDir dir;

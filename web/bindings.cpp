@@ -50,6 +50,11 @@ const char* dither_name(Dither dither)
     case Dither::ordered: return "ordered";
     case Dither::floyd_steinberg: return "floyd-steinberg";
     case Dither::atkinson: return "atkinson";
+    case Dither::jarvis: return "jarvis";
+    case Dither::stucki: return "stucki";
+    case Dither::sierra: return "sierra";
+    case Dither::sierra_lite: return "sierra-lite";
+    case Dither::blue_noise: return "blue-noise";
     }
     return "none";
 }
