@@ -209,7 +209,9 @@ RgbaImage resample(const RgbaImage& input, const Options& options);
 // The second half, on a picture already at its target size: alpha composited
 // over the background level's grey, luminance, tone, levels, padding rows.
 // Ignores the size, fit, rotate and kernel options; an automatic kind is
-// decided on fitted.
+// decided on fitted, which for a photograph shrunk to a few pixels may say
+// art: give options.kind = picture_kind(input, options) for what prepare()
+// does.
 Result reduce(const RgbaImage& fitted, const Options& options);
 
 // Frames: sprite sheets and animations -----------------------------------------
