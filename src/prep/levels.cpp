@@ -291,19 +291,21 @@ int bayer_rank(int x, int y)
     return bayer[static_cast<std::size_t>(y % bayer_size)][static_cast<std::size_t>(x % bayer_size)];
 }
 
-Kind colour_kind(const RgbaImage& picture)
+Kind colour_kind(std::span<const RgbaImage> pictures)
 {
     std::array<std::uint32_t, art_max_colours> seen{};
     std::size_t count = 0;
-    const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t* p = picture.pixels.data() + i * rgba_channels;
-        if (p[3] < opaque_alpha) continue;
-        const std::uint32_t rgb = rgb_of(p);
-        const auto end = seen.begin() + static_cast<std::ptrdiff_t>(count);
-        if (std::find(seen.begin(), end, rgb) != end) continue;
-        if (count == seen.size()) return Kind::photo;
-        seen[count++] = rgb;
+    for (const RgbaImage& picture : pictures) {
+        const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint8_t* p = picture.pixels.data() + i * rgba_channels;
+            if (p[3] < opaque_alpha) continue;
+            const std::uint32_t rgb = rgb_of(p);
+            const auto end = seen.begin() + static_cast<std::ptrdiff_t>(count);
+            if (std::find(seen.begin(), end, rgb) != end) continue;
+            if (count == seen.size()) return Kind::photo;
+            seen[count++] = rgb;
+        }
     }
     return Kind::art;
 }

@@ -92,7 +92,7 @@ Size target_size(int width, int height, const Options& options)
 Kind picture_kind(const RgbaImage& input, const Options& options)
 {
     if (options.kind != Kind::automatic) return options.kind;
-    return valid_picture(input) ? detail::colour_kind(input) : Kind::art;
+    return valid_picture(input) ? detail::colour_kind(std::span(&input, 1)) : Kind::art;
 }
 
 RgbaImage resample(const RgbaImage& input, const Options& options)
@@ -162,25 +162,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
         return frames;
     }
     // One kind for all: art only when all frames' colours together are few.
-    Kind kind = options.kind;
-    if (kind == Kind::automatic) {
-        RgbaImage all{inputs[0].width, 0, {}};
-        for (const RgbaImage& input : inputs) {
-            if (input.width != all.width) {
-                all = {};
-                break;
-            }
-            all.height += input.height;
-            all.pixels.insert(all.pixels.end(), input.pixels.begin(),
-                              input.pixels.begin() + static_cast<std::ptrdiff_t>(input.width * input.height * detail::rgba_channels));
-        }
-        kind = Kind::art;
-        if (all.height == 0) {
-            for (const RgbaImage& input : inputs) kind = detail::colour_kind(input) == Kind::photo ? Kind::photo : kind;
-        } else {
-            kind = detail::colour_kind(all);
-        }
-    }
+    const Kind kind = options.kind != Kind::automatic ? options.kind : detail::colour_kind(inputs);
     Options shared = options;
     shared.kind = kind;
     if (shared.dither == Dither::automatic && kind == Kind::photo) shared.dither = Dither::blue_noise;
