@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "packed_image.h"
+#include "option_words.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
@@ -18,45 +19,15 @@ namespace {
 using emscripten::val;
 using namespace qvk::prep;
 
-Fit fit_named(const std::string& name)
+// The word of an option as qvkprep reads it; any other word is an error
+// thrown to the page, never a quiet default.
+template <typename Named>
+auto option_word(const val& js, const char* option, Named named)
 {
-    if (name == "cover") return Fit::cover;
-    if (name == "stretch") return Fit::stretch;
-    return Fit::contain;
-}
-
-Kernel kernel_named(const std::string& name)
-{
-    if (name == "nearest") return Kernel::nearest;
-    if (name == "box") return Kernel::box;
-    if (name == "linear") return Kernel::linear;
-    return Kernel::lanczos3;
-}
-
-Dither dither_named(const std::string& name)
-{
-    if (name == "none") return Dither::none;
-    if (name == "ordered") return Dither::ordered;
-    if (name == "floyd-steinberg") return Dither::floyd_steinberg;
-    if (name == "atkinson") return Dither::atkinson;
-    return Dither::automatic;
-}
-
-const char* dither_name(Dither dither)
-{
-    switch (dither) {
-    case Dither::automatic: return "auto";
-    case Dither::none: return "none";
-    case Dither::ordered: return "ordered";
-    case Dither::floyd_steinberg: return "floyd-steinberg";
-    case Dither::atkinson: return "atkinson";
-    case Dither::jarvis: return "jarvis";
-    case Dither::stucki: return "stucki";
-    case Dither::sierra: return "sierra";
-    case Dither::sierra_lite: return "sierra-lite";
-    case Dither::blue_noise: return "blue-noise";
-    }
-    return "none";
+    const std::string word = js[option].as<std::string>();
+    const auto value = named(word);
+    if (!value) val::global("Error").new_(std::string("unknown ") + option + " '" + word + "'").throw_();
+    return *value;
 }
 
 const char* status_name(Status status)
@@ -76,13 +47,13 @@ Options options_from(const val& js)
     Options options;
     options.width = js["width"].as<int>();
     options.height = js["height"].as<int>();
-    options.fit = fit_named(js["fit"].as<std::string>());
+    options.fit = option_word(js, "fit", tooling::fit_named);
     options.rotate = js["rotate"].as<int>();
-    options.kernel = kernel_named(js["kernel"].as<std::string>());
+    options.kernel = option_word(js, "kernel", tooling::kernel_named);
     options.background = js["background"].as<int>();
     const val greys = js["greys"];
     for (int i = 0; i < level_count; ++i) options.greys[i] = static_cast<std::uint8_t>(greys[i].as<int>());
-    options.dither = dither_named(js["dither"].as<std::string>());
+    options.dither = option_word(js, "dither", tooling::dither_named);
     const val map = js["map"];
     const int entries = map["length"].as<int>();
     for (int i = 0; i < entries; ++i) {
@@ -114,16 +85,20 @@ public:
     val update(const val& js)
     {
         options_ = options_from(js);
+        // The kind of the whole picture, as qvkprep decides it, before the
+        // resampling (whose automatic kernel follows it) makes new colours.
+        options_.kind = picture_kind(source_, options_);
         const bool resample_again = !resampled_valid_ || options_.width != shaped_by_.width ||
                                     options_.height != shaped_by_.height || options_.fit != shaped_by_.fit ||
-                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel;
+                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel ||
+                                    options_.kind != shaped_by_.kind;
         if (resample_again) {
             resampled_ = resample(source_, options_);
             shaped_by_ = options_;
             resampled_valid_ = true;
         }
         result_ = reduce(resampled_, options_);
-        packed_ = result_.status == Status::ok ? qvk::studio::packed_image(result_.image) : std::vector<std::uint8_t>{};
+        packed_ = result_.status == Status::ok ? qvk::encode_levels(result_.image.levels, result_.image.width, result_.image.height) : std::vector<std::uint8_t>{};
         // Strict refused a colour: the preview shows the picture as it would be
         // without strict, so that the page never goes blank.
         shown_ = result_.image;
@@ -140,7 +115,7 @@ public:
         out.set("resampled", resample_again);
         out.set("width", shown_.width);
         out.set("height", shown_.height);
-        out.set("ditherUsed", std::string(dither_name(result_.dither_used)));
+        out.set("ditherUsed", std::string(tooling::word_of(result_.dither_used)));
         out.set("packedSize", static_cast<double>(packed_.size()));
         val unmapped = val::object();
         unmapped.set("rgb", result_.unmapped.rgb);
@@ -155,6 +130,29 @@ public:
     // the picture's without strict.
     val levels() const { return bytes_to_js(shown_.levels.data(), shown_.levels.size()); }
     val packed() const { return bytes_to_js(packed_.data(), packed_.size()); }
+
+    val band() const
+    {
+        const LevelImage& image = result_.image;
+        std::vector<std::uint8_t> bytes(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
+        std::size_t written = 0;
+        if (qvk::encode_band_image(image.levels, image.width, image.height, bytes, written) != qvk::Status::ok) {
+            written = 0;
+        }
+        return bytes_to_js(bytes.data(), written);
+    }
+
+    // The picture at its target size, before levels: the page's source view,
+    // as tall as the levels, so transparent (the background) in their
+    // padding rows.
+    val fitted() const
+    {
+        std::vector<std::uint8_t> pixels = resampled_.pixels;
+        if (shown_.width == resampled_.width && shown_.height > resampled_.height) {
+            pixels.resize(static_cast<std::size_t>(shown_.width) * static_cast<std::size_t>(shown_.height) * 4, 0);
+        }
+        return bytes_to_js(pixels.data(), pixels.size());
+    }
 
     val bitmap() const
     {
@@ -195,6 +193,8 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
         .function("update", &Studio::update)
         .function("levels", &Studio::levels)
         .function("packed", &Studio::packed)
+        .function("band", &Studio::band)
+        .function("fitted", &Studio::fitted)
         .function("bitmap", &Studio::bitmap)
         .function("previewPng", &Studio::preview_png)
         .function("cHeader", &Studio::c_header);

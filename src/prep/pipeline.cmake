@@ -21,6 +21,6 @@ endif()
 # Writes blue_noise_table.inc (run it and commit its output when the
 # void-and-cluster code changes; a test compares the two).
 if(NOT CMAKE_CROSSCOMPILING)
-  add_executable(qvk_make_blue_noise ${CMAKE_CURRENT_LIST_DIR}/make_blue_noise.cpp)
-  target_link_libraries(qvk_make_blue_noise PRIVATE qvk)
+  add_executable(qvk_make_blue_noise ${CMAKE_CURRENT_LIST_DIR}/generate/make_blue_noise.cpp)
+  target_link_libraries(qvk_make_blue_noise PRIVATE qvk qvk_internal)
 endif()

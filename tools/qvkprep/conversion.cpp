@@ -5,10 +5,13 @@
 #include <utility>
 
 #include "classic.h"
-#include "decode.h"
+#include "decode/decode.h"
 #include "qvk/qvk.h"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
+
+using namespace qvk::prep;
+
 namespace {
 
 bool is_quarter_turn(int rotate)
@@ -85,6 +88,22 @@ bool pack(Holder& conversion, std::string& reason)
     return true;
 }
 
+// The packed image of levels, through the format core.
+bool encode_levels(Conversion& conversion, std::string& reason)
+{
+    const LevelImage& image = conversion.image;
+    conversion.packed.resize(qvk_encode_levels_bound(image.width, image.height));
+    std::size_t written = 0;
+    const int status = qvk_encode_levels(image.levels.data(), image.width, image.height, conversion.packed.data(),
+                                         conversion.packed.size(), &written);
+    if (status != 0) {
+        reason = qvk_error_text(status);
+        return false;
+    }
+    conversion.packed.resize(written);
+    return true;
+}
+
 // The levels that a band image holds, cut to the picture's own height (the
 // last band may hold padding rows).
 LevelImage levels_of(const ClassicBitmap& bitmap)
@@ -152,9 +171,7 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
     // Tiles are cut from the picture as the file stores it.
     Decoded decoded = decode_image(file, tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options));
     if (!decoded.ok) {
-        // The decoders name the format first where they know it.
-        const bool named = decoded.format == "unknown" || decoded.reason.starts_with(decoded.format + ":");
-        conversion.reason = named ? decoded.reason : decoded.format + ": " + decoded.reason;
+        conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
     conversion.in_width = decoded.stored_width;
@@ -172,7 +189,7 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
     conversion.dither_used = result.dither_used;
     conversion.mapping = std::move(result.mapping);
     conversion.image = std::move(result.image);
-    conversion.ok = encode_and_pack(conversion, conversion.reason) && pack(conversion, conversion.reason);
+    conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
     return conversion;
 }
 
@@ -251,4 +268,4 @@ std::array<std::size_t, level_count> level_counts(const LevelImage& image)
     return counts;
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 namespace {
 
 struct KindName {
@@ -87,4 +87,4 @@ std::vector<Output> outputs_for(const std::string& input, const OutputPlan& plan
     return outputs;
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

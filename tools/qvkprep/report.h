@@ -6,13 +6,7 @@
 
 #include "conversion.h"
 
-namespace qvk::prep::cli {
-
-// The --dither word of a method: none, ordered, floyd-steinberg, atkinson (auto for automatic).
-const char* dither_word(Dither dither);
-
-// art or photo.
-const char* kind_word(Kind kind);
+namespace qvkprep {
 
 // "NAME: W x H -> w x h, KIND, DITHER, levels A% B% C% D% E%, P bytes packed"
 // w x h is the stored size, padding rows included; KIND, DITHER is the kind
@@ -20,4 +14,4 @@ const char* kind_word(Kind kind);
 // of levels 0 (darkest) to 4, each rounded to the nearest whole percent.
 std::string report_line(const std::string& name, const Conversion& conversion, bool classic);
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -195,9 +195,11 @@ test('every control and download is labelled and reached with the Tab key', asyn
 });
 
 test('screenshot', async () => {
-  const { page } = await loadPicture(scene(), 'scene', { dither: 'floyd-steinberg', zoom: 3 });
+  const { page } = await loadPicture(scene(), 'scene', { dither: 'floyd-steinberg', zoom: 'fit' });
+  // The desktop size the page is laid out for: everything but the options in view.
+  await afterUpdate(page, () => page.setViewport({ width: 1280, height: 800 }));
   const path = process.env.QVK_WEB_SCREENSHOT || join(work, 'qvkstudio.png');
-  const shot = await page.screenshot({ fullPage: true });
+  const shot = await page.screenshot();
   writeFileSync(path, shot);
   assert.deepEqual([...shot.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
   await page.close();

@@ -1,0 +1,21 @@
+# SPDX-License-Identifier: MIT
+# The tools' shared support (src/tooling), over the core library.
+
+# The option words: pure, so that the web page reads its options with the
+# same words and the same refusals as qvkprep.
+add_library(qvk_option_words STATIC ${CMAKE_CURRENT_LIST_DIR}/option_words.cpp)
+target_include_directories(qvk_option_words PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(qvk_option_words PUBLIC qvk)
+
+# Files (POSIX), the depfile and the libpng previews, for qvkprep and
+# qvkview, which both need libpng; without it neither is built.
+if(NOT EMSCRIPTEN AND NOT WIN32)
+  find_package(PNG GLOBAL)  # GLOBAL: the tests read the previews back with libpng
+  if(PNG_FOUND)
+    add_library(qvk_tooling STATIC
+      ${CMAKE_CURRENT_LIST_DIR}/files.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
+    target_link_libraries(qvk_tooling PUBLIC qvk_option_words PNG::PNG)
+  endif()
+endif()
