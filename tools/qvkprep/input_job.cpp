@@ -25,7 +25,7 @@ std::string error_line(const std::string& name, const std::string& reason)
 
 Outcome failure(ExitCode exit_code, const std::string& name, const std::string& reason)
 {
-    return {exit_code, {}, error_line(name, reason)};
+    return {exit_code, {}, error_line(name, reason), {}};
 }
 
 bool names_an_input(const std::string& path, const std::vector<FileIdentity>& inputs)
@@ -44,7 +44,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
                        "larger than any picture qvkprep converts (more than " + std::to_string(max_input_size) + " bytes)");
     }
 
-    const Conversion conversion = convert_file(file, settings.pipeline);
+    const Conversion conversion = convert_file(file, settings.pipeline, settings.tile);
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     if (!settings.check) {
@@ -55,16 +55,22 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         Outcome outcome;
         for (const Output& output : job.outputs) {
-            const std::vector<std::uint8_t> bytes =
-                output_bytes(conversion, output.kind, output.path, settings.pipeline.greys, settings.scale);
-            if (const tooling::Result<> written = tooling::write_file_atomically(output.path, bytes); !written) {
-                outcome.exit_code = ExitCode::failed;
-                outcome.errors += error_line(output.path, written.message());
+            for (const FileBytes& written : output_files(conversion, output.kind, output.path, settings.pipeline.greys,
+                                                         settings.scale, settings.pipeline.background)) {
+                if (conversion.frames.size() > 1 && names_an_input(written.path, inputs)) {
+                    return failure(ExitCode::failed, written.path, "is an input file; give another name");
+                }
+                if (const tooling::Result<> done = tooling::write_file_atomically(written.path, written.bytes); !done) {
+                    outcome.exit_code = ExitCode::failed;
+                    outcome.errors += error_line(written.path, done.message());
+                }
             }
         }
         if (outcome.exit_code != ExitCode::converted) return outcome;
     }
-    return {ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}};
+    Outcome outcome{ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}, {}};
+    if (settings.print_map) outcome.map = map_text(conversion.mapping);
+    return outcome;
 }
 
 }  // namespace

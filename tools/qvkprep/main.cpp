@@ -122,6 +122,7 @@ ExitCode run(const Settings& settings)
             progress.clear();
             std::fputs(outcome.errors.c_str(), stderr);
             if (!settings.quiet && !outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
+            if (settings.print_map && !outcome.report.empty()) std::printf("%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
             progress.show(i + 1);
         });
