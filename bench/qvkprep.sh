@@ -22,6 +22,9 @@ max_photo_kib=$((64 * 1024))
 min_single_ratio=20
 min_batch_ratio=50
 min_batch_vs_loop=3
+# The other dithers on the photo: at most this many times Floyd-Steinberg's time.
+max_dither_ratio=1.2
+dithers=(blue-noise jarvis stucki sierra sierra-lite)
 sprite_count=1000
 photo_size=4000x3000  # 12 megapixels
 warmup=3
@@ -75,8 +78,16 @@ hyperfine --time-unit millisecond --warmup 0 --runs "$loop_runs" --style none --
     -n "loop of qvkprep" "for f in sprites/*.png; do $q -q --dither floyd-steinberg \"\$f\" -o out/loop.QVK; done" \
     -n "loop of convert" "for f in sprites/*.png; do $m \"\$f\" $im_args BMP3:out/loop.bmp; done" \
     >/dev/null
+dither_commands=(-n "floyd-steinberg" "$q --dither floyd-steinberg photo.jpg -o photo.QVK")
+for dither in "${dithers[@]}"; do dither_commands+=(-n "$dither" "$q --dither $dither photo.jpg -o photo.QVK"); done
+hyperfine -N --time-unit millisecond --warmup "$warmup" --runs "$runs" --style none --export-csv "$work/dithers.csv" \
+    --export-markdown "$work/dithers.md" "${dither_commands[@]}" >/dev/null
 cat "$work/single.md"
 tail -n +3 "$work/loops.md"
+say ""
+say "qvkprep photo.jpg with each dither"
+say ""
+cat "$work/dithers.md"
 
 peak_kib=$(/usr/bin/time -v "$qvkprep" --dither floyd-steinberg photo.jpg -o photo.QVK 2>&1 >/dev/null |
     sed -n 's/.*Maximum resident set size (kbytes): *//p' || true)
@@ -101,3 +112,9 @@ fi
 line "one 64 x 64 PNG per process, against convert" "$single" "$min_single_ratio"
 line "$sprite_count 64 x 64 PNGs in one call, against a shell loop of convert" "$batch" "$min_batch_ratio"
 line "$sprite_count 64 x 64 PNGs in one call, against a shell loop of qvkprep" "$batch_loop" "$min_batch_vs_loop"
+fs_mean=$(mean_of dithers "floyd-steinberg")
+for dither in "${dithers[@]}"; do
+    slower=$(awk -v a="$(mean_of dithers "$dither")" -v b="$fs_mean" 'BEGIN { printf "%.2f", a / b }')
+    if awk -v r="$slower" -v g="$max_dither_ratio" 'BEGIN { exit !(r <= g) }'; then mark="met   "; else mark=missed; fi
+    say "  $mark  12-megapixel JPEG, --dither $dither: $slower times floyd-steinberg's time (goal: at most $max_dither_ratio)"
+done

@@ -85,9 +85,13 @@ public:
     val update(const val& js)
     {
         options_ = options_from(js);
+        // The kind of the whole picture, as qvkprep decides it, before the
+        // resampling (whose automatic kernel follows it) makes new colours.
+        options_.kind = picture_kind(source_, options_);
         const bool resample_again = !resampled_valid_ || options_.width != shaped_by_.width ||
                                     options_.height != shaped_by_.height || options_.fit != shaped_by_.fit ||
-                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel;
+                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel ||
+                                    options_.kind != shaped_by_.kind;
         if (resample_again) {
             resampled_ = resample(source_, options_);
             shaped_by_ = options_;
@@ -138,8 +142,17 @@ public:
         return bytes_to_js(bytes.data(), written);
     }
 
-    // The picture at its target size, before levels: the page's source view.
-    val fitted() const { return bytes_to_js(resampled_.pixels.data(), resampled_.pixels.size()); }
+    // The picture at its target size, before levels: the page's source view,
+    // as tall as the levels, so transparent (the background) in their
+    // padding rows.
+    val fitted() const
+    {
+        std::vector<std::uint8_t> pixels = resampled_.pixels;
+        if (shown_.width == resampled_.width && shown_.height > resampled_.height) {
+            pixels.resize(static_cast<std::size_t>(shown_.width) * static_cast<std::size_t>(shown_.height) * 4, 0);
+        }
+        return bytes_to_js(pixels.data(), pixels.size());
+    }
 
     val bitmap() const
     {

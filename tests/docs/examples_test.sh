@@ -3,7 +3,7 @@
 # Every command that README.md, docs/*.md and the manual pages' EXAMPLES
 # show, run as a reader runs it: page by page, in order, in a temporary
 # folder that holds the bundled pictures (examples/, and photo.jpg,
-# sprite.png, dusk.jpg (the photo again), PIC.BMP and art/ beside it), and
+# scene.png, sprite.png, dusk.jpg (the photo again), PIC.BMP and art/ beside it), and
 # build/ with the programs, which are also on the PATH; libqvk is installed
 # into a prefix that pkg-config and CMake find. and build/ with the programs, which
 # are also on the PATH. How a page marks its commands:
@@ -51,7 +51,7 @@ fresh() {
   work=$page_folder
   mkdir -p "$work/build/tools/qvkview" "$work/home" "$work/art"
   cp -r "$source_dir/examples" "$work/examples"
-  cp "$source_dir/examples/photo.jpg" "$source_dir/examples/sprite.png" "$work/"
+  cp "$source_dir/examples/photo.jpg" "$source_dir/examples/sprite.png" "$source_dir/examples/scene.png" "$work/"
   cp "$source_dir/examples/HILLS.BMP" "$work/PIC.BMP"
   cp "$source_dir/examples/sprite.png" "$work/art/sprite.png"
   cp "$source_dir/examples/photo.jpg" "$work/art/photo.jpg"

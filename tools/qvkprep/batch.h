@@ -19,6 +19,7 @@ struct Outcome {
     std::string errors;  // whole lines for standard error
     std::string notes;   // whole lines for standard error unless -q: outputs kept by -n
     std::string details; // whole lines for -v: the files written
+    std::string map;     // --print-map: the --map string, without its newline
 };
 
 // Runs work(i) for every i below count on up to threads threads (each i

@@ -15,7 +15,13 @@
 namespace qvkprep {
 namespace {
 
+using qvk::prep::full_strength;
 using qvk::prep::level_count;
+using qvk::prep::max_gamma;
+using qvk::prep::max_sharpen;
+using qvk::prep::max_tone_step;
+using qvk::prep::min_gamma;
+using qvk::prep::Tone;
 using tooling::Choice;
 using tooling::parse_greys;
 using tooling::parse_int;
@@ -43,7 +49,7 @@ CLI::Validator one_of(Named named, Choice choice)
 }
 
 struct Texts {
-    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile;
+    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile;
     int rotate = 0;
 };
 
@@ -73,9 +79,36 @@ void plain_option_texts(CLI::App& app)
     }
 }
 
-// Groups one blank line apart, the inputs in the usage line alone.
+constexpr std::size_t help_width = 80;         // a terminal's columns
+constexpr std::size_t help_name_column = 30;   // where the descriptions begin
+
+// Words of text in lines of at most width characters, joined by newlines
+// (the formatter indents what follows a newline to the description column).
+std::string wrapped(const std::string& text, std::size_t width)
+{
+    std::string lines, line;
+    for (const std::string_view word : split(text, ' ')) {
+        for (const std::string_view piece : split(word, '\n')) {
+            if (piece.empty()) continue;
+            if (!line.empty() && line.size() + 1 + piece.size() > width) {
+                lines += line + "\n";
+                line.clear();
+            }
+            if (!line.empty()) line += ' ';
+            line.append(piece);
+        }
+    }
+    return lines + line;
+}
+
+// Groups one blank line apart, the inputs in the usage line alone, the
+// descriptions wrapped to the terminal's width.
 class HelpFormatter : public CLI::Formatter {
 public:
+    std::string make_option_desc(const CLI::Option* option) const override
+    {
+        return wrapped(option->get_description(), help_width - help_name_column);
+    }
     std::string make_usage(const CLI::App* app, std::string name) const override
     {
         return CLI::Formatter::make_usage(app, std::move(name)) + "\n";
@@ -98,9 +131,9 @@ const std::map<std::string, std::string, std::less<>> group_of = {
     {"map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
     {"contrast", "Levels"}, {"gamma", "Levels"}, {"sharpen", "Levels"}, {"invert", "Levels"},
     {"output", "Outputs"}, {"scale", "Outputs"}, {"directory", "Outputs"}, {"format", "Outputs"}, {"depfile", "Outputs"},
-    {"no-clobber", "Outputs"}, {"check", "Outputs"},
+    {"no-clobber", "Outputs"}, {"check", "Outputs"}, {"print-map", "Outputs"},
     {"jobs", "Console and run"}, {"quiet", "Console and run"}, {"verbose", "Console and run"},
-    {"print-map", "Console and run"}, {"help", "Console and run"}, {"version", "Console and run"},
+    {"help", "Console and run"}, {"version", "Console and run"},
 };
 
 void group_options(CLI::App& app)
@@ -135,7 +168,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     CLI::App app(description, std::string(program_name));
     app.footer(footer);
     app.formatter(std::make_shared<HelpFormatter>());
-    app.get_formatter()->column_width(30);
+    app.get_formatter()->column_width(help_name_column);
     app.allow_extras();  // an unknown option is answered below, with the nearest known one
     app.add_option("INPUT", settings.inputs, "Pictures to convert")->required();
 
@@ -149,7 +182,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
         ->check(CLI::IsMember({0, 90, 180, 270}));
-    app.add_option("--kernel", texts.kernel, "Resampling: nearest (pixel art), box, linear or lanczos3 (default)")
+    app.add_option("--kernel", texts.kernel, "Resampling: auto (default: nearest for art, lanczos3 for photos), nearest, box, linear or lanczos3")
         ->type_name("KERNEL")
         ->check(one_of(tooling::kernel_named, Choice::kernel));
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
@@ -158,14 +191,52 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* greys = app.add_option("--greys", texts.greys, "The panel's five shades as sRGB values (default 0,64,128,191,255)")
         ->type_name("G0,G1,G2,G3,G4")
         ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""));
-    auto* dither = app.add_option("--dither", texts.dither, "auto (default), none, ordered, floyd-steinberg or atkinson")
+    auto* dither = app.add_option("--dither", texts.dither,
+                                  "auto (default: none for art, floyd-steinberg for photos), none, ordered, blue-noise,\n"
+                                  "floyd-steinberg, atkinson, jarvis, stucki, sierra or sierra-lite")
                        ->type_name("METHOD")
                        ->check(one_of(tooling::dither_named, Choice::dither));
+    auto* strength = app.add_option("--dither-strength", settings.pipeline.dither_strength,
+                                    "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
+                         ->type_name("PERCENT")
+                         ->check(CLI::Range(0, full_strength));
+    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours), art or photo")
+                     ->type_name("KIND")
+                     ->check(one_of(tooling::kind_named, Choice::kind));
+    auto* levels_option = app.add_option("--levels", texts.levels,
+                                  "Colours to levels without dither: auto (default: spread for art), nearest or spread")
+                       ->type_name("RULE")
+                       ->check(one_of(tooling::levels_named, Choice::levels));
+    Tone& tone = settings.pipeline.tone;
+    std::vector<CLI::Option*> tone_options = {
+        app.add_flag("--auto-level", tone.auto_level, "Stretch the 0.5% and 99.5% lightness percentiles to black and white"),
+        app.add_option("--brightness", tone.brightness, "Add N to the lightness (L*), -100 to 100")
+            ->type_name("N")
+            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+        app.add_option("--contrast", tone.contrast, "Lightness away from mid grey by (100 + N)%, -100 to 100")
+            ->type_name("N")
+            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+        app.add_option("--gamma", tone.gamma, "Lightness to the power 1/G, 0.25 to 4 (above 1 lighter)")
+            ->type_name("G")
+            ->check(CLI::Range(min_gamma, max_gamma)),
+        app.add_option("--sharpen", tone.sharpen, "Unsharp mask of radius 1, 0 to 300 percent")
+            ->type_name("AMOUNT")
+            ->check(CLI::Range(0, max_sharpen)),
+        app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
+    app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
+    auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
+                     ->type_name("WxH")
+                     ->check(checked([](const std::string& t) { return tooling::parse_tile(t) ? "" : "'" + t + "' is no tile size WxH"; }, ""));
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
                     ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
     auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
-    app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps")
+    auto* classic = app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps");
+    for (CLI::Option* option : tone_options) classic->excludes(option);
+    classic->excludes(strength)
+        ->excludes(tile)
+        ->excludes(kind_option)
+        ->excludes(levels_option)
         ->excludes(dither)
         ->excludes(map)
         ->excludes(strict)
@@ -242,6 +313,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     if (!texts.fit.empty()) options.fit = *tooling::fit_named(texts.fit);
     if (!texts.kernel.empty()) options.kernel = *tooling::kernel_named(texts.kernel);
     if (!texts.dither.empty()) options.dither = *tooling::dither_named(texts.dither);
+    if (!texts.kind.empty()) options.kind = *tooling::kind_named(texts.kind);
+    if (!texts.levels.empty()) options.levels = *tooling::levels_named(texts.levels);
+    if (const auto cut = tooling::parse_tile(texts.tile)) settings.tile = {cut->width, cut->height};
     options.rotate = texts.rotate;
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);

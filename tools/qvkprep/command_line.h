@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "exit_code.h"
 #include "naming.h"
 #include "qvk/prep.hpp"
@@ -26,6 +27,8 @@ struct Settings {
     bool verbose = false;     // -v: also every file written
     bool no_clobber = false;  // -n: existing outputs are kept
     bool check = false;  // convert, write nothing
+    bool print_map = false;
+    TileSize tile;  // --tile: the picture cut into frames
     std::optional<std::string> depfile;
 };
 

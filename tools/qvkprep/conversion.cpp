@@ -57,7 +57,8 @@ std::string pipeline_reason(const Result& result)
 }
 
 // The band image and the packed image of levels, through the format core.
-bool encode_and_pack(Conversion& conversion, std::string& reason)
+template <typename Holder>
+bool encode_and_pack(Holder& conversion, std::string& reason)
 {
     const LevelImage& image = conversion.image;
     conversion.band_image.resize(qvk_band_image_size(image.width, image.height));
@@ -72,7 +73,8 @@ bool encode_and_pack(Conversion& conversion, std::string& reason)
     return true;
 }
 
-bool pack(Conversion& conversion, std::string& reason)
+template <typename Holder>
+bool pack(Holder& conversion, std::string& reason)
 {
     conversion.packed.resize(qvk_packed_bound(conversion.band_image.size()));
     std::size_t written = 0;
@@ -118,9 +120,39 @@ LevelImage levels_of(const ClassicBitmap& bitmap)
     return {bitmap.width, bitmap.height, std::move(levels)};
 }
 
+// The tiles of the picture as frames of one decision.
+bool convert_tiles(const RgbaImage& sheet, const Options& options, TileSize tile, Conversion& conversion)
+{
+    const std::vector<RgbaImage> tiles = cut_tiles(sheet, tile.width, tile.height);
+    if (tiles.empty()) {
+        conversion.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
+        return false;
+    }
+    FramesResult result = prepare_frames(tiles, options);
+    if (result.status != Status::ok) {
+        Result single;
+        single.status = result.status;
+        single.unmapped = result.unmapped;
+        conversion.reason = pipeline_reason(single);
+        return false;
+    }
+    conversion.kind_used = result.kind_used;
+    conversion.dither_used = result.dither_used;
+    conversion.mapping = std::move(result.mapping);
+    for (LevelImage& image : result.frames) {
+        Frame frame{std::move(image), {}, {}};
+        if (!encode_and_pack(frame, conversion.reason) || !pack(frame, conversion.reason)) return false;
+        conversion.frames.push_back(std::move(frame));
+    }
+    conversion.image = conversion.frames.front().image;
+    conversion.band_image = conversion.frames.front().band_image;
+    conversion.packed = conversion.frames.front().packed;
+    return true;
+}
+
 }  // namespace
 
-Conversion convert_file(std::span<const std::uint8_t> file, const Options& options)
+Conversion convert_file(std::span<const std::uint8_t> file, const Options& options, TileSize tile)
 {
     Conversion conversion;
     std::string reason;
@@ -136,19 +168,26 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         }
     }
 
-    Decoded decoded = decode_image(file, decode_hint(options));
+    // Tiles are cut from the picture as the file stores it.
+    Decoded decoded = decode_image(file, tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options));
     if (!decoded.ok) {
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
     conversion.in_width = decoded.stored_width;
     conversion.in_height = decoded.stored_height;
+    if (tile.width > 0) {
+        conversion.ok = convert_tiles(decoded.image, options, tile, conversion);
+        return conversion;
+    }
     Result result = prepare(decoded.image, options);
     if (result.status != Status::ok) {
         conversion.reason = pipeline_reason(result);
         return conversion;
     }
+    conversion.kind_used = result.kind_used;
     conversion.dither_used = result.dither_used;
+    conversion.mapping = std::move(result.mapping);
     conversion.image = std::move(result.image);
     conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
     return conversion;
@@ -173,6 +212,51 @@ std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind 
         return encode_preview_png(conversion.image, greys, scale);
     }
     return {};
+}
+
+std::string numbered_path(const std::string& path, std::size_t number)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    const std::size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "-%03zu", number);
+    return path.substr(0, at) + digits + path.substr(at);
+}
+
+std::vector<FileBytes> output_files(const Conversion& conversion, OutputKind kind, const std::string& output_path,
+                                    const Greys& greys, int scale, int background)
+{
+    if (conversion.frames.size() <= 1) return {{output_path, output_bytes(conversion, kind, output_path, greys, scale)}};
+    std::vector<FileBytes> files;
+    switch (kind) {
+    case OutputKind::packed:
+    case OutputKind::band:
+    case OutputKind::bitmap:
+        for (std::size_t i = 0; i < conversion.frames.size(); ++i) {
+            const Frame& frame = conversion.frames[i];
+            files.push_back({numbered_path(output_path, i), kind == OutputKind::packed ? frame.packed
+                                                            : kind == OutputKind::band ? frame.band_image
+                                                                                       : encode_bitmap(frame.image)});
+        }
+        break;
+    case OutputKind::c_header: {
+        std::vector<std::vector<std::uint8_t>> packed;
+        for (const Frame& frame : conversion.frames) packed.push_back(frame.packed);
+        const std::vector<int> delays(packed.size(), 0);  // tiles have no timing
+        const std::string text =
+            encode_frames_c_header(c_identifier(output_path), conversion.image.width, conversion.image.height, packed, delays);
+        files.push_back({output_path, {text.begin(), text.end()}});
+        break;
+    }
+    case OutputKind::preview: {
+        std::vector<LevelImage> images;
+        for (const Frame& frame : conversion.frames) images.push_back(frame.image);
+        files.push_back({output_path, encode_preview_png(frame_sheet(images, background), greys, scale)});
+        break;
+    }
+    }
+    return files;
 }
 
 std::array<std::size_t, level_count> level_counts(const LevelImage& image)

@@ -26,7 +26,7 @@ std::string error_line(const std::string& name, const std::string& reason)
 
 Outcome failure(ExitCode exit_code, const std::string& name, const std::string& reason)
 {
-    return {exit_code, {}, error_line(name, reason), {}, {}};
+    return {exit_code, {}, error_line(name, reason), {}, {}, {}};
 }
 
 bool names_an_input(const std::string& path, const std::vector<FileIdentity>& inputs)
@@ -46,39 +46,47 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
                        "larger than any picture qvkprep converts (more than " + std::to_string(max_input_size) + " bytes)");
     }
 
-    const Conversion conversion = convert_file(file, settings.pipeline);
+    const Conversion conversion = convert_file(file, settings.pipeline, settings.tile);
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
+    Outcome outcome;
     if (!settings.check) {
         for (const Output& output : job.outputs) {
             if (names_an_input(output.path, inputs)) {
                 return failure(ExitCode::failed, output.path, "is an input file; give another name");
             }
         }
-        Outcome outcome;
         for (const Output& output : job.outputs) {
-            const bool to_standard_output = output.path == tooling::standard_stream;
-            if (settings.no_clobber && !to_standard_output && tooling::exists_already(output.path)) {
-                outcome.notes += "qvkprep: " + output.path + ": exists; kept as it is (--no-clobber)\n";
-                continue;
-            }
-            const std::vector<std::uint8_t> bytes =
-                output_bytes(conversion, output.kind, output.path, settings.pipeline.greys, settings.scale);
-            const tooling::Result<> written = to_standard_output ? tooling::write_standard_output(bytes)
-                                                                 : tooling::write_file_atomically(output.path, bytes);
-            if (!written) {
-                outcome.exit_code = ExitCode::failed;
-                outcome.errors += error_line(output.path, written.message());
-            } else {
-                outcome.details += "  wrote " + (to_standard_output ? std::string("standard output") : output.path) +
-                                   " (" + std::to_string(bytes.size()) + " bytes)\n";
+            const std::vector<FileBytes> files = output_files(conversion, output.kind, output.path, settings.pipeline.greys,
+                                                              settings.scale, settings.pipeline.background);
+            for (const FileBytes& written : files) {
+                const bool to_standard_output = written.path == tooling::standard_stream;
+                if (to_standard_output && files.size() > 1) {
+                    return failure(ExitCode::failed, written.path, "standard output takes one file, and --tile makes several");
+                }
+                if (conversion.frames.size() > 1 && names_an_input(written.path, inputs)) {
+                    return failure(ExitCode::failed, written.path, "is an input file; give another name");
+                }
+                if (settings.no_clobber && !to_standard_output && tooling::exists_already(written.path)) {
+                    outcome.notes += "qvkprep: " + written.path + ": exists; kept as it is (--no-clobber)\n";
+                    continue;
+                }
+                const tooling::Result<> done = to_standard_output ? tooling::write_standard_output(written.bytes)
+                                                                  : tooling::write_file_atomically(written.path, written.bytes);
+                if (!done) {
+                    outcome.exit_code = ExitCode::failed;
+                    outcome.errors += error_line(written.path, done.message());
+                } else {
+                    outcome.details += "  wrote " + (to_standard_output ? std::string("standard output") : written.path) +
+                                       " (" + std::to_string(written.bytes.size()) + " bytes)\n";
+                }
             }
         }
         if (outcome.exit_code != ExitCode::converted) return outcome;
-        outcome.report = report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic);
-        return outcome;
     }
-    return {ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}, {}, {}};
+    outcome.report = report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic);
+    if (settings.print_map) outcome.map = map_text(conversion.mapping);
+    return outcome;
 }
 
 }  // namespace

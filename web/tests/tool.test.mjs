@@ -105,7 +105,8 @@ describe('a 24 MP photo', () => {
     await page.waitForFunction(() => Number(document.body.dataset.updates || 0) > 0 && !document.body.dataset.busy,
       { timeout: 60000 });
     assert.deepEqual(await page.evaluate(() => window.longTasks), []);
-    assert.equal(await text(page, '#picture-size'), '100 × 67 pixels');
+    // 67 rows of picture and one of background: the device stores rows four at a time.
+    assert.equal(await text(page, '#picture-size'), '100 × 68 pixels');
     assert.equal(await text(page, '#source-size'), '(of 6000 × 4000)');
     assert.equal(await page.$eval('#busy', (e) => e.hidden), true);
     assert.equal(await message(page), '');
