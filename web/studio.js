@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // qvkstudio: the page around the core (qvkcore.js / qvkcore.wasm). The core
-// does every step from RGBA to bytes; this file decodes the picture with the
-// browser, collects the options, shows the levels in the panel's greys and
+// decodes PNG, JPEG, GIF and BMP with qvkprep's decoders and does every step
+// to bytes; this file has the browser decode any other format, collects the
+// options, shows the levels in the panel's greys and
 // offers the core's bytes as downloads.
 'use strict';
 
@@ -250,33 +251,60 @@
     }
   }
 
+  // PNG, JPEG, GIF and BMP: qvkprep's own decoders in the core, so that the
+  // downloads are qvkprep's bytes. Anything else (WebP, AVIF) the browser
+  // decodes, whose pixels can differ from what qvkprep would read.
+  async function decodeInCore(file) {
+    const decoded = page.studio.setFile(new Uint8Array(await file.arrayBuffer()), readOptions().options);
+    if (decoded.format === 'unknown') return null;
+    if (!decoded.ok) throw new Error(decoded.reason);
+    const canvas = document.createElement('canvas');
+    canvas.width = decoded.width;
+    canvas.height = decoded.height;
+    const rgba = new Uint8ClampedArray(page.studio.sourceRgba().buffer);
+    canvas.getContext('2d').putImageData(new ImageData(rgba, decoded.width, decoded.height), 0, 0);
+    return { width: decoded.storedWidth, height: decoded.storedHeight, canvas, byBrowser: false };
+  }
+
   async function loadNow(file) {
     $('status').textContent = `Reading ${file.name}…`;
     let picture;
     try {
-      picture = await decode(file);
+      picture = await decodeInCore(file);
     } catch (e) {
-      showMessage(`"${file.name}" cannot be read as a picture: the browser could not decode it ` +
-                  '(PNG, JPEG, GIF, WebP and BMP work).' + (page.picture ? ' The preview still shows the last picture.' : ''));
+      showMessage(`"${file.name}" cannot be read as a picture: ${e.message || e}.` +
+                  (page.picture ? ' The preview still shows the last picture.' : ''));
       $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
       return;
     }
-    try {
-      page.studio.setSource(picture.width, picture.height, picture.rgba);
-    } catch (e) {
-      showMessage(`"${file.name}" is too large for this browser's memory (${picture.width} × ${picture.height} pixels).`);
-      return;
+    if (!picture) {
+      try {
+        picture = { ...await decode(file), byBrowser: true };
+      } catch (e) {
+        showMessage(`"${file.name}" cannot be read as a picture: the browser could not decode it ` +
+                    '(PNG, JPEG, GIF, WebP and BMP work).' + (page.picture ? ' The preview still shows the last picture.' : ''));
+        $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
+        return;
+      }
+      try {
+        page.studio.setSource(picture.width, picture.height, picture.rgba);
+      } catch (e) {
+        showMessage(`"${file.name}" is too large for this browser's memory (${picture.width} × ${picture.height} pixels).`);
+        return;
+      }
     }
     page.name = file.name;
     page.picture = true;
     const source = $('source');
-    source.width = picture.width;
-    source.height = picture.height;
+    source.width = picture.canvas.width;
+    source.height = picture.canvas.height;
     source.getContext('2d').drawImage(picture.canvas, 0, 0);
     $('source-size').textContent = `(${picture.width} × ${picture.height})`;
     $('placeholder').hidden = true;
     document.body.classList.add('loaded');
-    $('status').textContent = `Showing ${file.name}.`;
+    $('status').textContent = picture.byBrowser
+      ? `Showing ${file.name}, decoded by the browser: qvkprep does not read this format, and the result can differ from what it would give.`
+      : `Showing ${file.name}.`;
     convert();
   }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "decoders.h"
 #include "prep/bmp_reader.h"
@@ -48,6 +49,16 @@ Decoded decode_by_signature(std::span<const std::uint8_t> file, const DecodeHint
 }
 
 }  // namespace
+
+DecodeHint decode_hint(const Options& options)
+{
+    constexpr int quarter = 90;
+    constexpr int three_quarters = 270;
+    DecodeHint hint{options.width, options.height};
+    if (hint.target_width == 0 || hint.target_height == 0) hint = {screen_width, screen_height};
+    if (options.rotate == quarter || options.rotate == three_quarters) std::swap(hint.target_width, hint.target_height);
+    return hint;
+}
 
 Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
