@@ -18,9 +18,16 @@ include(ExternalProject)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH qvk_root)
 set(QVK_DEBIAN_SOURCES ${qvk_root}/.cache/debian-sources CACHE PATH
     "Where cmake/fetch-decoder-sources.sh put Debian's decoder sources")
+# QVK_DECODER_SOURCES_OPTIONAL: without the sources, the tools are left out
+# (with a warning) instead of the build stopping.
 if(NOT EXISTS ${QVK_DEBIAN_SOURCES}/sources.cmake)
-  message(FATAL_ERROR "Debian's decoder sources are not in ${QVK_DEBIAN_SOURCES}: "
+  set(qvk_sources_missing "Debian's decoder sources are not in ${QVK_DEBIAN_SOURCES}: "
     "run ./deps.sh test (or cmake/fetch-decoder-sources.sh ${QVK_DEBIAN_SOURCES})")
+  if(QVK_DECODER_SOURCES_OPTIONAL)
+    message(WARNING ${qvk_sources_missing} ", so qvkview and qvkprep are not built")
+    return()
+  endif()
+  message(FATAL_ERROR ${qvk_sources_missing})
 endif()
 include(${QVK_DEBIAN_SOURCES}/sources.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QVK_DEBIAN_SOURCES}/sources.cmake)

@@ -7,15 +7,15 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace qvk::prep::cli {
 
-// A file by identity, so that other spellings and links of one file count as that file.
+// A file by identity, so that other spellings and links of one file count as
+// that file: device and inode, or on Windows volume serial number and file index.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 

@@ -19,6 +19,7 @@
 #include "file_io.h"
 #include "input_job.h"
 #include "naming.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ using namespace qvk::prep::cli;
 std::string comparable(const std::string& path)
 {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(qvk::tools::utf8_path(path), ec);
+    return qvk::tools::utf8_name((ec ? qvk::tools::utf8_path(path) : absolute).lexically_normal());
 }
 
 // Every output of every input; false, with a message, when one is named twice.
@@ -56,7 +57,7 @@ bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 bool make_folder(const std::string& folder)
 {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(qvk::tools::utf8_path(folder), ec);
     if (!ec) return true;
     std::fprintf(stderr, "qvkprep: %s: cannot create the folder (%s)\n", folder.c_str(), ec.message().c_str());
     return false;

@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: MIT
 # qvkprep itself: the command line, the batch runner and the writers over the
 # decoders (qvkprep_decode), the picture pipeline and the format core.
-find_package(CLI11 CONFIG)
+if(CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/cmake/QvkHostHeaders.cmake)
+else()
+  find_package(CLI11 CONFIG)
+endif()
 if(NOT CLI11_FOUND)
   message(WARNING "qvkprep needs CLI11, so it is not built (on Debian: ./deps.sh, or apt-get install libcli11-dev)")
   return()
@@ -20,7 +24,7 @@ add_library(qvkprep_cli STATIC
   ${qvkprep_dir}/naming.cpp
   ${qvkprep_dir}/conversion.cpp
   ${qvkprep_dir}/report.cpp
-  ${qvkprep_dir}/file_io.cpp
+  $<IF:$<BOOL:${WIN32}>,${qvkprep_dir}/file_io_windows.cpp,${qvkprep_dir}/file_io.cpp>
   ${qvkprep_dir}/batch.cpp
   ${qvkprep_dir}/depfile.cpp
   ${qvkprep_dir}/input_job.cpp
@@ -35,3 +39,6 @@ target_link_libraries(qvkprep_cli PUBLIC qvkprep_decode)
 add_executable(qvkprep ${qvkprep_dir}/main.cpp)
 target_link_libraries(qvkprep PRIVATE qvkprep_cli)
 set_target_properties(qvkprep PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(WIN32)
+  qvk_utf8_manifest(qvkprep)
+endif()

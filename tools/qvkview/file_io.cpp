@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "file_io.h"
+#include "utf8_path.h"
 
 #include <atomic>
 #include <cerrno>
@@ -79,7 +80,7 @@ bool read_whole_file(const std::string& name, std::size_t max_size, std::vector<
 bool write_whole_file(const std::string& name, std::span<const std::uint8_t> bytes, std::string& error)
 {
     std::error_code ec;
-    fs::path target = name;
+    fs::path target = tools::utf8_path(name);
     if (fs::is_symlink(target, ec)) {
         const fs::path resolved = fs::canonical(target, ec);
         if (!ec) target = resolved;
@@ -94,7 +95,7 @@ bool write_whole_file(const std::string& name, std::span<const std::uint8_t> byt
     std::string temporary;
     std::FILE* file = nullptr;
     for (int attempt = 0; attempt < max_temporary_attempts && file == nullptr; ++attempt) {
-        temporary = target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+        temporary = tools::utf8_name(target) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
         file = std::fopen(temporary.c_str(), "wbx");
         if (file == nullptr && errno != EEXIST) break;
     }
@@ -104,14 +105,14 @@ bool write_whole_file(const std::string& name, std::span<const std::uint8_t> byt
     }
     int write_error = write_and_close(file, bytes);
     // A file written over keeps its permissions.
-    if (write_error == 0 && exists) fs::permissions(temporary, status.permissions(), ec);
+    if (write_error == 0 && exists) fs::permissions(tools::utf8_path(temporary), status.permissions(), ec);
     if (write_error == 0) {
-        fs::rename(temporary, target, ec);
+        fs::rename(tools::utf8_path(temporary), target, ec);
         if (!ec) return true;
         write_error = ec.value();
     }
     error = reason("cannot write", write_error);
-    fs::remove(temporary, ec);
+    fs::remove(tools::utf8_path(temporary), ec);
     return false;
 }
 

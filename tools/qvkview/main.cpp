@@ -14,6 +14,7 @@
 #include "editable_bitmap.h"
 #include "file_io.h"
 #include "png_writer.h"
+#include "utf8_path.h"
 #include "qvk/qvk.hpp"
 #include "qvk/version.h"
 #include "summary.h"
@@ -52,7 +53,7 @@ int run(const CommandLine& command)
     }
     // A preview written over its own source would destroy the only copy.
     std::error_code ec;
-    if (command.action != Action::check && std::filesystem::equivalent(command.file, command.out, ec)) {
+    if (command.action != Action::check && std::filesystem::equivalent(qvk::tools::utf8_path(command.file), qvk::tools::utf8_path(command.out), ec)) {
         return fail(command.out, "is the input file; give another name", exit_file_error);
     }
 
