@@ -9,9 +9,12 @@
 #                      as a default build also builds the tests, GoogleTest
 #   ./deps.sh test     also everything the test suite runs: GoogleTest, the
 #                      browser tests (Emscripten, Chromium, puppeteer-core),
-#                      the Windows tests (MinGW-w64, Wine), ImageMagick and
-#                      netpbm for foreign fixtures, and Debian's source
-#                      packages of the decoders (cmake/fetch-decoder-sources.sh)
+#                      the Windows tests (MinGW-w64, Wine), the Python
+#                      package's (Debian's python3 with its headers, venv,
+#                      setuptools, pybind11, Pillow, pytest), ImageMagick and
+#                      netpbm for foreign fixtures, the cross compilers and
+#                      emulators of the firmware decoder's tests, and Debian's
+#                      source packages of the decoders (cmake/fetch-decoder-sources.sh)
 #   ./deps.sh ci       also what .ci/run adds: the fuzzers (clang), lintian
 #   ./deps.sh bench    also what bench/run measures with
 set -euo pipefail
@@ -20,11 +23,13 @@ cd "$(dirname "$0")"
 build_packages=(cmake g++ make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
 # debian-archive-keyring and patch: the decoders' source packages, checked and patched.
 test_packages=(libgtest-dev imagemagick netpbm groff file debian-archive-keyring patch
+  python3-dev python3-venv python3-setuptools python3-wheel python3-pybind11 python3-pil python3-pytest
   emscripten node-acorn nodejs npm chromium
-  g++-mingw-w64-x86-64-posix wine64 wine zip unzip)
+  g++-mingw-w64-x86-64-posix wine64 wine zip unzip
+  gcc-arm-none-eabi qemu-system-arm gcc-avr avr-libc simavr)
 # dpkg-dev: dpkg-shlibdeps, which gives the packages their Depends.
 ci_packages=(clang libclang-rt-dev lintian dpkg-dev)
-bench_packages=(hyperfine strace valgrind time libbenchmark-dev)
+bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd)
 
 wanted=("${build_packages[@]}")
 need_npm=false

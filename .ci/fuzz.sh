@@ -21,10 +21,24 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQVK_FUZZ=ON -DQVK_SANITIZE=ON -DBUILD_TESTING=OFF -DQVK_BENCH=OFF -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
-cmake --build "$build" -j"$(nproc)" --target fuzz_convert fuzz_reader fuzz_pack fuzz_bmp_reader fuzz_decode fuzz_pipeline
+names=(convert reader pack bmp_reader decode pipeline png jpeg gif depfile tiny)
+cmake --build "$build" -j"$(nproc)" --target "${names[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:print_stacktrace=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+
+# The decoders' goals: 64 MB and a few seconds for any input (the 2 s of the
+# goal, with the sanitizers' slowdown); the depfile writer and the firmware
+# decoder (which allocates nothing) are held to 64 MB too. The other targets
+# keep the old limits.
+rss_limit_of() { case $1 in png | jpeg | gif | bmp_reader | decode | depfile | tiny) echo 64 ;; *) echo 2048 ;; esac; }
+timeout_of() { case $1 in png | jpeg | gif | bmp_reader | decode) echo 6 ;; *) echo 10 ;; esac; }
+# The depfile's names are paths: none is longer than a path can be.
+max_len_of() { case $1 in depfile) echo 4096 ;; *) echo 20000 ;; esac; }
+# The sanitizer's own quarantine of freed memory would count against 64 MB;
+# the depfile writer's many small strings fit under it only without one.
+export ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=4:malloc_context_size=10
+asan_extra_of() { case $1 in depfile) echo :quarantine_size_mb=0 ;; esac; }
 
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
@@ -38,11 +52,12 @@ fuzz_one() {
     rm -rf "$corpus"
     mkdir -p "$corpus"
     cp fuzz/corpus/"$name"/* "$corpus"/
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000 \
+    ASAN_OPTIONS="$ASAN_OPTIONS$(asan_extra_of "$name")" \
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout="$(timeout_of "$name")" \
+        -rss_limit_mb="$(rss_limit_of "$name")" -malloc_limit_mb="$(rss_limit_of "$name")" -max_len="$(max_len_of "$name")" \
         -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$build/fuzz_$name.log" 2>&1
 }
 
-names=(convert reader pack bmp_reader decode pipeline)
 declare -A pids
 for name in "${names[@]}"; do
     echo "== fuzz_$name for ${seconds}s (log: $build/fuzz_$name.log)"

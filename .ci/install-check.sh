@@ -161,7 +161,7 @@ for package in qvkconv libqvk-dev; do
       ;;
     libqvk-dev)
       [[ $(field "$package" Section) == libdevel ]] || fail "libqvk-dev: section is '$(field "$package" Section)'"
-      for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/prep.hpp include/qvk/version.h \
+      for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/qvk_tiny.h include/qvk/prep.hpp include/qvk/version.h \
         "lib/$multiarch/libqvk.a" "lib/$multiarch/pkgconfig/qvk.pc" "lib/$multiarch/cmake/qvk/qvkConfig.cmake"; do
         contains "$contents" "$file"
       done

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # libqvk as another program uses it: installs a build into a temporary
 # prefix, builds the C demo (examples/libqvk) against the installed copy with
-# cc and pkg-config and with CMake's find_package, and runs both on what the
-# installed qvkconv makes of the bundled example: the demo's packed bytes
-# must equal qvkconv's.
+# cc and pkg-config and with CMake's find_package in a C-only project, and the
+# C++ demo with CMake, and runs them on what the installed qvkconv makes of
+# the bundled example: the demos' packed bytes must equal qvkconv's.
 # Usage: .ci/lib-check.sh BUILD-FOLDER (configured and built)
 set -euo pipefail
 
@@ -23,7 +23,7 @@ fail() {
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/prep.hpp lib/libqvk.a lib/pkgconfig/qvk.pc \
+for file in include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/qvk_tiny.h include/qvk/prep.hpp lib/libqvk.a lib/pkgconfig/qvk.pc \
   lib/cmake/qvk/qvkConfig.cmake lib/cmake/qvk/qvkTargets.cmake; do
   [[ -f $prefix/$file ]] || fail "$file not installed"
 done
@@ -41,10 +41,15 @@ cc -std=c99 -Wall -Wextra -Werror -o "$tmp/demo-cc" "$source_dir/examples/libqvk
 (cd "$run" && "$tmp/demo-cc" HILLS.QVR HILLS.QVK demo-cc.QVK) || fail "the demo built with cc failed"
 cmp "$run/HILLS.QVK" "$run/demo-cc.QVK" || fail "the demo's packed bytes differ from qvkconv's"
 
-echo "== CMake find_package(qvk)"
+echo "== CMake find_package(qvk), a C-only project"
 cmake -S "$source_dir/examples/libqvk" -B "$tmp/demo-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$tmp/demo-build" >/dev/null
 (cd "$run" && "$tmp/demo-build/qvk_demo" HILLS.QVR HILLS.QVK demo-cmake.QVK) || fail "the demo built with CMake failed"
 cmp "$run/HILLS.QVK" "$run/demo-cmake.QVK" || fail "the demo's packed bytes differ from qvkconv's"
+
+echo "== CMake find_package(qvk), the C++ demo"
+cmake -S "$source_dir/examples/libqvk" -B "$tmp/demo-cxx-build" -DCMAKE_PREFIX_PATH="$prefix" -DQVK_DEMO_CXX=ON >/dev/null
+cmake --build "$tmp/demo-cxx-build" >/dev/null
+(cd "$run" && "$tmp/demo-cxx-build/qvk_demo_cpp" HILLS.BMP HILLS.QVK) || fail "the C++ demo failed"
 
 echo "lib-check: passed"

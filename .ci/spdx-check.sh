@@ -15,7 +15,7 @@ marker='SPDX-License-Identifier: MIT'
 is_source() {
   local file=$1
   case $file in
-    fuzz/corpus/*) return 1 ;;
+    fuzz/corpus/* | tests/cases/*/in/* | tests/cases/*/out/*) return 1 ;;  # data: seeds, cases
     */CMakeLists.txt | CMakeLists.txt) return 0 ;;
     *.c | *.cc | *.cpp | *.cxx | *.h | *.hh | *.hpp | *.hxx) return 0 ;;
     *.js | *.mjs | *.cjs | *.ts | *.css | *.html | *.htm) return 0 ;;

@@ -51,7 +51,7 @@ endforeach()
 
 # libqvk: find_package(qvk) gives the target qvk::qvk; pkg-config qvk the flags.
 install(TARGETS qvk EXPORT qvkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libqvk-dev)
-install(FILES include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/prep.hpp ${PROJECT_BINARY_DIR}/include/qvk/version.h
+install(FILES include/qvk/qvk.h include/qvk/qvk.hpp include/qvk/qvk_tiny.h include/qvk/prep.hpp ${PROJECT_BINARY_DIR}/include/qvk/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qvk COMPONENT libqvk-dev)
 set(qvk_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qvk)
 install(EXPORT qvkTargets NAMESPACE qvk:: DESTINATION ${qvk_cmake_dir} COMPONENT libqvk-dev)

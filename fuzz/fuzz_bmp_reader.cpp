@@ -7,12 +7,16 @@
 #include <span>
 
 #include "fuzz_check.h"
-#include "prep/bmp_reader.h"
+#include "decode/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using qvk::fuzz::check;
-    const qvk::prep::BmpResult result = qvk::prep::read_bmp(std::span<const std::uint8_t>(data, size));
+    // A picture of a megapixel at most: the memory limit of .ci/fuzz.sh holds
+    // all but the picture, whose memory streaming into the resampler bounds.
+    constexpr std::size_t max_pixels = std::size_t{1} << 20;
+    const qvk::prep::BmpResult result =
+        qvk::prep::read_bmp(std::span<const std::uint8_t>(data, size), qvk::prep::shared_memory_budget(), max_pixels);
     if (!result.ok) {
         check(!result.reason.empty(), "a refused bitmap has a reason");
         check(result.image.pixels.empty(), "a refused bitmap yields no picture");

@@ -99,11 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const qvk::BitmapConversion expected = qvk::bitmap_file_band_image({data, size});
     if (expected.status != qvk::HeaderStatus::accepted) {
-        check(exit_code == qvk::exit_failed, "a refused header ends the run with exit code 1");
+        check(exit_code == static_cast<int>(qvk::ConverterExit::failed), "a refused header ends the run with exit code 1");
         check(whole_file(f.out).empty(), "a refused header leaves an empty out-file");
         return 0;
     }
-    check(exit_code == qvk::exit_success, "an accepted bitmap converts");
+    check(exit_code == static_cast<int>(qvk::ConverterExit::success), "an accepted bitmap converts");
 
     const qvk::BitmapHeader& h = expected.header;
     const std::vector<std::uint8_t> band = whole_file(f.work);

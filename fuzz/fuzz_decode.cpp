@@ -8,27 +8,24 @@
 #include <span>
 #include <string>
 
-#include "decode.h"
+#include "decode/decode.h"
+#include "decoded_check.h"
 #include "fuzz_check.h"
-#include "prep/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using qvk::fuzz::check;
     qvk::prep::DecodeHint hint;
-    std::span<const std::uint8_t> file(data, size);
-    if (size >= 2 && data[0] == 'H') {  // "H" and one byte of hint, then the file
-        hint.target_width = data[1] % 128;
-        hint.target_height = data[1] / 2;
-        file = file.subspan(2);
-    }
+    const std::span<const std::uint8_t> file = qvk::fuzz::hinted_file(data, size, hint);
     const qvk::prep::Decoded result = qvk::prep::decode_image(file, hint);
     const std::string& format = result.format;
     check(format == "PNG" || format == "JPEG" || format == "GIF" || format == "BMP" || format == "unknown",
           "the format is one of the five");
     if (!result.ok) {
         check(!result.reason.empty(), "a refused file has a reason");
-        check(format == "unknown" || result.reason.starts_with(format + ": "), "the reason names the format");
+        check(format == "unknown" || result.reason.starts_with(format + ": ") ||
+                  result.reason.starts_with("damaged (" + format + ": "),
+              "the reason names the format");
         return 0;
     }
     check(format != "unknown", "an accepted file has a format");

@@ -15,10 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bmp_builder.h"
+#include "hostile_pictures.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 #include "seed_file.h"
@@ -236,6 +239,28 @@ std::vector<std::pair<const char*, Bytes>> inputs()
 
 }  // namespace
 
+// The depfile writer's seeds: a count of targets, then names ended by zero
+// bytes, as qvkprep's outputs and inputs are named (the characters Make
+// reads in its own way among them).
+std::vector<std::pair<const char*, Bytes>> depfile_names()
+{
+    const auto rule = [](std::uint8_t targets, std::initializer_list<std::string_view> names) {
+        Bytes bytes{static_cast<std::uint8_t>(targets - 1)};
+        for (const std::string_view name : names) {
+            bytes.insert(bytes.end(), name.begin(), name.end());
+            bytes.push_back(0);
+        }
+        return bytes;
+    };
+    return {
+        {"plain.bin", rule(2, {"out/a.QVK", "out/a.h", "art/a.png"})},
+        {"escaped.bin", rule(1, {"my pic.QVK", "my pic.png", "a#b$c.png", "tab\tin.gif", "dir\\ x.bmp"})},
+        {"wildcards.bin", rule(1, {"a.QVK", "a*?[].png"})},
+        {"refused.bin", rule(1, {"a.QVK", "a.png;touch${IFS}PWNED;.png", "b:c.png", "d=e%f|g.png"})},
+        {"edges.bin", rule(1, {"a&.QVK", "~x.png", "y\\", "\xff\xfe.png"})},
+    };
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -243,7 +268,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode"}) fs::create_directories(root / sub);
+    for (const char* sub : {"convert", "reader", "pack", "bmp_reader", "decode", "png", "jpeg", "gif", "depfile"}) {
+        fs::create_directories(root / sub);
+    }
 
     BmpLayout info124 = picture(8, 8, 4);
     info124.info_size = 124;
@@ -332,5 +359,31 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : bitmaps) written = write_seed(root / "bmp_reader" / name, bytes) && written;
     for (const auto& [name, bytes] : inputs()) written = write_seed(root / "decode" / name, bytes) && written;
     for (const auto& [name, bytes] : bitmap_variants()) written = write_seed(root / "decode" / name, bytes) && written;
+    for (const auto& [name, bytes] : depfile_names()) written = write_seed(root / "depfile" / name, bytes) && written;
+
+    // One folder a decoder: its format's inputs above, the hostile pictures
+    // (the largest left out, as a fuzzer grows what it is given), and small
+    // valid pictures of the builder's own.
+    std::vector<std::pair<std::string, Bytes>> by_format;
+    for (const auto& [name, bytes] : inputs()) by_format.emplace_back(name, bytes);
+    constexpr std::size_t largest_seed = 20000;
+    for (const qvk::hostile::Picture& picture : qvk::hostile::pictures()) {
+        if (picture.bytes.size() <= largest_seed) by_format.emplace_back("hostile_" + picture.name, picture.bytes);
+    }
+    by_format.emplace_back("small_16x16.png", qvk::hostile::small_png(16, 16));
+    by_format.emplace_back("small_24x16.jpg", qvk::hostile::small_jpeg(24, 16, false));
+    by_format.emplace_back("small_progressive_24x16.jpg", qvk::hostile::small_jpeg(24, 16, true));
+    by_format.emplace_back("small_16x16.gif", qvk::hostile::small_gif(16, 16));
+    by_format.emplace_back("small_rle_16x16.bmp", qvk::hostile::small_rle_bmp(16, 16));
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {".png", "png"}, {".jpg", "jpeg"}, {".gif", "gif"}, {".bmp", "bmp_reader"}};
+    for (const auto& [name, bytes] : by_format) {
+        for (const auto& [extension, folder] : folders) {
+            if (name.ends_with(extension)) written = write_seed(root / folder / name, bytes) && written;
+        }
+        if (name.starts_with("hostile_") || name.starts_with("small_")) {
+            written = write_seed(root / "decode" / name, bytes) && written;
+        }
+    }
     return written ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "expected_band.h"
 #include "qvk/qvk.h"
 #include "qvk/qvk.hpp"
+#include "qvk/version.h"
 #include "test_support.h"
 
 namespace {
@@ -148,7 +150,126 @@ TEST(CApi, LevelsToPackedImageAsTheConverterMakesIt)
         ASSERT_EQ(qvk_pack(band.data(), band_size, packed.data(), packed.size(), &packed_size), QVK_OK);
         packed.resize(packed_size);
         EXPECT_EQ(packed, qvk::pack(converted.image.view()));
+
+        Bytes whole(qvk_encode_levels_bound(100, height));
+        std::size_t whole_size = 0;
+        ASSERT_EQ(qvk_encode_levels(levels.data(), 100, height, whole.data(), whole.size(), &whole_size), QVK_OK);
+        whole.resize(whole_size);
+        EXPECT_EQ(whole, packed);
+        EXPECT_EQ(qvk::encode_levels(levels, 100, height), packed);
     }
+}
+
+// Levels to a whole .QVK file: what each failure leaves in written.
+TEST(CApi, EncodeLevelsRefusesWhatTheBandImageRefuses)
+{
+    const std::uint8_t levels[4] = {0, 1, 2, 3};
+    const std::uint8_t bad_level[4] = {0, 1, 5, 3};
+    std::uint8_t out[16];
+    struct Case {
+        const char* what;
+        const std::uint8_t* levels;
+        int width;
+        int height;
+        std::size_t out_size;
+        int status;
+    };
+    const Case cases[] = {
+        {"too wide for the band length byte", levels, 128, 1, sizeof out, QVK_E_ARGUMENT},
+        {"a negative height", levels, 1, -4, sizeof out, QVK_E_ARGUMENT},
+        {"no levels", nullptr, 1, 4, sizeof out, QVK_E_ARGUMENT},
+        {"a level above 4", bad_level, 1, 4, sizeof out, QVK_E_ARGUMENT},
+        {"no room for the end marker", levels, 1, 4, 9, QVK_E_OUTPUT_SIZE},
+        {"room enough", levels, 1, 4, 10, QVK_OK},
+        {"an empty picture", nullptr, 0, 0, sizeof out, QVK_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t written = 99;
+        EXPECT_EQ(qvk_encode_levels(c.levels, c.width, c.height, out, c.out_size, &written), c.status);
+        if (c.status != QVK_OK) {
+            EXPECT_EQ(written, 0u);
+        }
+    }
+    std::size_t written = 99;
+    ASSERT_EQ(qvk_encode_levels(levels, 1, 4, out, sizeof out, &written), QVK_OK);
+    // The band image 01 02 F9 E4 (levels 0 to 3 from the top) in one literal block.
+    EXPECT_EQ(Bytes(out, out + written), (Bytes{'Q', 'V', 'K', 0x01, 0x04, 0x01, 0x02, 0xF9, 0xE4, 0x00}));
+    EXPECT_EQ(qvk_encode_levels(levels, 1, 4, out, sizeof out, nullptr), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_encode_levels_bound(128, 1), 0u);
+    EXPECT_EQ(qvk::encode_levels(bad_level, 1, 4), Bytes{});
+}
+
+// A bitmap in memory gives the .QVK file that qvkconv writes for it, and a
+// refused header the status of the header check's refusal.
+TEST(CApi, ConvertBitmapGivesQvkconvsFile)
+{
+    const auto bitmap = [](std::int32_t width, std::int32_t height, std::uint16_t bits, std::size_t cut = SIZE_MAX) {
+        qvk::fixture::BmpLayout layout{.width = width, .height = height, .bit_count = bits,
+                                       .palette = qvk::fixture::grey_ramp_palette(), .pixels = {}};
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(std::abs(height));
+        for (std::size_t i = 0; i < count; ++i) layout.pixels.push_back(static_cast<std::uint8_t>((i * 7 + i / 5) % 16));
+        Bytes file = qvk::fixture::build_bmp(layout);
+        if (cut < file.size()) file.resize(cut);
+        return file;
+    };
+    struct Case {
+        const char* what;
+        Bytes bmp;
+        int status;
+    };
+    Bytes compressed = bitmap(8, 8, 8);
+    compressed[30] = 1;
+    Bytes wide = bitmap(8, 8, 8);
+    wide[18] = 101;
+    const std::vector<Case> cases = {
+        {"4 bits, the largest picture", bitmap(100, 160, 4), QVK_OK},
+        {"8 bits, an odd size", bitmap(37, 21, 8), QVK_OK},
+        {"stored top row first", bitmap(9, -13, 4), QVK_OK},
+        {"cut inside its pixels", bitmap(30, 30, 8, 700), QVK_OK},
+        {"not a bitmap", Bytes{'P', 'K', 3, 4}, QVK_E_NOT_BITMAP},
+        {"too wide", wide, QVK_E_TOO_LARGE},
+        {"24 bits", bitmap(4, 4, 24), QVK_E_BIT_COUNT},
+        {"compressed", compressed, QVK_E_COMPRESSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(qvk_packed_bound(QVK_MAX_BAND_IMAGE_SIZE));
+        std::size_t written = 99;
+        const char* text = nullptr;
+        EXPECT_EQ(qvk_convert_bitmap(c.bmp.data(), c.bmp.size(), out.data(), out.size(), &written, &text), c.status);
+        EXPECT_STREQ(text, qvk_error_text(c.status));
+        out.resize(written);
+        qvk::test::TempDir dir;
+        qvk::test::write_file(dir / "PIC.BMP", c.bmp);
+        const qvk::test::RunResult run = qvk::test::run_qvkconv({"PIC.BMP"}, dir.path());
+        EXPECT_EQ(run.exit_code, c.status == QVK_OK ? 0 : 1);
+        EXPECT_EQ(out, qvk::test::read_file(dir / "PIC.QVK"));  // empty after a refusal, as qvkconv leaves it
+    }
+    std::size_t written = 99;
+    std::uint8_t small[8];
+    const Bytes bmp = bitmap(4, 4, 4);
+    EXPECT_EQ(qvk_convert_bitmap(bmp.data(), bmp.size(), small, sizeof small, &written, nullptr), QVK_E_OUTPUT_SIZE);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(qvk_convert_bitmap(bmp.data(), bmp.size(), small, sizeof small, nullptr, nullptr), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_convert_bitmap(nullptr, 0, small, sizeof small, &written, nullptr), QVK_E_NOT_BITMAP);
+}
+
+TEST(CApi, DecodeSizeIsWhatDecodeNeeds)
+{
+    const std::uint8_t image[] = {0x02, 0x02, 0xFF, 0xFF, 0x00, 0x00, 0xF0, 0xF0};  // 1 x 10, 3 bands held
+    EXPECT_EQ(qvk_decode_size(image, sizeof image), 12u);
+    EXPECT_EQ(qvk_decode_size(image, 7), 0u);
+    EXPECT_EQ(qvk_decode_size(nullptr, 0), 0u);
+    std::vector<std::uint8_t> levels(qvk_decode_size(image, sizeof image));
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(qvk_decode_band_image(image, sizeof image, levels.data(), levels.size(), &width, &height), QVK_OK);
+}
+
+TEST(CApi, VersionIsTheProjects)
+{
+    EXPECT_STREQ(qvk_version(), QVK_VERSION);
 }
 
 }  // namespace

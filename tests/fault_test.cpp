@@ -226,7 +226,7 @@ TEST(Fault, OutFileWriteFails)
         EXPECT_EQ(status, qvk::ConversionStatus::out_write_error);
         EXPECT_EQ(console.text(), "Converting.... Completed.\nCompressing... ");
         EXPECT_STREQ(qvk::conversion_message(status).format, "Out-File Write Error.\n");
-        EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::exit_failed);
+        EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::ConverterExit::failed);
         EXPECT_EQ(qvk::test::read_file(dir / "PIC.QVR"), pic.band);
     }
 }

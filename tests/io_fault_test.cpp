@@ -8,6 +8,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -386,6 +387,50 @@ TEST(IoFault, ReadErrorsThroughSeams)
     EXPECT_STREQ(qvk::conversion_message(qvk::ConversionStatus::work_read_error).format, work_read_error);
 }
 
+// Under a file-size limit (set in the child, 4 KiB) a write beyond it fails
+// and is reported, instead of a signal ending the run without a word: the
+// work file of the largest picture, and the out-file of a picture whose band
+// image fits the limit but whose packed image does not.
+TEST(IoFault, WritesBeyondTheFileSizeLimit)
+{
+    if (!runs_here("a file-size limit", {.not_on_windows = "ulimit -f and SIGXFSZ are POSIX"})) return;
+    constexpr std::size_t limit = 4096;
+    const Bytes largest = picture(100, 160, 4);
+    // Literal blocks cost a count byte in 127, so a band image of almost no
+    // runs and just under the limit packs to more than it.
+    Bytes fits;
+    for (std::int32_t width = 51; width > 40 && fits.empty(); --width) {
+        const Bytes candidate = picture(width, 160, 6);
+        const Bytes band = band_of(candidate);
+        if (band.size() <= limit && qvk::pack(band).size() > limit) fits = candidate;
+    }
+    ASSERT_FALSE(fits.empty());
+    const std::string packed_cut = text_of(qvk::pack(band_of(fits))).substr(0, limit);
+    struct Case {
+        const char* what;
+        Bytes pic;
+        std::string console;  // after the banner and the name lines
+        std::map<std::string, std::string> files;  // besides PIC.BMP
+    };
+    const std::vector<Case> cases = {
+        {"the work file", largest, "Converting.... Work File Write Error.\n", {{"PIC.QVK", "file "}}},
+        {"the out-file", fits, "Converting.... Completed.\nCompressing... Out-File Write Error.\n",
+         {{"PIC.QVK", "file " + packed_cut}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        qvk::test::write_file(dir / "PIC.BMP", c.pic);
+        const RunResult r = run_program(bash, {"-c", "ulimit -f 4; exec \"$0\" \"$@\"", QVKCONV_PATH, "PIC.BMP"}, dir.path());
+        EXPECT_EQ(r.out, banner + names("PIC.BMP", "PIC.QVK") + c.console);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 1);
+        std::map<std::string, std::string> expected = c.files;
+        expected["PIC.BMP"] = "file " + text_of(c.pic);
+        EXPECT_EQ(packed_snapshot(dir.path()), expected);
+    }
+}
+
 // A close that fails counts as a failed write. Only some file systems fail
 // there (NFS, a full quota); a handle already closed behind the file's back
 // fails the same way.
@@ -400,7 +445,7 @@ TEST(IoFault, OutFileCloseFailureIsAWriteError)
     const qvk::ConversionStatus status = qvk::close_out_file(lost);
     EXPECT_EQ(status, qvk::ConversionStatus::out_write_error);
     EXPECT_STREQ(qvk::conversion_message(status).format, "Out-File Write Error.\n");
-    EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::exit_failed);
+    EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::ConverterExit::failed);
 }
 
 // Ten runs at once, twenty times: with distinct out-files that share one
@@ -466,6 +511,54 @@ TEST(IoFault, ParallelRuns)
         EXPECT_EQ(std::count(bands.begin(), bands.end(), files.at("OUT.QVR").substr(5)), 1);
         EXPECT_EQ(files.count("SHARED.QVR"), 0U);
     }
+}
+
+// Two runs that use each other's files (A.BMP to B.BMP and B.BMP to A.BMP),
+// both answered y, many times over: each round ends as one of the two runs
+// after the other would, whichever went first. The second then finds a
+// packed image where its bitmap was, and leaves its out-file empty.
+TEST(IoFault, SwappedParallelRuns)
+{
+    constexpr int rounds = 40;
+    const Bytes a = picture(30, 20, 7);
+    const Bytes b = picture(17, 33, 8);
+    struct Order {
+        std::string first_console;
+        std::string second_console;
+        std::map<std::string, std::string> files;
+    };
+    // By the run that went first: A.BMP to B.BMP, or B.BMP to A.BMP.
+    const auto order = [&](const std::string& in, const std::string& out, const Bytes& pic) {
+        return Order{banner + names(in, out) + question(out) + converted,
+                     banner + names(out, in) + question(in) + out + " isn't Bitmap File.\n",
+                     {{in, "file "}, {out, "packs " + text_of(band_of(pic))}}};
+    };
+    const Order a_first = order("A.BMP", "B.BMP", a);
+    const Order b_first = order("B.BMP", "A.BMP", b);
+    int a_went_first = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        qvk::test::write_file(dir / "A.BMP", a);
+        qvk::test::write_file(dir / "B.BMP", b);
+        RunResult ab;
+        RunResult ba;
+        std::thread first([&] { ab = run_qvkconv({"A.BMP", "B.BMP"}, dir.path(), "y\n"); });
+        std::thread second([&] { ba = run_qvkconv({"B.BMP", "A.BMP"}, dir.path(), "y\n"); });
+        first.join();
+        second.join();
+        const bool a_ran_first = ab.exit_code == 0;
+        a_went_first += a_ran_first ? 1 : 0;
+        const Order& expected = a_ran_first ? a_first : b_first;
+        const RunResult& went_first = a_ran_first ? ab : ba;
+        const RunResult& went_second = a_ran_first ? ba : ab;
+        EXPECT_EQ(masked_run_time(went_first.out), expected.first_console);
+        EXPECT_EQ(went_first.exit_code, 0);
+        EXPECT_EQ(went_second.out, expected.second_console);
+        EXPECT_EQ(went_second.exit_code, 1);
+        EXPECT_EQ(packed_snapshot(dir.path()), expected.files);
+    }
+    std::printf("A.BMP to B.BMP went first in %d of %d rounds\n", a_went_first, rounds);
 }
 
 #ifdef QVKVIEW_PATH
@@ -557,11 +650,11 @@ TEST(IoFault, QvkviewOutputs)
                                                    {"p.QVR", "file an earlier band image"}};
     EXPECT_EQ(packed_snapshot(dir.path()), expected);
 
-    // Written whole, through a link that keeps leading to the file.
+    // A link at the output name is replaced by the new file; the file it led
+    // to is left as it was.
     fs::create_symlink("p.QVR", dir / "link.QVR");
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"--unpack", "PIC.QVK", "link.QVR"}, dir.path()).exit_code, 0);
-    expected["p.QVR"] = "file " + text_of(band);
-    expected["link.QVR"] = "link to p.QVR";
+    expected["link.QVR"] = "file " + text_of(band);
     EXPECT_EQ(packed_snapshot(dir.path()), expected);
 
     // A bitmap written whole replaces the earlier one.

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bmp_builder.h"
-#include "decode.h"
-#include "prep/bmp_reader.h"
+#include "decode/decode.h"
+#include "decode/bmp_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -312,8 +312,8 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
     const Bytes bmp24 = build_bmp(true_colour_bmp(source_picture(), 24, pack_bgr));
     const Bytes masks = build_bmp(true_colour_bmp(source_picture(), 16, pack_565, 3, {0xF800, 0x07E0, 0x001F}));
     const std::vector<FailureCase> cases = {
-        {"only BM", {'B', 'M'}, "BMP: file cut short in the header"},
-        {"cut in the information header", cut(bmp8, 40), "BMP: file cut short in the header"},
+        {"only BM", {'B', 'M'}, "damaged (BMP: file cut short in the header)"},
+        {"cut in the information header", cut(bmp8, 40), "damaged (BMP: file cut short in the header)"},
         {"header size 20", with_le32(bmp8, info_size_at, 20), "BMP: unsupported header size 20"},
         {"width 0", with_le32(bmp8, width_at, 0), "BMP: unsupported size 0 x 5"},
         {"width over the limit", with_le32(bmp8, width_at, 16385), "BMP: unsupported size 16385 x 5"},
@@ -325,8 +325,8 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
         {"compression 4 (JPEG)", with_le32(bmp8, compression_at, 4), "BMP: unsupported compression 4"},
         {"RLE4 with 8 bits", with_le32(bmp8, compression_at, 2), "BMP: compression 2 with 8 bits"},
         {"BITFIELDS with 24 bits", with_le32(bmp24, compression_at, 3), "BMP: compression 3 with 24 bits"},
-        {"masks cut off", cut(masks, file_header_size + 40 + 6), "BMP: file cut short in the colour masks"},
-        {"pixels cut short", cut(bmp24, bmp24.size() - 10), "BMP: pixel data cut short (130 of 139 bytes)"},
+        {"masks cut off", cut(masks, file_header_size + 40 + 6), "damaged (BMP: file cut short in the colour masks)"},
+        {"pixels cut short", cut(bmp24, bmp24.size() - 10), "damaged (BMP: pixel data cut short (130 of 139 bytes))"},
         {"pixels past the end", with_le32(bmp8, off_bits_at, 0xFFFFFFFF), "BMP: no pixel data (offset 4294967295)"},
         {"RLE4 below the last row", build_bmp(rle_bmp(5, 2, 4, {0, 0, 0, 0, 2, 0x11})),
          "BMP: RLE data below the last row"},
@@ -556,9 +556,9 @@ TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
     large[width_at + 6] = 0x40;  // 16384 high
     large[width_at + 7] = 0x00;
     const std::vector<FailureCase> cases = {
-        {"signature only", cut(png, 8), "PNG: file cut short"},
-        {"cut in the pixels", cut(png, png.size() - 20), "PNG: file cut short"},
-        {"CRC error in IHDR", bad_crc, "PNG: IHDR: CRC error"},
+        {"signature only", cut(png, 8), "damaged (PNG: file cut short)"},
+        {"cut in the pixels", cut(png, png.size() - 20), "damaged (PNG: file cut short)"},
+        {"CRC error in IHDR", bad_crc, "damaged (PNG: IHDR: CRC error)"},
         {"16384 x 16384", with_chunk_crc(large, ihdr_at), "PNG: unsupported size 16384 x 16384"},
         {"wider than libpng allows", with_chunk_crc(wide, ihdr_at), "PNG: Invalid IHDR data"},
     };
@@ -782,8 +782,8 @@ TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)
     zero_wide[sof + 7] = 0;
     zero_wide[sof + 8] = 0;
     const std::vector<FailureCase> cases = {
-        {"signature only", {0xFF, 0xD8, 0xFF}, "JPEG: file cut short"},
-        {"cut in the pixels", cut(jpeg, jpeg.size() - 40), "JPEG: file cut short"},
+        {"signature only", {0xFF, 0xD8, 0xFF}, "damaged (JPEG: file cut short)"},
+        {"cut in the pixels", cut(jpeg, jpeg.size() - 40), "damaged (JPEG: file cut short)"},
         {"16384 x 16384", large, "JPEG: unsupported size 16384 x 16384"},
         {"width 0", zero_wide, "JPEG: Empty JPEG image (DNL not supported)"},
         {"no picture between start and end", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG: JPEG datastream contains no image"},
@@ -897,7 +897,7 @@ TEST(DecodeGif, DamagedAndHostileFilesGiveAReason)
     const std::vector<FailureCase> cases = {
         {"signature only", {'G', 'I', 'F', '8', '9', 'a'}, "GIF: No screen descriptor detected"},
         {"no image", qvk::fixture::joined({cut(gif, 13 + 24), Bytes{';'}}), "GIF: no image"},
-        {"cut in the pixels", cut(gif, gif.size() - 8), "GIF: file cut short"},
+        {"cut in the pixels", cut(gif, gif.size() - 8), "damaged (GIF: file cut short)"},
         {"screen over the limit", wide, "GIF: unsupported size 16385 x 11"},
         {"no colour map", no_map, "GIF: Wrong record type detected"},
     };

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
-#include "prep/bmp_reader.h"
+#include "decode/bmp_reader.h"
 #include "qvk/prep.hpp"
 #include "test_support.h"
 

@@ -11,12 +11,13 @@
 
 #include "depfile.h"
 #include "naming.h"
-#include "option_values.h"
+#include "option_words.h"
 #include "report.h"
 
 namespace {
 
-using namespace qvk::prep::cli;
+using namespace qvkprep;
+using namespace tooling;
 using qvk::prep::Greys;
 
 TEST(QvkprepNaming, ExtensionPicksTheKindInAnyCase)
@@ -80,11 +81,12 @@ TEST(QvkprepOptionValues, SizesGreysAndColours)
 
 TEST(QvkprepDepfile, MakeRuleEscapesWhatMakeReads)
 {
-    EXPECT_EQ(make_rule({"a.QVK", "a.h"}, {"a.png"}), "a.QVK a.h: a.png\n");
-    EXPECT_EQ(make_escaped("my pic.png"), "my\\ pic.png");
-    EXPECT_EQ(make_escaped("a#b$c"), "a\\#b$$c");
-    EXPECT_EQ(make_escaped("dir\\ x"), "dir\\\\\\ x");
-    EXPECT_EQ(make_escaped("plain\\name"), "plain\\name");
+    constexpr MakeRole in = MakeRole::prerequisite;
+    EXPECT_EQ(make_rule({"a.QVK", "a.h"}, {"a.png"}).text, "a.QVK a.h: a.png\n");
+    EXPECT_EQ(make_escaped("my pic.png", in), "my\\ pic.png");
+    EXPECT_EQ(make_escaped("a#b$c", in), "a\\#b$$c");
+    EXPECT_EQ(make_escaped("dir\\ x", in), "dir\\\\\\ x");
+    EXPECT_EQ(make_escaped("plain\\name", in), "plain\\name");
 }
 
 TEST(QvkprepReport, OneLineWithSizesDitherSharesAndPackedSize)

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "decode.h"
-#include "packed_image.h"
+#include "decode/decode.h"
+#include "option_words.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
@@ -19,40 +20,15 @@ namespace {
 using emscripten::val;
 using namespace qvk::prep;
 
-Fit fit_named(const std::string& name)
+// The word of an option as qvkprep reads it; any other word is an error
+// thrown to the page, never a quiet default.
+template <typename Named>
+auto option_word(const val& js, const char* option, Named named)
 {
-    if (name == "cover") return Fit::cover;
-    if (name == "stretch") return Fit::stretch;
-    return Fit::contain;
-}
-
-Kernel kernel_named(const std::string& name)
-{
-    if (name == "nearest") return Kernel::nearest;
-    if (name == "box") return Kernel::box;
-    if (name == "linear") return Kernel::linear;
-    return Kernel::lanczos3;
-}
-
-Dither dither_named(const std::string& name)
-{
-    if (name == "none") return Dither::none;
-    if (name == "ordered") return Dither::ordered;
-    if (name == "floyd-steinberg") return Dither::floyd_steinberg;
-    if (name == "atkinson") return Dither::atkinson;
-    return Dither::automatic;
-}
-
-const char* dither_name(Dither dither)
-{
-    switch (dither) {
-    case Dither::automatic: return "auto";
-    case Dither::none: return "none";
-    case Dither::ordered: return "ordered";
-    case Dither::floyd_steinberg: return "floyd-steinberg";
-    case Dither::atkinson: return "atkinson";
-    }
-    return "none";
+    const std::string word = js[option].as<std::string>();
+    const auto value = named(word);
+    if (!value) val::global("Error").new_(std::string("unknown ") + option + " '" + word + "'").throw_();
+    return *value;
 }
 
 const char* status_name(Status status)
@@ -72,13 +48,13 @@ Options options_from(const val& js)
     Options options;
     options.width = js["width"].as<int>();
     options.height = js["height"].as<int>();
-    options.fit = fit_named(js["fit"].as<std::string>());
+    options.fit = option_word(js, "fit", tooling::fit_named);
     options.rotate = js["rotate"].as<int>();
-    options.kernel = kernel_named(js["kernel"].as<std::string>());
+    options.kernel = option_word(js, "kernel", tooling::kernel_named);
     options.background = js["background"].as<int>();
     const val greys = js["greys"];
     for (int i = 0; i < level_count; ++i) options.greys[i] = static_cast<std::uint8_t>(greys[i].as<int>());
-    options.dither = dither_named(js["dither"].as<std::string>());
+    options.dither = option_word(js, "dither", tooling::dither_named);
     const val map = js["map"];
     const int entries = map["length"].as<int>();
     for (int i = 0; i < entries; ++i) {
@@ -108,15 +84,16 @@ public:
         result_ = {};
     }
 
-    // A picture file (a Uint8Array), decoded by qvkprep's decoders for the
-    // options given, as qvkprep decodes it: {ok, format, reason, width,
+    // A picture file (a Uint8Array), decoded by qvkprep's decoders (src/decode)
+    // for the options given (or null), as qvkprep decodes it: {ok, format, reason, width,
     // height, storedWidth, storedHeight}. format "unknown" is a file they do
     // not read. A JPEG is decoded again, at another DCT scale, when a later
     // update's size or rotation asks for one.
     val set_file(const val& bytes, const val& js)
     {
         std::vector<std::uint8_t> file = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
-        const DecodeHint hint = decode_hint(options_from(js));
+        // No options (the page's are in error): the defaults' scale, until an update asks for another.
+        const DecodeHint hint = decode_hint(js.isNull() || js.isUndefined() ? Options{} : options_from(js));
         Decoded decoded = decode_image(file, hint);
         val out = val::object();
         out.set("ok", decoded.ok);
@@ -163,7 +140,7 @@ public:
             resampled_valid_ = true;
         }
         result_ = reduce(resampled_, options_);
-        packed_ = result_.status == Status::ok ? qvk::studio::packed_image(result_.image) : std::vector<std::uint8_t>{};
+        packed_ = result_.status == Status::ok ? qvk::encode_levels(result_.image.levels, result_.image.width, result_.image.height) : std::vector<std::uint8_t>{};
         // Strict refused a colour: the preview shows the picture as it would be
         // without strict, so that the page never goes blank.
         shown_ = result_.image;
@@ -180,7 +157,7 @@ public:
         out.set("resampled", resample_again);
         out.set("width", shown_.width);
         out.set("height", shown_.height);
-        out.set("ditherUsed", std::string(dither_name(result_.dither_used)));
+        out.set("ditherUsed", std::string(tooling::word_of(result_.dither_used)));
         out.set("packedSize", static_cast<double>(packed_.size()));
         val unmapped = val::object();
         unmapped.set("rgb", result_.unmapped.rgb);
@@ -195,6 +172,20 @@ public:
     // the picture's without strict.
     val levels() const { return bytes_to_js(shown_.levels.data(), shown_.levels.size()); }
     val packed() const { return bytes_to_js(packed_.data(), packed_.size()); }
+
+    val band() const
+    {
+        const LevelImage& image = result_.image;
+        std::vector<std::uint8_t> bytes(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
+        std::size_t written = 0;
+        if (qvk::encode_band_image(image.levels, image.width, image.height, bytes, written) != qvk::Status::ok) {
+            written = 0;
+        }
+        return bytes_to_js(bytes.data(), written);
+    }
+
+    // The picture at its target size, before levels: the page's source view.
+    val fitted() const { return bytes_to_js(resampled_.pixels.data(), resampled_.pixels.size()); }
 
     val bitmap() const
     {
@@ -266,6 +257,8 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
         .function("update", &Studio::update)
         .function("levels", &Studio::levels)
         .function("packed", &Studio::packed)
+        .function("band", &Studio::band)
+        .function("fitted", &Studio::fitted)
         .function("bitmap", &Studio::bitmap)
         .function("previewPng", &Studio::preview_png)
         .function("cHeader", &Studio::c_header);

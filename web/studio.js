@@ -1,50 +1,119 @@
 // SPDX-License-Identifier: MIT
-// qvkstudio: the page around the core (qvkcore.js / qvkcore.wasm). The core
-// decodes PNG, JPEG, GIF and BMP with qvkprep's decoders and does every step
-// to bytes; this file has the browser decode any other format, collects the
-// options, shows the levels in the panel's greys and
-// offers the core's bytes as downloads.
+// qvkstudio: the page around the core. The worker (studio-worker.js) decodes
+// the picture (with qvkprep's decoders where they read it) and runs the core; this file reads and checks the settings,
+// keeps them in the URL and in local storage, shows the source and the
+// preview, and offers the core's bytes as downloads, with the qvkprep
+// command that gives the same files.
 'use strict';
 
 (() => {
   const $ = (id) => document.getElementById(id);
   const levelCount = 5;
-  const defaultGreys = [0, 64, 128, 191, 255];
   const maxLevel = levelCount - 1;
+  const defaultGreys = [0, 64, 128, 191, 255];
+  const screen = { width: 100, height: 160 };
+  const busyDelay = 150;         // ms before the busy sign shows: a quick update never flickers it
+  const gridFrom = 4;            // the pixel grid shows from this zoom on
+  const captionSpace = 32;       // CSS pixels under each picture for its caption and outline
+  const storageKey = 'qvkstudio.settings';
+  const cNameRule = 'letters, digits and _, not starting with a digit';
 
-  const page = {
-    studio: null,        // the core's Studio: picture, resampled picture, levels
-    name: '',            // the source file's name
-    picture: false,      // a picture is loaded
-    urls: [],            // object URLs behind the download links
-    pending: false,      // a conversion is due at the next frame
-    loading: false,      // a picture is being decoded
-  };
+  // Settings ------------------------------------------------------------------
+  // One row per setting: its key (in the URL fragment too), its control and
+  // its default. A new qvkprep option is a row here, a row in index.html, and
+  // its words in optionsOf() and commandWords().
+  const fields = [
+    { key: 'size', id: 'size-mode', value: 'auto' },
+    { key: 'width', id: 'width', value: String(screen.width) },
+    { key: 'height', id: 'height', value: String(screen.height) },
+    { key: 'fit', id: 'fit', value: 'contain' },
+    { key: 'rotate', id: 'rotate', value: '0' },
+    { key: 'kernel', id: 'kernel', value: 'lanczos3' },
+    { key: 'dither', id: 'dither', value: 'auto' },
+    { key: 'background', id: 'background', value: '4' },
+    { key: 'classic', id: 'classic', value: false },
+    ...defaultGreys.map((grey, level) => ({ key: `grey${level}`, id: `grey${level}`, value: String(grey) })),
+    { key: 'map', id: 'map', value: '' },
+    { key: 'strict', id: 'strict', value: false },
+    { key: 'name', id: 'array-name', value: '' },
+    { key: 'zoom', id: 'zoom', value: 'fit' },
+  ];
+  // What classic ignores, and qvkprep refuses beside --classic.
+  const classicIgnores = ['dither', 'map', 'strict', 'greys-reset', ...defaultGreys.map((_, level) => `grey${level}`)];
 
-  // Messages ------------------------------------------------------------------
-
-  function showMessage(text) {
-    const message = $('message');
-    message.textContent = text;
-    message.hidden = false;
+  function readSettings() {
+    const settings = {};
+    for (const field of fields) {
+      const element = $(field.id);
+      settings[field.key] = typeof field.value === 'boolean' ? element.checked : element.value;
+    }
+    return settings;
   }
 
-  function clearMessage() {
-    const message = $('message');
-    message.textContent = '';
-    message.hidden = true;
+  function writeSettings(settings) {
+    for (const field of fields) {
+      const element = $(field.id);
+      const value = settings[field.key] ?? field.value;
+      if (typeof field.value === 'boolean') element.checked = Boolean(value);
+      else element.value = String(value);
+      // A value a link or storage holds that the control has no place for
+      // (a choice it does not offer, a grey that is no number) is the default.
+      if (element.tagName === 'SELECT' && element.value === '') element.value = field.value;
+      if (element.type === 'range' && element.value !== String(Number(value))) element.value = field.value;
+    }
+    showGreys();
+    enableControls();
   }
 
-  function hex(rgb) {
-    return '#' + rgb.toString(16).padStart(6, '0');
+  function greysOf(settings) {
+    return defaultGreys.map((_, level) => Number(settings[`grey${level}`]));
   }
 
-  // Options -------------------------------------------------------------------
+  // The URL fragment holds the settings that differ from the defaults.
+  function fragmentOf(settings) {
+    const params = new URLSearchParams();
+    for (const field of fields) {
+      const value = settings[field.key];
+      if (value === field.value) continue;
+      params.set(field.key, typeof value === 'boolean' ? '1' : value);
+    }
+    return params.toString();
+  }
 
-  // "#rrggbb=LEVEL, ..." to [{rgb, level}]; a message names the first bad
-  // entry, and the preview meanwhile uses the entries that are good.
+  function settingsOfFragment(text) {
+    const params = new URLSearchParams(text);
+    const settings = {};
+    for (const field of fields) {
+      if (!params.has(field.key)) continue;
+      settings[field.key] = typeof field.value === 'boolean' ? params.get(field.key) === '1' : params.get(field.key);
+    }
+    return settings;
+  }
+
+  function keepSettings(settings) {
+    const fragment = fragmentOf(settings);
+    history.replaceState(null, '', fragment ? `#${fragment}` : location.pathname + location.search);
+    try {
+      if (fragment) localStorage.setItem(storageKey, fragment);
+      else localStorage.removeItem(storageKey);
+    } catch { /* storage refused (a private window): the URL still holds them */ }
+  }
+
+  function restoredSettings() {
+    if (location.hash.length > 1) return settingsOfFragment(location.hash.slice(1));
+    try {
+      return settingsOfFragment(localStorage.getItem(storageKey) || '');
+    } catch {
+      return {};
+    }
+  }
+
+  // Checking ------------------------------------------------------------------
+
+  // "#rrggbb=LEVEL, ..." to [{rgb, level, word}]; the first bad entry named.
   function parseMap(text) {
     const map = [];
+    const levels = new Map();
     let error;
     for (const raw of text.split(',')) {
       const entry = raw.trim();
@@ -54,64 +123,86 @@
         error ??= `Fixed colours: "${entry}" is not #rrggbb=LEVEL with a level from 0 to ${maxLevel}.`;
         continue;
       }
-      map.push({ rgb: parseInt(match[1], 16), level: Number(match[2]) });
+      const rgb = parseInt(match[1], 16);
+      const level = Number(match[2]);
+      if (levels.has(rgb) && levels.get(rgb) !== level) {
+        error ??= `Fixed colours: #${match[1].toLowerCase()} is given two levels; a colour takes one.`;
+        continue;
+      }
+      levels.set(rgb, level);
+      map.push({ rgb, level, word: `#${match[1].toLowerCase()}=${level}` });
     }
     return { map, error };
   }
 
-  function clampedNumber(input) {
-    const value = Math.round(Number(input.value));
-    const min = Number(input.min);
-    const max = Number(input.max);
-    return Number.isFinite(value) ? Math.min(max, Math.max(min, value)) : max;
+  function sizeProblem(label, text, max) {
+    if (text.trim() === '') return `${label}: give a whole number from 1 to ${max}.`;
+    const value = Number(text);
+    if (!Number.isInteger(value)) return `${label}: ${text} is not a whole number; give one from 1 to ${max}.`;
+    if (value < 1 || value > max) return `${label}: ${text} is out of range; give a number from 1 to ${max}.`;
+    return '';
   }
 
-  function readOptions() {
-    const custom = $('size-mode').value === 'custom';
-    const greys = [];
-    for (let level = 0; level < levelCount; ++level) greys.push(Number($(`grey${level}`).value));
-    const parsed = parseMap($('map').value);
-    return {
-      error: parsed.error,
-      options: {
-        width: custom ? clampedNumber($('width')) : 0,
-        height: custom ? clampedNumber($('height')) : 0,
-        fit: $('fit').value,
-        rotate: Number($('rotate').value),
-        kernel: $('kernel').value,
-        background: Number($('background').value),
-        greys,
-        dither: $('dither').value,
-        map: parsed.map,
-        strict: $('strict').checked,
-        classic: $('classic').checked,
-      },
-    };
-  }
-
-  // Drawing -------------------------------------------------------------------
-
-  function drawLevels(canvas, levels, width, height, greys, scale) {
-    canvas.width = width * scale;
-    canvas.height = height * scale;
-    canvas.style.width = `${width * scale}px`;
-    canvas.style.height = `${height * scale}px`;
-    const context = canvas.getContext('2d');
-    const image = context.createImageData(width * scale, height * scale);
-    const data = image.data;
-    for (let y = 0; y < height * scale; ++y) {
-      const row = Math.floor(y / scale) * width;
-      for (let x = 0; x < width * scale; ++x) {
-        const grey = greys[levels[row + Math.floor(x / scale)]];
-        const at = (y * width * scale + x) * 4;
-        data[at] = data[at + 1] = data[at + 2] = grey;
-        data[at + 3] = 255;
+  // The problems of the settings, each with the control it belongs to, and
+  // the options the worker gets (classic's ignored ones at their defaults).
+  function check(settings) {
+    const problems = [];
+    const custom = settings.size === 'custom';
+    if (custom) {
+      const width = sizeProblem('Width', settings.width, screen.width);
+      const height = sizeProblem('Height', settings.height, screen.height);
+      if (width) problems.push({ id: 'width', note: 'width-note', text: width });
+      if (height) problems.push({ id: 'height', note: 'height-note', text: height });
+    }
+    const greys = greysOf(settings);
+    for (let level = 1; level < levelCount; ++level) {
+      if (!settings.classic && !(greys[level] > greys[level - 1])) {
+        problems.push({ id: `grey${level}`, text: `The panel's greys: level ${level} (${greys[level]}) must be lighter ` +
+                        `than level ${level - 1} (${greys[level - 1]}).` });
+        break;
       }
     }
-    context.putImageData(image, 0, 0);
+    const parsed = settings.classic ? { map: [] } : parseMap(settings.map);
+    if (parsed.error) problems.push({ id: 'map', text: parsed.error });
+    const name = settings.name.trim();
+    if (name && !/^[A-Za-z_][A-Za-z0-9_]*$/.test(name)) {
+      problems.push({ id: 'array-name', note: 'array-name-note',
+                      text: `Array name: "${name}" is not a C name (${cNameRule}).` });
+    }
+    const options = {
+      width: custom ? Number(settings.width) : 0,
+      height: custom ? Number(settings.height) : 0,
+      fit: settings.fit,
+      rotate: Number(settings.rotate),
+      kernel: settings.kernel,
+      background: Number(settings.background),
+      greys: settings.classic ? defaultGreys : greys,
+      dither: settings.classic ? 'auto' : settings.dither,
+      map: parsed.map.map(({ rgb, level }) => ({ rgb, level })),
+      strict: !settings.classic && settings.strict,
+      classic: settings.classic,
+    };
+    return { problems, options, map: parsed.map };
   }
 
-  // Downloads -----------------------------------------------------------------
+  function showProblems(problems) {
+    for (const element of document.querySelectorAll('[aria-invalid]')) element.removeAttribute('aria-invalid');
+    for (const note of document.querySelectorAll('.note')) {
+      note.textContent = '';
+      note.hidden = true;
+    }
+    for (const problem of problems) {
+      $(problem.id).setAttribute('aria-invalid', 'true');
+      if (problem.note) {
+        $(problem.note).textContent = problem.text;
+        $(problem.note).hidden = false;
+      }
+    }
+    if (problems.length) showMessage(problems.map((p) => p.text).join(' '));
+    else clearMessage();
+  }
+
+  // The command --------------------------------------------------------------
 
   function baseName(name) {
     const dot = name.lastIndexOf('.');
@@ -119,84 +210,54 @@
     return base === '' ? 'picture' : base;
   }
 
-  function clearDownloads() {
-    for (const url of page.urls) URL.revokeObjectURL(url);
-    page.urls = [];
-    for (const link of document.querySelectorAll('a.download')) {
-      link.removeAttribute('href');
-      link.removeAttribute('download');
-      link.setAttribute('aria-disabled', 'true');
-      delete link.dataset.size;
-    }
+  function shellWord(word) {
+    if (/^[A-Za-z0-9_@%+=:,./-]+$/.test(word)) return word;
+    return `'${word.replace(/'/g, `'\\''`)}'`;
   }
 
-  function offer(link, bytes, fileName, type) {
-    const url = URL.createObjectURL(new Blob([bytes], { type }));
-    page.urls.push(url);
-    link.href = url;
-    link.download = fileName;
-    link.dataset.size = String(bytes.length);
-    link.removeAttribute('aria-disabled');
-  }
-
-  function offerDownloads(scale) {
+  function fileNames(settings) {
     const base = baseName(page.name);
-    const studio = page.studio;
-    offer($('download-qvk'), studio.packed(), `${base}.QVK`, 'application/octet-stream');
-    offer($('download-bmp'), studio.bitmap(), `${base}.BMP`, 'image/bmp');
-    offer($('download-h'), new TextEncoder().encode(studio.cHeader(page.name)), `${base}.h`, 'text/x-c');
-    offer($('download-png'), studio.previewPng(scale), `${base}-preview.png`, 'image/png');
-    $('png-scale').textContent = `${scale}×`;
+    const header = settings.name.trim() || base;
+    return { qvk: `${base}.QVK`, qvr: `${base}.QVR`, bmp: `${base}.BMP`, h: `${header}.h`, png: `${base}-preview.png`,
+             zip: `${base}.zip`, header };
   }
 
-  // The conversion ----------------------------------------------------------------
-
-  // body[data-busy] while a conversion is due: for anyone (a test) who
-  // waits for the page to settle.
-  function convert() {
-    try {
-      convertNow();
-    } finally {
-      if (!page.pending && !page.loading) delete document.body.dataset.busy;
-    }
-  }
-
-  function convertNow() {
-    page.pending = false;
-    if (!page.studio || !page.picture) return;
-    const { error, options } = readOptions();
-    const started = performance.now();
-    let result;
-    try {
-      result = page.studio.update(options);
-    } catch (e) {
-      showMessage(`The picture cannot be converted here: ${e.message || e} (too large for this browser's memory?).`);
-      markStale(true);
-      return;
-    }
-    if (result.width > 0 && result.height > 0) {
-      const scale = Number($('zoom').value);
-      const levels = page.studio.levels();
-      drawLevels($('preview'), levels, result.width, result.height, options.greys, 1);
-      drawLevels($('preview-large'), levels, result.width, result.height, options.greys, scale);
-    }
-    const failure = error || (result.ok ? '' : failureText(result));
-    clearDownloads();
-    if (failure) {
-      showMessage(failure);
-      markStale(true);
+  // qvkprep's words for the settings, the defaults left out.
+  function commandWords(settings, map, zoom) {
+    const words = ['qvkprep'];
+    if (settings.size === 'custom') words.push('--size', `${Number(settings.width)}x${Number(settings.height)}`, '--fit', settings.fit);
+    if (settings.rotate !== '0') words.push('--rotate', settings.rotate);
+    if (settings.kernel !== 'lanczos3') words.push('--kernel', settings.kernel);
+    if (settings.background !== '4') words.push('--background', settings.background);
+    if (settings.classic) {
+      words.push('--classic');
     } else {
-      clearMessage();
-      markStale(false);
-      offerDownloads(Number($('zoom').value));
+      const greys = greysOf(settings);
+      if (greys.some((grey, level) => grey !== defaultGreys[level])) words.push('--greys', greys.join(','));
+      if (settings.dither !== 'auto') words.push('--dither', settings.dither);
+      if (map.length) words.push('--map', map.map((entry) => entry.word).join(','));
+      if (settings.strict) words.push('--strict');
     }
-    const elapsed = performance.now() - started;
-    $('picture-size').textContent = `${result.width} × ${result.height} pixels`;
-    $('packed-size').textContent = failure ? '–' : `${result.packedSize} bytes`;
-    $('dither-used').textContent = result.ditherUsed;
-    $('timing').textContent = `${elapsed.toFixed(1)} ms${result.resampled ? ' (resampled)' : ''}`;
-    document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
+    words.push('--scale', String(zoom));
+    const names = fileNames(settings);
+    words.push(page.name.startsWith('-') ? `./${page.name}` : page.name);
+    for (const kind of ['qvk', 'qvr', 'bmp', 'h', 'png']) words.push('-o', names[kind]);
+    return words;
   }
+
+  // Messages ------------------------------------------------------------------
+
+  function showMessage(text) {
+    $('message').textContent = text;
+    $('message').hidden = false;
+  }
+
+  function clearMessage() {
+    $('message').textContent = '';
+    $('message').hidden = true;
+  }
+
+  const hex = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
 
   function failureText(result) {
     if (result.status === 'unmapped_colour') {
@@ -208,107 +269,387 @@
     return `The picture cannot be converted: ${result.message}.`;
   }
 
-  // The preview stays (marked as out of date) while the options are in error,
-  // and nothing that does not match the options can be downloaded.
+  // The worker ------------------------------------------------------------------
+
+  const page = {
+    worker: null,
+    ready: false,
+    name: '',            // the picture's file name
+    file: null,          // the last picture the worker took
+    picture: false,      // a picture is loaded
+    sent: 0,             // the id of the newest message to the worker
+    answered: 0,         // the id of the newest job the worker has finished
+    sentAt: 0,
+    pending: false,      // a conversion is due at the next frame
+    busyTimer: 0,
+    urls: [],
+    result: null,        // the last result that matches the settings
+    shown: null,         // what the views show: levels, fitted, size, zoom
+    command: '',
+    code: '',
+  };
+
+  function startWorker() {
+    page.worker?.terminate();
+    page.ready = false;
+    page.worker = new Worker('studio-worker.js');
+    page.worker.onmessage = (event) => answer(event.data);
+    page.worker.onerror = (event) => {
+      event.preventDefault();
+      showMessage(`The converter stopped: ${event.message || 'an error in its worker'}.`);
+      finish();
+    };
+  }
+
+  function busy() {
+    document.body.dataset.busy = 'true';
+    if (!page.busyTimer) page.busyTimer = setTimeout(() => { $('busy').hidden = false; }, busyDelay);
+  }
+
+  function finish() {
+    delete document.body.dataset.busy;
+    clearTimeout(page.busyTimer);
+    page.busyTimer = 0;
+    $('busy').hidden = true;
+  }
+
+  function stageBox() {
+    const stage = $('stage');
+    const most = parseFloat(getComputedStyle(stage).maxHeight);
+    return { width: stage.clientWidth - 2, height: (Number.isFinite(most) ? most : stage.clientHeight) - captionSpace };
+  }
+
+  function jobFor(settings, options) {
+    return { options, zoom: settings.zoom === 'fit' ? 'fit' : Number(settings.zoom), stage: stageBox(),
+             name: page.name, header: fileNames(settings).header };
+  }
+
+  // A new picture: a worker still busy with an older one is stopped, since
+  // what it does can no longer be used.
+  function sendPicture(file) {
+    if (page.answered < page.sent) startWorker();
+    page.pendingFile = file;
+    page.pendingName = file.name || 'pasted.png';
+    busy();
+    $('status').textContent = `Reading ${page.pendingName}…`;
+    if (page.ready) post();
+  }
+
+  function post() {
+    const file = page.pendingFile;
+    const name = page.pendingName;
+    page.pendingFile = null;
+    page.postedFile = file;
+    const settings = readSettings();
+    const { problems, options } = check(settings);
+    page.sent += 1;
+    page.sentAt = performance.now();
+    page.worker.postMessage({ type: 'picture', id: page.sent, file,
+                              job: problems.length ? null : { ...jobFor(settings, options), name,
+                                                                header: settings.name.trim() || baseName(name) } });
+  }
+
+  function answer(message) {
+    if (message.type === 'ready') {
+      page.ready = true;
+      document.body.dataset.ready = 'true';
+      if (!page.picture && !page.pendingFile) $('status').textContent = 'Ready: choose, paste or drop a picture.';
+      if (page.pendingFile) post();
+      else if (page.file) {
+        // A fresh worker after a failure: it gets the last good picture back.
+        page.pendingFile = page.file;
+        page.pendingName = page.name;
+        post();
+      }
+      return;
+    }
+    if (message.type === 'unavailable') {
+      showMessage(`The converter could not be loaded: ${message.message}.`);
+      return;
+    }
+    if (message.type === 'source') {
+      page.name = message.name;
+      page.picture = true;
+      page.file = page.postedFile;
+      $('source-size').textContent = `(of ${message.width} × ${message.height})`;
+      $('status').textContent = message.byBrowser
+        ? `Showing ${message.name}, decoded by the browser: qvkprep does not read this format, and the result can differ from what it would give.`
+        : `Showing ${message.name}.`;
+      if (message.id === page.sent) {
+        // The settings were in error when it was sent: nothing more comes.
+        const { problems } = check(readSettings());
+        if (problems.length) {
+          page.answered = message.id;
+          refresh();
+        }
+      }
+      return;
+    }
+    if (message.id < page.answered) return;
+    if (message.type === 'failed') {
+      if (message.id === page.sent) page.answered = message.id;
+      failed(message);
+      if (message.id === page.sent) finish();
+      return;
+    }
+    if (message.type === 'result') {
+      const final = message.id === page.sent;
+      if (final) page.answered = message.id;
+      show(message, final);
+      if (final) finish();
+    }
+  }
+
+  function failed(message) {
+    const still = page.picture ? ' The preview still shows the last picture.' : '';
+    if (message.reason === 'undecodable') {
+      // detail: what qvkprep's decoders found wrong; else the browser failed.
+      const what = message.detail || (message.format
+        ? `it begins as a ${message.format} file, but the browser could not decode it (damaged or cut short?)`
+        : 'it is none of PNG, JPEG, GIF, WebP or BMP');
+      showMessage(`"${message.name}" cannot be read as a picture: ${what}.${still}`);
+      $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
+      return;
+    }
+    // Out of memory: a fresh worker, which gets back the last picture that
+    // was taken (a new one that was too large), or none (the last one was
+    // too large for these settings).
+    const size = message.width ? ` (${message.width} × ${message.height} pixels)` : '';
+    showMessage(`"${message.name || page.name}" is too large for this browser's memory${size}.${still}`);
+    if (!message.width) page.file = null;
+    page.picture = Boolean(page.file);
+    markStale(true);
+    startWorker();
+  }
+
+  // Showing ------------------------------------------------------------------------
+
+  function draw(canvas, width, height, rgba, zoom) {
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.width = `${width * zoom}px`;
+    canvas.style.height = `${height * zoom}px`;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+  }
+
+  function levelsRgba(levels, greys) {
+    const rgba = new Uint8ClampedArray(levels.length * 4);
+    for (let i = 0; i < levels.length; ++i) {
+      const grey = greys[levels[i]];
+      rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = grey;
+      rgba[i * 4 + 3] = 255;
+    }
+    return rgba;
+  }
+
+  function show(result, final) {
+    const settings = readSettings();
+    const { problems, options, map } = check(settings);
+    if (result.width > 0 && result.height > 0) {
+      const rgba = levelsRgba(result.levels, options.greys);
+      draw($('source'), result.width, result.height, result.fitted, result.zoom);
+      draw($('preview-large'), result.width, result.height, rgba, result.zoom);
+      draw($('preview'), result.width, result.height, rgba, 1);
+      document.body.classList.add('loaded');
+      page.shown = { levels: result.levels, fitted: result.fitted, width: result.width, height: result.height,
+                     zoom: result.zoom, greys: options.greys };
+      $('stage').classList.toggle('gridded', result.zoom >= gridFrom);
+      $('stage').style.setProperty('--zoom', `${result.zoom}px`);
+      $('zoom-used').textContent = settings.zoom === 'fit' ? `(${result.zoom}×)` : '';
+      $('picture-size').textContent = `${result.width} × ${result.height} pixels`;
+    }
+    if (!final) {
+      markStale(true);
+      return;
+    }
+    const failure = problems.length ? '' : result.ok ? '' : failureText(result);
+    page.result = result.ok && !problems.length ? result : null;
+    if (failure) showMessage(failure);
+    else if (!problems.length) clearMessage();
+    markStale(!page.result);
+    offerDownloads(settings, map);
+    $('packed-size').textContent = page.result ? `${result.packedSize} bytes` : '–';
+    $('dither-used').textContent = result.ditherUsed;
+    $('timing').textContent = `${(performance.now() - page.sentAt).toFixed(0)} ms${result.resampled ? ' (resampled)' : ''}`;
+    $('array-name').placeholder = result.identifier || '';
+    document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
+  }
+
   function markStale(stale) {
     document.body.classList.toggle('stale', stale);
     if (stale) clearDownloads();
   }
 
+  function clearDownloads() {
+    for (const url of page.urls) URL.revokeObjectURL(url);
+    page.urls = [];
+    for (const link of document.querySelectorAll('a.download')) {
+      link.removeAttribute('href');
+      link.removeAttribute('download');
+      link.setAttribute('aria-disabled', 'true');
+    }
+    page.command = '';
+    page.code = '';
+    $('command').textContent = '–';
+    $('code-text').textContent = '';
+  }
+
+  function offer(id, bytes, fileName, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    page.urls.push(url);
+    const link = $(id);
+    link.href = url;
+    link.download = fileName;
+    link.removeAttribute('aria-disabled');
+  }
+
+  function offerDownloads(settings, map) {
+    const result = page.result;
+    if (!result) {
+      // Strict's refusal: the command that gives the same refusal still shows.
+      if (page.picture && !check(settings).problems.length && page.shown) {
+        page.command = commandWords(settings, map, page.shown.zoom).map(shellWord).join(' ');
+        $('command').textContent = page.command;
+      }
+      return;
+    }
+    const names = fileNames(settings);
+    const files = result.files;
+    offer('download-qvk', files.qvk, names.qvk, 'application/octet-stream');
+    offer('download-qvr', files.qvr, names.qvr, 'application/octet-stream');
+    offer('download-bmp', files.bmp, names.bmp, 'image/bmp');
+    offer('download-h', files.h, names.h, 'text/x-c');
+    offer('download-png', files.png, names.png, 'image/png');
+    offer('download-zip', storeZip(['qvk', 'qvr', 'bmp', 'h', 'png'].map((kind) => ({ name: names[kind], bytes: files[kind] }))),
+          names.zip, 'application/zip');
+    $('png-scale').textContent = `${result.zoom}×`;
+    page.command = commandWords(settings, map, result.zoom).map(shellWord).join(' ');
+    $('command').textContent = page.command;
+    page.code = new TextDecoder().decode(files.h);
+    $('code-text').textContent = page.code;
+  }
+
+  // The preview's hover readout: the pixel under the pointer, in either view.
+  function readout(event) {
+    const shown = page.shown;
+    if (!shown) return;
+    const x = Math.floor(event.offsetX / shown.zoom);
+    const y = Math.floor(event.offsetY / shown.zoom);
+    if (x < 0 || y < 0 || x >= shown.width || y >= shown.height) return;
+    const at = y * shown.width + x;
+    const level = shown.levels[at];
+    const [r, g, b] = shown.fitted.subarray(at * 4, at * 4 + 3);
+    $('readout').textContent = `x ${x}, y ${y}: level ${level} (grey ${shown.greys[level]}), ` +
+                               `source ${hex((r << 16) | (g << 8) | b)}`;
+  }
+
+  // Converting ------------------------------------------------------------------
+
   function schedule() {
-    document.body.dataset.busy = 'true';
+    busy();
     if (page.pending) return;
     page.pending = true;
     requestAnimationFrame(convert);
   }
 
-  // Input -------------------------------------------------------------------------
-
-  async function decode(file) {
-    const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    try {
-      const canvas = document.createElement('canvas');
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      const context = canvas.getContext('2d', { willReadFrequently: true });
-      context.drawImage(bitmap, 0, 0);
-      return { width: bitmap.width, height: bitmap.height, canvas,
-               rgba: context.getImageData(0, 0, bitmap.width, bitmap.height).data };
-    } finally {
-      bitmap.close();
-    }
-  }
-
-  async function load(file) {
-    if (!file) return;
-    page.loading = true;
-    document.body.dataset.busy = 'true';
-    try {
-      await loadNow(file);
-    } finally {
-      page.loading = false;
-      if (!page.pending) delete document.body.dataset.busy;
-    }
-  }
-
-  // PNG, JPEG, GIF and BMP: qvkprep's own decoders in the core, so that the
-  // downloads are qvkprep's bytes. Anything else (WebP, AVIF) the browser
-  // decodes, whose pixels can differ from what qvkprep would read.
-  async function decodeInCore(file) {
-    const decoded = page.studio.setFile(new Uint8Array(await file.arrayBuffer()), readOptions().options);
-    if (decoded.format === 'unknown') return null;
-    if (!decoded.ok) throw new Error(decoded.reason);
-    const canvas = document.createElement('canvas');
-    canvas.width = decoded.width;
-    canvas.height = decoded.height;
-    const rgba = new Uint8ClampedArray(page.studio.sourceRgba().buffer);
-    canvas.getContext('2d').putImageData(new ImageData(rgba, decoded.width, decoded.height), 0, 0);
-    return { width: decoded.storedWidth, height: decoded.storedHeight, canvas, byBrowser: false };
-  }
-
-  async function loadNow(file) {
-    $('status').textContent = `Reading ${file.name}…`;
-    let picture;
-    try {
-      picture = await decodeInCore(file);
-    } catch (e) {
-      showMessage(`"${file.name}" cannot be read as a picture: ${e.message || e}.` +
-                  (page.picture ? ' The preview still shows the last picture.' : ''));
-      $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
+  function convert() {
+    page.pending = false;
+    const settings = readSettings();
+    keepSettings(settings);
+    enableControls();
+    const { problems, options } = check(settings);
+    showProblems(problems);
+    if (!page.picture || !page.ready) {
+      if (!page.pendingFile && page.answered === page.sent) finish();
       return;
     }
-    if (!picture) {
-      try {
-        picture = { ...await decode(file), byBrowser: true };
-      } catch (e) {
-        showMessage(`"${file.name}" cannot be read as a picture: the browser could not decode it ` +
-                    '(PNG, JPEG, GIF, WebP and BMP work).' + (page.picture ? ' The preview still shows the last picture.' : ''));
-        $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
-        return;
-      }
-      try {
-        page.studio.setSource(picture.width, picture.height, picture.rgba);
-      } catch (e) {
-        showMessage(`"${file.name}" is too large for this browser's memory (${picture.width} × ${picture.height} pixels).`);
+    if (problems.length) {
+      refresh();
+      return;
+    }
+    page.sent += 1;
+    page.sentAt = performance.now();
+    page.worker.postMessage({ type: 'convert', id: page.sent, job: jobFor(settings, options) });
+  }
+
+  // Settings in error: the preview stays, marked out of date, with nothing
+  // to download that does not match them.
+  function refresh() {
+    page.answered = page.sent;
+    page.result = null;
+    if (page.picture && !page.shown) $('placeholder').textContent = 'The preview waits for the settings named above.';
+    markStale(true);
+    finish();
+    document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
+  }
+
+  function enableControls() {
+    const custom = $('size-mode').value === 'custom';
+    for (const id of ['width', 'height', 'fit']) $(id).disabled = !custom;
+    const classic = $('classic').checked;
+    for (const id of classicIgnores) $(id).disabled = classic;
+  }
+
+  function showGreys() {
+    for (let level = 0; level < levelCount; ++level) $(`grey${level}-value`).textContent = $(`grey${level}`).value;
+  }
+
+  // A grey slider stops short of its neighbours, so the greys always rise.
+  function boundGrey(level) {
+    const slider = $(`grey${level}`);
+    const below = level > 0 ? Number($(`grey${level - 1}`).value) + 1 : 0;
+    const above = level < maxLevel ? Number($(`grey${level + 1}`).value) - 1 : 255;
+    const value = Number(slider.value);
+    const bounded = Math.min(above, Math.max(below, value));
+    if (bounded !== value) {
+      slider.value = String(bounded);
+      $('greys-note').textContent = `Level ${level} stays between ${below} and ${above}: each level's grey is ` +
+                                    'lighter than the one below it and darker than the one above.';
+    }
+    showGreys();
+  }
+
+  // Input -------------------------------------------------------------------------
+
+  function load(file) {
+    if (file) sendPicture(file);
+  }
+
+  function firstPicture(items) {
+    for (const item of items || []) {
+      if (item.kind === 'file' && item.type.startsWith('image/')) return item.getAsFile();
+    }
+    return null;
+  }
+
+  async function pasteButton() {
+    let items;
+    try {
+      items = await navigator.clipboard.read();
+    } catch {
+      showMessage('Paste: the browser did not let the page read the clipboard; press Ctrl+V instead.');
+      return;
+    }
+    for (const item of items) {
+      const type = item.types.find((t) => t.startsWith('image/'));
+      if (type) {
+        const blob = await item.getType(type);
+        load(new File([blob], `pasted.${type.slice('image/'.length)}`, { type }));
         return;
       }
     }
-    page.name = file.name;
-    page.picture = true;
-    const source = $('source');
-    source.width = picture.canvas.width;
-    source.height = picture.canvas.height;
-    source.getContext('2d').drawImage(picture.canvas, 0, 0);
-    $('source-size').textContent = `(${picture.width} × ${picture.height})`;
-    $('placeholder').hidden = true;
-    document.body.classList.add('loaded');
-    $('status').textContent = picture.byBrowser
-      ? `Showing ${file.name}, decoded by the browser: qvkprep does not read this format, and the result can differ from what it would give.`
-      : `Showing ${file.name}.`;
-    convert();
+    showMessage('Paste: the clipboard holds no picture.');
   }
 
-  // Wiring ------------------------------------------------------------------------
+  async function copy(text, what) {
+    if (!text) return;
+    try {
+      await navigator.clipboard.writeText(text);
+      $('status').textContent = `Copied the ${what}.`;
+    } catch {
+      showMessage(`Copy: the browser did not let the page write to the clipboard; select the ${what} and copy it.`);
+    }
+  }
 
   function wire() {
     $('file').addEventListener('change', (event) => load(event.target.files[0]));
@@ -325,22 +666,28 @@
     window.addEventListener('drop', (event) => {
       event.preventDefault();
       drop.classList.remove('over');
-      if (page.studio) load(event.dataTransfer.files[0]);
+      load(event.dataTransfer.files[0]);
     });
+    document.addEventListener('paste', (event) => {
+      const file = firstPicture(event.clipboardData?.items);
+      if (!file) return;
+      event.preventDefault();
+      load(file.name && file.name !== 'image.png' ? file : new File([file], 'pasted.png', { type: file.type }));
+    });
+    $('paste').addEventListener('click', pasteButton);
+    $('copy-command').addEventListener('click', () => copy(page.command, 'command'));
+    $('copy-code').addEventListener('click', () => copy(page.code, 'code'));
 
-    $('size-mode').addEventListener('change', () => {
-      const custom = $('size-mode').value === 'custom';
-      for (const id of ['width', 'height', 'fit']) $(id).disabled = !custom;
-    });
     for (let level = 0; level < levelCount; ++level) {
-      const slider = $(`grey${level}`);
-      slider.addEventListener('input', () => { $(`grey${level}-value`).textContent = slider.value; });
+      $(`grey${level}`).addEventListener('input', () => boundGrey(level));
     }
     $('greys-reset').addEventListener('click', () => {
-      defaultGreys.forEach((grey, level) => {
-        $(`grey${level}`).value = String(grey);
-        $(`grey${level}-value`).textContent = String(grey);
-      });
+      defaultGreys.forEach((grey, level) => { $(`grey${level}`).value = String(grey); });
+      showGreys();
+      schedule();
+    });
+    $('reset').addEventListener('click', () => {
+      writeSettings({});
       schedule();
     });
     const form = $('controls');
@@ -348,14 +695,19 @@
     form.addEventListener('change', schedule);
     form.addEventListener('submit', (event) => event.preventDefault());
     $('zoom').addEventListener('change', schedule);
+    $('source').addEventListener('mousemove', readout);
+    $('preview-large').addEventListener('mousemove', readout);
+    let width = window.innerWidth;
+    let height = window.innerHeight;
+    window.addEventListener('resize', () => {
+      if (window.innerWidth === width && window.innerHeight === height) return;
+      width = window.innerWidth;
+      height = window.innerHeight;
+      if (page.picture && $('zoom').value === 'fit') schedule();
+    });
   }
 
+  writeSettings(restoredSettings());
   wire();
-  createQvkCore().then((core) => {
-    page.studio = new core.Studio();
-    $('status').textContent = 'Ready: choose or drop a picture.';
-    document.body.dataset.ready = 'true';
-  }, (error) => {
-    showMessage(`The converter could not be loaded: ${error}.`);
-  });
+  startWorker();
 })();

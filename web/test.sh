@@ -4,7 +4,8 @@
 # program the downloads are compared with, then runs the tests in headless
 # Chromium.
 #
-#   QVKPREP=build/qvkprep      compare with qvkprep's own output for the PNG
+#   QVKPREP=build/qvkprep      compare with qvkprep's own output for the PNG (built
+#                              here when not given, where its libraries are)
 #   QVKSTUDIO_EXPECT=PROGRAM   an already built native helper (qvkstudio_expect)
 #   QVK_WEB_OUT, QVK_WEB_BUILD the page's folder and its build folder
 #   QVK_WEB_SCREENSHOT=docs/images/qvkstudio.png   write the README's screenshot
@@ -16,10 +17,16 @@ native=${QVK_NATIVE_BUILD:-$root/build-web-native}
 
 bash "$here/build.sh" "$out"
 
+# qvkprep where its image libraries are installed (the tests run the command
+# the page prints), otherwise the native helper.
 if [[ -z ${QVKPREP:-} && -z ${QVKSTUDIO_EXPECT:-} ]]; then
   cmake -S "$root" -B "$native" -DQVK_BENCH=OFF >/dev/null
-  cmake --build "$native" -j8 --target qvkstudio_expect
-  export QVKSTUDIO_EXPECT=$native/web/qvkstudio_expect
+  if cmake --build "$native" -j8 --target qvkprep >/dev/null 2>&1; then
+    export QVKPREP=$native/qvkprep
+  else
+    cmake --build "$native" -j8 --target qvkstudio_expect
+    export QVKSTUDIO_EXPECT=$native/web/qvkstudio_expect
+  fi
 fi
 
 # puppeteer-core only: it drives Debian's Chromium and downloads no browser.

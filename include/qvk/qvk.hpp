@@ -64,7 +64,9 @@
 //   level_table           palette bytes -> grey level of each entry
 //   bitmap_band_image     header, palette bytes, pixel bytes -> band image
 //   bitmap_file_band_image  a whole bitmap file in memory -> band image
+//   convert_bitmap        a whole bitmap file in memory -> whole .QVK file
 //   encode_band_image     grid of grey levels -> band image
+//   encode_levels         grid of grey levels -> whole .QVK file
 //   decode_band_image     band image -> grid of grey levels
 //   pack                  band image (any bytes) -> whole .QVK file
 //   unpack                whole .QVK file -> band image, within a size limit
@@ -98,6 +100,11 @@ enum class Status : int {
     too_short = QVK_E_SHORT,
     odd_band_length = QVK_E_ODD_BAND_LENGTH,
     bad_band_count = QVK_E_BAND_COUNT,
+    not_bitmap = QVK_E_NOT_BITMAP,
+    too_large = QVK_E_TOO_LARGE,
+    negative_width = QVK_E_NEGATIVE_WIDTH,
+    bad_bit_count = QVK_E_BIT_COUNT,
+    compressed = QVK_E_COMPRESSED,
 };
 
 // A short reason, for messages such as "qvkview: F: reason".
@@ -106,13 +113,18 @@ enum class Status : int {
 // ---------------------------------------------------------------- bitmap
 
 constexpr std::size_t bitmap_header_size = 54;  // the file header (14) and the 40-byte information header
-constexpr std::int32_t max_width = 100;         // the display's width in pixels
-constexpr std::int32_t max_height = 160;        // the display's height in pixels
+// The device's screen, the largest picture the converter accepts.
+constexpr int screen_width = 100;
+constexpr int screen_height = 160;
+constexpr std::int32_t max_width = screen_width;
+constexpr std::int32_t max_height = screen_height;
 constexpr std::size_t palette_entry_size = 4;   // blue, green, red, reserved
 constexpr std::uint16_t palette_size_4bit = 16;
 constexpr std::uint16_t palette_size_8bit = 256;
+// Pixels of the largest accepted picture.
+constexpr std::size_t max_pixel_count = static_cast<std::size_t>(max_height) * max_width;
 // Every pixel row of an accepted picture: 160 rows of at most 100 bytes.
-constexpr std::size_t max_pixel_bytes = static_cast<std::size_t>(max_height) * max_width;
+constexpr std::size_t max_pixel_bytes = max_pixel_count;
 constexpr std::size_t max_palette_bytes = palette_size_8bit * palette_entry_size;
 
 // Why a header is refused; the first failing test decides, in this order.
@@ -156,8 +168,10 @@ struct HeaderResult {
 // Bytes between the starts of two stored rows, rounded up to 4 bytes (width 0 to 100).
 [[nodiscard]] std::uint16_t row_stride_for(std::int32_t width, std::uint16_t bits_per_pixel);
 
-// Grey level 0 (darkest) to 4 of a palette colour. A component behind the end
-// of the file counts as -1, so every input from -1 to 255 gives 0 to 4.
+// Grey level 0 (darkest) to 4 of a colour, the converter's palette formula,
+// its arguments in the order a bitmap's palette stores them. A component
+// behind the end of the file counts as -1, so every input from -1 to 255
+// gives 0 to 4.
 constexpr int grey_level(int blue, int green, int red)
 {
     const int sum = 2 * blue + 4 * green + red;  // weights add up to 7
@@ -171,9 +185,16 @@ using LevelTable = std::array<std::uint8_t, palette_size_8bit>;
 // as arrived.
 [[nodiscard]] LevelTable level_table(std::span<const std::uint8_t> palette, std::size_t entries);
 
+// The whole .QVK file qvkconv writes for a bitmap file in memory; a refused
+// header gives the Status of its HeaderStatus.
+[[nodiscard]] Status convert_bitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t> out,
+                                    std::size_t& written);
+[[nodiscard]] Status status_of(HeaderStatus status);
+
 // ---------------------------------------------------------------- band image
 
-constexpr int grey_levels = 5;
+constexpr int level_count = 5;  // grey levels 0 (darkest) to 4
+constexpr int grey_levels = level_count;
 constexpr int band_rows = 4;
 constexpr std::size_t band_image_header_size = 2;
 constexpr int max_band_width = 127;   // 2 x width must fit the band length byte
@@ -218,6 +239,15 @@ struct BitmapConversion {
 // converter writes for a picture of these levels.
 [[nodiscard]] Status encode_band_image(std::span<const std::uint8_t> levels, int width, int height,
                                        std::span<std::uint8_t> out, std::size_t& written);
+
+// The whole .QVK file of width x height grey levels (as encode_band_image
+// takes them): the band image, packed. out needs encoded_levels_bound bytes
+// at most.
+[[nodiscard]] Status encode_levels(std::span<const std::uint8_t> levels, int width, int height,
+                                   std::span<std::uint8_t> out, std::size_t& written);
+[[nodiscard]] std::size_t encoded_levels_bound(int width, int height);
+// The same as a vector; empty when the levels are refused.
+[[nodiscard]] std::vector<std::uint8_t> encode_levels(std::span<const std::uint8_t> levels, int width, int height);
 
 // What a band image's header and length say.
 struct BandImageInfo {

@@ -23,6 +23,19 @@ constexpr std::array<std::uint8_t, 16> level_of_pair = [] {
     return table;
 }();
 
+// Each level's code pair in one word, the first plane's code in the low byte
+// and the second's in the third: shifting the word builds both plane bytes
+// at once, and four rows of codes never carry one plane into the other.
+constexpr int second_plane_shift = 16;
+constexpr std::array<std::uint32_t, grey_levels> pair_words = [] {
+    std::array<std::uint32_t, grey_levels> words{};
+    for (int level = 0; level < grey_levels; ++level) {
+        words[static_cast<std::size_t>(level)] =
+            std::uint32_t{code_pairs[level].first} | std::uint32_t{code_pairs[level].second} << second_plane_shift;
+    }
+    return words;
+}();
+
 }  // namespace
 
 Status encode_band_image(std::span<const std::uint8_t> levels, int width, int height, std::span<std::uint8_t> out,
@@ -33,10 +46,10 @@ Status encode_band_image(std::span<const std::uint8_t> levels, int width, int he
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
     if (levels.size() < w * h) return Status::bad_argument;
-    if (std::any_of(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(w * h),
-                    [](std::uint8_t level) { return level >= grey_levels; })) {
-        return Status::bad_argument;
-    }
+    // The highest level decides, without a branch per level.
+    std::uint8_t highest = 0;
+    for (const std::uint8_t level : levels.first(w * h)) highest = std::max(highest, level);
+    if (highest >= grey_levels) return Status::bad_argument;
     const std::size_t size = band_image_size(w, h);
     if (out.size() < size) return Status::output_too_small;
 
@@ -44,21 +57,47 @@ Status encode_band_image(std::span<const std::uint8_t> levels, int width, int he
     out[at++] = static_cast<std::uint8_t>(h / band_rows);
     out[at++] = static_cast<std::uint8_t>(2 * w);
     for (std::size_t top = 0; top < h; top += band_rows) {
+        // Rows below the picture's bottom, in the last band, hold the pair 0/0.
+        const std::size_t rows = std::min<std::size_t>(band_rows, h - top);
+        const std::uint8_t* band = levels.data() + top * w;
         for (std::size_t x = 0; x < w; ++x) {
-            unsigned first = 0;
-            unsigned second = 0;
-            for (std::size_t row = top; row < top + band_rows; ++row) {
-                // Rows below the picture's bottom hold the pair 0/0.
-                const CodePair pair = row < h ? code_pairs[levels[row * w + x]] : CodePair{0, 0};
-                first = first << code_bits | pair.first;
-                second = second << code_bits | pair.second;
+            std::uint32_t planes = 0;
+            for (std::size_t row = 0; row < band_rows; ++row) {
+                planes = planes << code_bits | (row < rows ? pair_words[band[row * w + x]] : 0);
             }
-            out[at++] = static_cast<std::uint8_t>(first);
-            out[at++] = static_cast<std::uint8_t>(second);
+            out[at++] = static_cast<std::uint8_t>(planes);
+            out[at++] = static_cast<std::uint8_t>(planes >> second_plane_shift);
         }
     }
     written = at;
     return Status::ok;
+}
+
+std::size_t encoded_levels_bound(int width, int height)
+{
+    if (width < 0 || width > max_band_width || height < 0 || height > max_band_height) return 0;
+    return packed_bound(band_image_size(static_cast<std::size_t>(width), static_cast<std::size_t>(height)));
+}
+
+Status encode_levels(std::span<const std::uint8_t> levels, int width, int height, std::span<std::uint8_t> out,
+                     std::size_t& written)
+{
+    written = 0;
+    if (width < 0 || width > max_band_width || height < 0 || height > max_band_height) return Status::bad_argument;
+    std::vector<std::uint8_t> band(band_image_size(static_cast<std::size_t>(width), static_cast<std::size_t>(height)));
+    std::size_t band_size = 0;
+    const Status status = encode_band_image(levels, width, height, band, band_size);
+    if (status != Status::ok) return status;
+    return pack(std::span(band).first(band_size), out, written);
+}
+
+std::vector<std::uint8_t> encode_levels(std::span<const std::uint8_t> levels, int width, int height)
+{
+    std::vector<std::uint8_t> out(encoded_levels_bound(width, height));
+    std::size_t written = 0;
+    if (encode_levels(levels, width, height, out, written) != Status::ok) written = 0;
+    out.resize(written);
+    return out;
 }
 
 Status read_band_image_info(std::span<const std::uint8_t> band_image, BandImageInfo& info)

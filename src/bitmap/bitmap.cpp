@@ -2,7 +2,6 @@
 // The bitmap side of the core: header test, palette to grey levels, and the
 // band image of the pixel rows.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "qvk/qvk.hpp"
@@ -41,59 +40,6 @@ std::span<const std::uint8_t> clip(std::span<const std::uint8_t> file, std::uint
     if (offset >= file.size()) return {};
     const auto at = static_cast<std::size_t>(offset);
     return file.subspan(at, std::min(length, file.size() - at));
-}
-
-// The top row's codes sit in bits 7-6 of each plane byte; row k's are
-// those shifted right by 2k, which moves no bit across a byte.
-constexpr int top_shift = 2 * (band_rows - 1);
-
-// The plane bytes of one pixel at each row position of a band (0 the top
-// row): the first plane byte low, the second high.
-using PixelPlanes = std::array<std::uint16_t, band_rows>;
-
-constexpr std::array<PixelPlanes, grey_levels> level_planes = [] {
-    std::array<PixelPlanes, grey_levels> planes{};
-    for (int level = 0; level < grey_levels; ++level) {
-        const CodePair pair = code_pairs[level];
-        const unsigned top = pair.first << top_shift | pair.second << top_shift << 8;
-        for (int k = 0; k < band_rows; ++k) planes[level][k] = static_cast<std::uint16_t>(top >> (2 * k));
-    }
-    return planes;
-}();
-
-// At 8 bits, the planes of each palette entry, all row positions side by
-// side. At 4 bits, per row position, the planes of each pixel byte's two
-// pixels (the left pixel's two bytes low, the right's high).
-using PlaneTable8 = std::array<PixelPlanes, palette_size_8bit>;
-using PlaneTable4 = std::array<std::array<std::uint32_t, 256>, band_rows>;
-
-// A band's plane bytes go out as one word: the table values hold them in
-// file order from the low byte up.
-void put_le16(std::uint8_t* out, std::uint16_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &v, sizeof v);
-    } else {
-        out[0] = static_cast<std::uint8_t>(v);
-        out[1] = static_cast<std::uint8_t>(v >> 8);
-    }
-}
-
-void put_le32(std::uint8_t* out, std::uint32_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &v, sizeof v);
-    } else {
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
-// The bits of a plane byte that hold the first rows of a band.
-constexpr std::uint8_t rows_mask(int rows)
-{
-    unsigned mask = 0;
-    for (int k = 0; k < rows; ++k) mask |= 0xC0u >> (2 * k);
-    return static_cast<std::uint8_t>(mask);
 }
 
 // A stored row wholly held by the file is read where it is; one that the
@@ -183,74 +129,35 @@ LevelTable level_table(std::span<const std::uint8_t> palette, std::size_t entrie
 BandImageBuffer bitmap_band_image(const BitmapHeader& h, std::span<const std::uint8_t> palette,
                                   std::span<const std::uint8_t> pixels)
 {
-    BandImageBuffer image;
-    image.bytes[0] = static_cast<std::uint8_t>(h.height / band_rows);
-    image.bytes[1] = static_cast<std::uint8_t>(2 * h.width);
-    image.size = band_image_header_size;
-    // No rows, or rows of no pixels: the header alone.
-    if (h.width <= 0 || h.height <= 0) return image;
     const LevelTable levels = level_table(palette, h.palette_size);
     const bool four_bit = h.bits_per_pixel == 4;
     const auto width = static_cast<std::size_t>(h.width);
     const std::size_t row_bytes = four_bit ? (width + 1) / 2 : width;
 
-    const std::size_t entries = four_bit ? palette_size_4bit : palette_size_8bit;
-    PlaneTable8 table8;
-    for (std::size_t i = 0; i < entries; ++i) table8[i] = level_planes[levels[i]];
-    PlaneTable4 table4;
-    if (four_bit) {
-        for (std::size_t left = 0; left < palette_size_4bit; ++left) {
-            for (std::size_t right = 0; right < palette_size_4bit; ++right) {
-                const std::size_t b = left << 4 | right;
-                for (int k = 0; k < band_rows; ++k) {
-                    table4[k][b] = std::uint32_t{table8[left][k]} | std::uint32_t{table8[right][k]} << 16;
-                }
-            }
-        }
-    }
-
-    std::array<std::array<std::uint8_t, static_cast<std::size_t>(max_width)>, band_rows> padded;
-    std::uint8_t* out = image.bytes.data() + band_image_header_size;
-    for (std::int32_t top = 0; top < h.height; top += band_rows) {
-        // Below the bottom the top row stands in; its codes are cleared
-        // after (the pair 0/0).
-        const int inside = std::min(band_rows, h.height - top);
-        const std::uint8_t* rows[band_rows];
-        for (int k = 0; k < band_rows; ++k) {
-            rows[k] = stored_row(h, pixels, k < inside ? top + k : top, row_bytes, padded[k].data());
-        }
-        const std::uint8_t* const r0 = rows[0];
-        const std::uint8_t* const r1 = rows[1];
-        const std::uint8_t* const r2 = rows[2];
-        const std::uint8_t* const r3 = rows[3];
-        std::uint8_t* const band = out;
+    // The picture's grey levels, top row first, then their band image.
+    std::array<std::uint8_t, max_pixel_count> grid;
+    std::array<std::uint8_t, static_cast<std::size_t>(max_width)> padded;
+    for (std::int32_t y = 0; y < h.height; ++y) {
+        const std::uint8_t* row = stored_row(h, pixels, y, row_bytes, padded.data());
+        std::uint8_t* out = grid.data() + static_cast<std::size_t>(y) * width;
         if (four_bit) {
-            const auto& t0 = table4[0];
-            const auto& t1 = table4[1];
-            const auto& t2 = table4[2];
-            const auto& t3 = table4[3];
-            const std::size_t pairs = width / 2;
-            for (std::size_t i = 0; i < pairs; ++i) {
-                put_le32(out + 4 * i, t0[r0[i]] | t1[r1[i]] | t2[r2[i]] | t3[r3[i]]);
+            // The left pixel of a byte is its high half.
+            for (std::size_t i = 0; i < width / 2; ++i) {
+                const unsigned byte = row[i];
+                out[2 * i] = levels[byte >> 4];
+                out[2 * i + 1] = levels[byte & 0x0Fu];
             }
-            out += 4 * pairs;
-            if (width % 2 != 0) {  // the last byte's left pixel alone
-                const std::size_t i = pairs;
-                put_le16(out, static_cast<std::uint16_t>(t0[r0[i]] | t1[r1[i]] | t2[r2[i]] | t3[r3[i]]));
-                out += 2;
-            }
+            if (width % 2 != 0) out[width - 1] = levels[row[width / 2] >> 4];
         } else {
-            for (std::size_t x = 0; x < width; ++x) {
-                put_le16(out + 2 * x, static_cast<std::uint16_t>(table8[r0[x]][0] | table8[r1[x]][1] |
-                                                                 table8[r2[x]][2] | table8[r3[x]][3]));
-            }
-            out += 2 * width;
-        }
-        if (inside < band_rows) {
-            for (std::uint8_t* byte = band; byte < out; ++byte) *byte &= rows_mask(inside);
+            for (std::size_t x = 0; x < width; ++x) out[x] = levels[row[x]];
         }
     }
-    image.size = static_cast<std::size_t>(out - image.bytes.data());
+    BandImageBuffer image;
+    // An accepted header's picture always fits the band image and its grid.
+    const std::size_t count = width * static_cast<std::size_t>(h.height);
+    if (encode_band_image(std::span(grid).first(count), h.width, h.height, image.bytes, image.size) != Status::ok) {
+        image.size = 0;
+    }
     return image;
 }
 
@@ -265,6 +172,14 @@ BitmapConversion bitmap_file_band_image(std::span<const std::uint8_t> file)
     result.image = bitmap_band_image(h, clip(file, h.palette_offset, h.palette_bytes()),
                                      clip(file, h.pixel_offset, h.pixel_bytes()));
     return result;
+}
+
+Status convert_bitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t> out, std::size_t& written)
+{
+    written = 0;
+    const BitmapConversion conversion = bitmap_file_band_image(file);
+    if (conversion.status != HeaderStatus::accepted) return status_of(conversion.status);
+    return pack(conversion.image.view(), out, written);
 }
 
 }  // namespace qvk

@@ -6,17 +6,19 @@
 #include <iterator>
 
 #include "qvk/qvk.hpp"
+#include "qvk/version.h"
 
 namespace {
 
 int status_of(qvk::Status status) { return static_cast<int>(status); }
 
-}  // namespace
+static_assert(QVK_MAX_BAND_IMAGE_SIZE == qvk::max_band_image_size);
 
-extern "C" {
+using Encoder = qvk::Status (*)(std::span<const std::uint8_t>, int, int, std::span<std::uint8_t>, std::size_t&);
 
-int qvk_encode_band_image(const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size,
-                          size_t* written)
+// A picture of levels to bytes, its pointers and sizes checked first.
+int encode(Encoder encoder, const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size,
+           size_t* written)
 {
     if (written != nullptr) *written = 0;
     if (written == nullptr || out == nullptr || width < 0 || width > qvk::max_band_width || height < 0 ||
@@ -25,7 +27,17 @@ int qvk_encode_band_image(const uint8_t* levels, int width, int height, uint8_t*
     }
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (levels == nullptr && count != 0) return QVK_E_ARGUMENT;
-    return status_of(qvk::encode_band_image({levels, count}, width, height, {out, out_size}, *written));
+    return status_of(encoder({levels, count}, width, height, {out, out_size}, *written));
+}
+
+}  // namespace
+
+extern "C" {
+
+int qvk_encode_band_image(const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size,
+                          size_t* written)
+{
+    return encode(qvk::encode_band_image, levels, width, height, out, out_size, written);
 }
 
 size_t qvk_band_image_size(int width, int height)
@@ -33,6 +45,15 @@ size_t qvk_band_image_size(int width, int height)
     if (width < 0 || width > qvk::max_band_width || height < 0 || height > qvk::max_band_height) return 0;
     return qvk::band_image_size(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
 }
+
+int qvk_encode_levels(const uint8_t* levels, int width, int height, uint8_t* out, size_t out_size, size_t* written)
+{
+    return encode(qvk::encode_levels, levels, width, height, out, out_size, written);
+}
+
+size_t qvk_encode_levels_bound(int width, int height) { return qvk::encoded_levels_bound(width, height); }
+
+const char* qvk_version(void) { return QVK_VERSION; }
 
 int qvk_pack(const uint8_t* band, size_t size, uint8_t* out, size_t out_size, size_t* written)
 {
@@ -68,6 +89,25 @@ int qvk_decode_band_image(const uint8_t* band, size_t size, uint8_t* levels, siz
         *height = info.height;
     }
     return status_of(status);
+}
+
+int qvk_convert_bitmap(const uint8_t* bmp, size_t size, uint8_t* out, size_t out_size, size_t* written,
+                       const char** status_text)
+{
+    const int status = [&] {
+        if (written != nullptr) *written = 0;
+        if (written == nullptr || out == nullptr || (bmp == nullptr && size != 0)) return QVK_E_ARGUMENT;
+        return status_of(qvk::convert_bitmap({bmp, size}, {out, out_size}, *written));
+    }();
+    if (status_text != nullptr) *status_text = qvk_error_text(status);
+    return status;
+}
+
+size_t qvk_decode_size(const uint8_t* band, size_t size)
+{
+    qvk::BandImageInfo info;
+    if (band == nullptr || qvk::read_band_image_info({band, size}, info) != qvk::Status::ok) return 0;
+    return static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height);
 }
 
 const char* qvk_error_text(int status) { return qvk::status_text(static_cast<qvk::Status>(status)); }

@@ -26,6 +26,11 @@ constexpr StatusText status_texts[] = {
     {Status::too_short, "too short for a band image (fewer than 2 header bytes)"},
     {Status::odd_band_length, "band length is odd (every column takes 2 bytes)"},
     {Status::bad_band_count, "band count is neither the bands held nor one less"},
+    {Status::not_bitmap, "not a bitmap (no \"BM\" signature)"},
+    {Status::too_large, "picture wider than 100 or higher than 160 pixels"},
+    {Status::negative_width, "picture of a negative width"},
+    {Status::bad_bit_count, "neither 4 nor 8 bits per pixel"},
+    {Status::compressed, "compressed bitmap"},
 };
 
 constexpr bool texts_follow_the_values()
@@ -36,10 +41,23 @@ constexpr bool texts_follow_the_values()
     return true;
 }
 static_assert(texts_follow_the_values(), "status_texts lists every Status once, in the order of its values");
-static_assert(static_cast<int>(Status::bad_band_count) == 1 - static_cast<int>(std::size(status_texts)),
+static_assert(static_cast<int>(Status::compressed) == 1 - static_cast<int>(std::size(status_texts)),
               "status_texts ends with the last Status");
 
 }  // namespace
+
+Status status_of(HeaderStatus status)
+{
+    switch (status) {
+    case HeaderStatus::accepted: return Status::ok;
+    case HeaderStatus::not_bitmap: return Status::not_bitmap;
+    case HeaderStatus::too_large: return Status::too_large;
+    case HeaderStatus::bad_bit_count: return Status::bad_bit_count;
+    case HeaderStatus::compressed: return Status::compressed;
+    case HeaderStatus::negative_width: return Status::negative_width;
+    }
+    return Status::not_bitmap;
+}
 
 const char* status_text(Status status)
 {

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
         args = many;
     }
     qvk::platform::open_missing_standard_handles();
+    qvk::platform::report_file_size_limit_as_error();
     qvk::RunState state;
     return qvk::run_converter(state, args);
 }

@@ -13,24 +13,24 @@ struct Entry {
 };
 
 constexpr Entry<HeaderStatus> header_messages[] = {
-    {HeaderStatus::accepted, {"", exit_success}},  // the conversion follows
-    {HeaderStatus::not_bitmap, {"%s isn't Bitmap File.\n", exit_failed}},
-    {HeaderStatus::too_large, {"Picture size too large.\n", exit_failed}},
+    {HeaderStatus::accepted, {"", ConverterExit::success}},  // the conversion follows
+    {HeaderStatus::not_bitmap, {"%s isn't Bitmap File.\n", ConverterExit::failed}},
+    {HeaderStatus::too_large, {"Picture size too large.\n", ConverterExit::failed}},
     // "Parette" is the program's text since its first version, kept as users
     // and their scripts know it: not a typo to fix.
-    {HeaderStatus::bad_bit_count, {"Invalid Parette Code.\n", exit_failed}},
-    {HeaderStatus::compressed, {"Unknown Format.\n", exit_failed}},
-    {HeaderStatus::negative_width, {"Invalid Picture Size.\n", exit_failed}},
+    {HeaderStatus::bad_bit_count, {"Invalid Parette Code.\n", ConverterExit::failed}},
+    {HeaderStatus::compressed, {"Unknown Format.\n", ConverterExit::failed}},
+    {HeaderStatus::negative_width, {"Invalid Picture Size.\n", ConverterExit::failed}},
 };
 
 constexpr Entry<ConversionStatus> conversion_messages[] = {
-    {ConversionStatus::success, {"", exit_success}},  // "Completed." and the run time
-    {ConversionStatus::work_not_created, {"Work File Cannot Open\n", exit_failed}},
-    {ConversionStatus::work_write_error, {"Work File Write Error.\n", exit_failed}},
-    {ConversionStatus::out_write_error, {"Out-File Write Error.\n", exit_failed}},
-    {ConversionStatus::work_not_reopened, {"Work File Cannot Reopen.\n", exit_not_done}},
-    {ConversionStatus::in_read_error, {"In-File Read Error.\n", exit_not_done}},
-    {ConversionStatus::work_read_error, {"Work File Read Error.\n", exit_not_done}},
+    {ConversionStatus::success, {"", ConverterExit::success}},  // "Completed." and the run time
+    {ConversionStatus::work_not_created, {"Work File Cannot Open\n", ConverterExit::failed}},
+    {ConversionStatus::work_write_error, {"Work File Write Error.\n", ConverterExit::failed}},
+    {ConversionStatus::out_write_error, {"Out-File Write Error.\n", ConverterExit::failed}},
+    {ConversionStatus::work_not_reopened, {"Work File Cannot Reopen.\n", ConverterExit::not_done}},
+    {ConversionStatus::in_read_error, {"In-File Read Error.\n", ConverterExit::not_done}},
+    {ConversionStatus::work_read_error, {"Work File Read Error.\n", ConverterExit::not_done}},
 };
 
 // Each table holds every status once, at the index of its value.

@@ -8,11 +8,12 @@
 
 namespace qvk {
 
-enum ExitCode : int {
-    exit_success = 0,
-    exit_failed = 1,     // out-file or work file cannot be created, header rejected, a write failed
-    exit_not_done = 2,   // in-file not found, overwrite declined, work file cannot be reopened or read, in-file read error
-    exit_usage = 255,    // no argument, or a request for help
+// qvkconv's exit codes; scoped, so that no tool's exit codes meet them.
+enum class ConverterExit : int {
+    success = 0,
+    failed = 1,     // out-file or work file cannot be created, header rejected, a write failed
+    not_done = 2,   // in-file not found, overwrite declined, work file cannot be reopened or read, in-file read error
+    usage = 255,    // no argument, or a request for help
 };
 
 // How reading the bitmap, the work-file round trip and the packing end.
@@ -49,7 +50,7 @@ constexpr const char work_saved_text[] = "QVR File Saved.\n";
 // A status's message; it may hold one "%s", the first argument.
 struct StatusMessage {
     const char* format;
-    ExitCode exit_code;
+    ConverterExit exit_code;
 };
 
 // Header statuses other than accepted.

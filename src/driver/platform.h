@@ -27,6 +27,12 @@ struct Handle {
 // missing implements this as nothing.
 void open_missing_standard_handles();
 
+// Called once as the program starts: a write beyond the process's file-size
+// limit (ulimit -f) fails with an error the run reports, instead of a
+// signal that ends the process without a word and leaves partial files.
+// A platform without such a signal implements this as nothing.
+void report_file_size_limit_as_error();
+
 // An open file, closed when it goes.
 class File {
 public:
@@ -77,6 +83,13 @@ enum class Access : std::uint8_t {
 
 // A file that could not be opened is not open.
 [[nodiscard]] File open_file(const std::string& name, Access access);
+
+// A shared lock on a file open for reading, held until it is closed: a run
+// that opens the file for writing waits until this one is done with it, and
+// this one waits for a run that writes it. With wait false the lock is taken
+// only when no other process holds the exclusive lock; true when it is held
+// (or the file kind or file system has no such locks).
+[[nodiscard]] bool lock_shared(const File& file, bool wait);
 
 // Which file a name or a handle stands for, so that other spellings and
 // links of one file count as that file.

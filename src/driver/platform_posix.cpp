@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -125,6 +126,8 @@ void open_missing_standard_handles()
     }
 }
 
+void report_file_size_limit_as_error() { (void)std::signal(SIGXFSZ, SIG_IGN); }
+
 bool File::close()
 {
     if (!is_open()) return true;
@@ -149,6 +152,16 @@ File open_file(const std::string& name, Access access)
     // it existing from here on.
     if (native >= 0) lock_exclusive(native);
     return File(Handle{native});
+}
+
+bool lock_shared(const File& file, bool wait)
+{
+    const int operation = LOCK_SH | (wait ? 0 : LOCK_NB);
+    while (::flock(file.handle().native, operation) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        if (errno != EINTR) return true;  // no locks here: read without one
+    }
+    return true;
 }
 
 FileIdentity identity_of(const std::string& name)

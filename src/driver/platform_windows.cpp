@@ -301,6 +301,9 @@ Handle standard_output() { return in_binary_mode(1); }
 // handle is behind them, so no file ever takes their place.
 void open_missing_standard_handles() {}
 
+// Windows has no file-size limit signal.
+void report_file_size_limit_as_error() {}
+
 bool File::close()
 {
     if (!is_open()) return true;
@@ -338,6 +341,17 @@ File open_file(const std::string& name, Access access)
         return {};
     }
     return File(Handle{descriptor});
+}
+
+bool lock_shared(const File& file, bool wait)
+{
+    const auto native = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle().native));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(lock_offset);
+    at.OffsetHigh = static_cast<DWORD>(lock_offset >> 32);
+    if (LockFileEx(native, wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0) return true;
+    // A file or file system without locks is read without one.
+    return GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING;
 }
 
 FileIdentity identity_of(const std::string& name)

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 #include "driver/arguments.h"
 #include "qvk/qvk.hpp"
@@ -16,112 +19,192 @@ using platform::Access;
 using platform::File;
 using platform::FileIdentity;
 
-// A bitmap of the largest picture, palette and pixel rows behind its
-// headers, comes in one read; the pieces an odd header puts elsewhere come
-// with one read each.
-constexpr std::size_t first_read_size = bitmap_header_size + max_palette_bytes + max_pixel_bytes;
+// The buffer that holds what the picture needs of the in-file: its header,
+// its palette and its pixel rows, at most for the largest picture.
+constexpr std::size_t in_buffer_size = bitmap_header_size + max_palette_bytes + max_pixel_bytes;
 
-// Bytes between the pieces of a file read front to back are read and let go
-// in blocks of this size.
-constexpr std::size_t skip_block_size = 16 * 1024;
-
-// A piece of the in-file: length bytes from offset on, read into buffer, or
-// left where the first read put them.
-struct Piece {
+// length bytes of the in-file from offset on.
+struct Range {
     std::uint64_t offset = 0;
-    std::size_t length = 0;  // at most buffer's size
-    std::span<std::uint8_t> buffer;
-    std::size_t size = 0;  // bytes of it the file holds
-    const std::uint8_t* in_start = nullptr;  // the bytes, when the first read holds all of them
-
-    [[nodiscard]] std::span<const std::uint8_t> bytes() const
-    {
-        return in_start != nullptr ? std::span(in_start, size) : std::span<const std::uint8_t>(buffer.first(size));
-    }
+    std::size_t length = 0;
+    [[nodiscard]] std::uint64_t end() const { return offset + length; }
 };
 
-struct BitmapBytes {
-    std::array<std::uint8_t, first_read_size> start;
-    std::array<std::uint8_t, max_palette_bytes> palette;
-    std::array<std::uint8_t, max_pixel_bytes> pixels;
-    std::size_t start_size = 0;
-    bool whole_file = false;  // start holds the file to its end
-    bool failed = false;      // a read error
-
-    // Takes what start holds of piece: in place when that is all the file
-    // has of it (the usual case, and no copy), else copied to the front of
-    // its buffer for the rest to follow. False when more is needed.
-    bool from_start(Piece& piece) const
-    {
-        if (piece.offset < start_size) {
-            const auto at = static_cast<std::size_t>(piece.offset);
-            piece.size = std::min(piece.length, start_size - at);
-            if (piece.size == piece.length || whole_file) {
-                piece.in_start = start.data() + at;
-                return true;
-            }
-            std::copy_n(start.begin() + static_cast<std::ptrdiff_t>(at), piece.size, piece.buffer.begin());
-        }
-        return piece.size == piece.length || whole_file;
-    }
-
-    // A file that can seek: what start lacks comes with one positioned read.
-    void read_at(const File& file, Piece& piece)
-    {
-        if (from_start(piece)) return;
-        const platform::ReadResult more = platform::read_at(file.handle(), piece.offset + piece.size,
-                                                            piece.buffer.subspan(piece.size, piece.length - piece.size));
-        piece.size += more.size;
-        failed = failed || more.failed;
-    }
-
-    // A pipe, a FIFO or a device: the pieces, in the order of their offsets,
-    // come from start, from the piece before (they may overlap), or from
-    // reading on, letting go of the bytes before each piece.
-    void read_forward(const File& file, Piece& first, Piece& second)
-    {
-        Piece* pieces[2] = {&first, &second};
-        if (second.offset < first.offset) std::swap(pieces[0], pieces[1]);
-        std::uint64_t position = start_size;  // bytes taken from the file so far
-        bool at_end = whole_file;
-        const Piece* before = nullptr;
-        for (Piece* piece : pieces) {
-            if (piece->length == 0) continue;
-            (void)from_start(*piece);
-            const std::uint64_t next = piece->offset + piece->size;
-            if (piece->size < piece->length && piece->in_start == nullptr && before != nullptr && next < position &&
-                next >= before->offset && next - before->offset < before->size) {
-                const auto at = static_cast<std::size_t>(next - before->offset);
-                const std::size_t count = std::min(piece->length - piece->size, before->size - at);
-                std::copy_n(before->bytes().begin() + static_cast<std::ptrdiff_t>(at), count,
-                            piece->buffer.begin() + static_cast<std::ptrdiff_t>(piece->size));
-                piece->size += count;
-            }
-            before = piece;
-            if (piece->size == piece->length || at_end || failed) continue;
-            std::uint64_t wanted_at = piece->offset + piece->size;
-            std::array<std::uint8_t, skip_block_size> skipped;
-            while (position < wanted_at && !at_end && !failed) {
-                const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), wanted_at - position));
-                const platform::ReadResult got = platform::read_some(file.handle(), std::span(skipped).first(block));
-                position += got.size;
-                at_end = got.size < block;
-                failed = failed || got.failed;
-            }
-            if (position != wanted_at) continue;  // the file ended, or failed, before the piece
-            const platform::ReadResult got =
-                platform::read_some(file.handle(), piece->buffer.subspan(piece->size, piece->length - piece->size));
-            position += got.size;
-            at_end = piece->size + got.size < piece->length;
-            failed = failed || got.failed;
-            piece->size += got.size;
-        }
-    }
+// What the header check and the band loop get of the in-file.
+struct PictureBytes {
+    HeaderResult parsed;
+    std::span<const std::uint8_t> palette;  // as much of the palette as the file holds
+    std::span<const std::uint8_t> pixels;   // and of the pixel rows
+    bool failed = false;                    // a read error
 };
+
+// Reads the in-file into buffer (in_buffer_size bytes). The first read takes
+// the file from its start: the header, and for the usual bitmap its palette
+// and pixel rows right behind it. Ranges elsewhere are read afresh, in the
+// order of their offsets and joined where they overlap, one behind the other
+// at the buffer's front: what the first read holds of them is moved there,
+// the rest is read at its offset, or for a file that cannot seek (a pipe, a
+// FIFO, a device) by reading on and letting go of the bytes before it.
+PictureBytes read_picture(const File& in, const FileIdentity& identity, std::span<std::uint8_t> buffer)
+{
+    PictureBytes result;
+    const std::size_t wanted = identity.is_regular ? std::min<std::uint64_t>(identity.size, buffer.size()) : buffer.size();
+    const platform::ReadResult first = platform::read_some(in.handle(), buffer.first(wanted));
+    const std::size_t held = first.size;
+    result.failed = first.failed;
+    // The header decides on what arrived: a folder, which fails at its
+    // first read, is no bitmap.
+    result.parsed = parse_bitmap_header(buffer.first(held));
+    if (result.parsed.status != HeaderStatus::accepted) return result;
+    const BitmapHeader& h = result.parsed.header;
+    const Range palette{h.palette_offset, h.palette_bytes()};
+    const Range pixels{h.pixel_offset, h.pixel_bytes()};
+    const bool file_ended = held < buffer.size();
+    if (file_ended || (palette.end() <= held && pixels.end() <= held)) {
+        const auto clip = [&](const Range& range) {
+            if (range.offset >= held) return std::span<const std::uint8_t>{};
+            const auto at = static_cast<std::size_t>(range.offset);
+            return std::span<const std::uint8_t>(buffer.subspan(at, std::min(range.length, held - at)));
+        };
+        result.palette = clip(palette);
+        result.pixels = clip(pixels);
+        return result;
+    }
+
+    Range ranges[2] = {palette, pixels};
+    if (pixels.offset < palette.offset) std::swap(ranges[0], ranges[1]);
+    const bool joined = ranges[1].offset < ranges[0].end();
+    if (joined) ranges[0].length = static_cast<std::size_t>(std::max(ranges[0].end(), ranges[1].end()) - ranges[0].offset);
+    std::uint64_t position = held;  // of a file that cannot seek
+    bool at_end = false;
+    std::size_t place = 0;
+    std::size_t places[2] = {};
+    std::size_t got[2] = {};
+    for (int i = 0; i < (joined ? 1 : 2); ++i) {
+        const Range& range = ranges[i];
+        places[i] = place;
+        if (range.length == 0) continue;  // nothing to read on for (no pixels)
+        std::size_t& count = got[i];
+        if (range.offset < held) {
+            // Towards the front, never onto bytes of a later range.
+            count = std::min(range.length, held - static_cast<std::size_t>(range.offset));
+            std::memmove(buffer.data() + place, buffer.data() + range.offset, count);
+        }
+        const std::span<std::uint8_t> rest = buffer.subspan(place + count, range.length - count);
+        if (identity.is_regular) {
+            const platform::ReadResult more = platform::read_at(in.handle(), range.offset + count, rest);
+            count += more.size;
+            result.failed = result.failed || more.failed;
+        } else {
+            // The buffer behind this range's bytes takes what is let go.
+            const std::span<std::uint8_t> spare = buffer.subspan(place + count);
+            while (position < range.offset + count && !at_end && !result.failed) {
+                const auto block = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(spare.size(), range.offset + count - position));
+                const platform::ReadResult skipped = platform::read_some(in.handle(), spare.first(block));
+                position += skipped.size;
+                at_end = skipped.size < block;
+                result.failed = result.failed || skipped.failed;
+            }
+            if (position == range.offset + count && !at_end && !result.failed) {
+                const platform::ReadResult more = platform::read_some(in.handle(), rest);
+                position += more.size;
+                at_end = more.size < rest.size();
+                count += more.size;
+                result.failed = result.failed || more.failed;
+            }
+        }
+        place += range.length;
+    }
+    // Each of the two within its range's bytes.
+    const auto within = [&](const Range& piece) {
+        const int i = joined || piece.offset == ranges[0].offset ? 0 : 1;
+        const auto at = static_cast<std::size_t>(piece.offset - ranges[i].offset);
+        if (at >= got[i]) return std::span<const std::uint8_t>{};
+        return std::span<const std::uint8_t>(buffer.subspan(places[i] + at, std::min(piece.length, got[i] - at)));
+    };
+    result.palette = within(palette);
+    result.pixels = within(pixels);
+    return result;
+}
 
 bool same_file(const FileIdentity& a, const FileIdentity& b)
 {
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+enum class NameCheck : std::uint8_t {
+    distinct,       // the run may go on
+    out_is_in,      // the out-file is the bitmap
+    work_is_other,  // the work file is the bitmap or the out-file
+};
+
+struct NameCheckResult {
+    NameCheck verdict = NameCheck::distinct;
+    bool out_exists = false;  // before this run: the overwrite question is asked
+    FileIdentity out_file;
+};
+
+// The same-file and link policy. Writing the out-file or the work file must
+// never destroy the bitmap, nor the work file the out-file: not through
+// another spelling of a name, a link, or a link that leads to a file not made
+// yet. An out-file that does not exist is created at once (into out), so that
+// the work name's stat then finds it under any spelling; the bitmap is open,
+// so its stat finds it too. An existing out-file (as stat sees it: also one
+// that cannot be read, or a FIFO) is left for the question. An out-file name
+// that stat cannot follow (a link to a file not made yet) is compared by the
+// place it leads to. A refused run leaves nothing behind: an out-file it
+// created goes again.
+NameCheckResult check_names(const Arguments& names, const FileIdentity& in_file, File& out)
+{
+    if (!platform::same_name(names.out_name, names.in_name)) {
+        out = platform::open_file(names.out_name, Access::create_new);
+    }
+    const bool out_is_new = out.is_open();
+    const FileIdentity out_file = platform::identity_of(names.out_name);
+    const FileIdentity work_file = platform::identity_of(names.work_name);
+    if (platform::same_name(names.out_name, names.in_name) || same_file(out_file, in_file)) {
+        return {NameCheck::out_is_in, out_file.exists, out_file};
+    }
+    const bool out_leads_to_work = !out_file.exists && !work_file.exists && !out_is_new && [&] {
+        const std::string place = platform::resolved_path(names.out_name);
+        return !place.empty() && platform::same_name(place, platform::resolved_path(names.work_name));
+    }();
+    if (platform::same_name(names.work_name, names.in_name) || platform::same_name(names.work_name, names.out_name) ||
+        same_file(work_file, in_file) || same_file(work_file, out_file) || out_leads_to_work) {
+        if (out_is_new) {
+            (void)out.close();
+            platform::remove_file(names.out_name);
+        }
+        return {NameCheck::work_is_other, out_file.exists, out_file};
+    }
+    return {NameCheck::distinct, out_file.exists && !out_is_new, out_file};
+}
+
+// Opens the out-file for writing (unless check_names created it) and takes
+// the in-file's shared lock. Two runs that use each other's files, or any
+// number of runs over a set of files, take their locks in one order (by
+// device and inode), so that they wait for each other, never both at once,
+// and each reads its bitmap whole, as it stands once it holds the lock: they
+// end as they would one after the other. An out-file created just now is
+// locked already; when the in-file's lock is not to be had at once, it goes
+// again and both are taken in order.
+File open_out_file_and_lock(const Arguments& names, const NameCheckResult& check, const File& in,
+                            const FileIdentity& in_file, File out)
+{
+    const auto key = [](const FileIdentity& file) { return std::pair(file.device, file.inode); };
+    bool in_first = !check.out_file.exists || key(in_file) < key(check.out_file);
+    if (out.is_open()) {
+        if (platform::lock_shared(in, false)) return out;
+        // Made anew once the in-file's lock is held: no run knows it yet.
+        (void)out.close();
+        platform::remove_file(names.out_name);
+        in_first = true;
+    }
+    if (in_first) (void)platform::lock_shared(in, true);
+    out = platform::open_file(names.out_name, Access::create);
+    if (!in_first) (void)platform::lock_shared(in, true);
+    return out;
 }
 
 // Asks before an existing out-file is overwritten; true for an answer that
@@ -139,40 +222,21 @@ std::string_view seconds_text(long seconds, std::array<char, 24>& digits)
     return {digits.data(), static_cast<std::size_t>(end - digits.data())};
 }
 
-// Header check, conversion, work-file round trip and packing; returns the
-// exit code after printing the outcome.
-int convert_and_report(RunState& state, const Arguments& names, const File& in, const FileIdentity& in_file,
-                       File& out, File& work, std::time_t start_time)
+// The header check, the band image, the work-file round trip and the
+// packing; returns the exit code after printing the outcome.
+ConverterExit convert(RunState& state, const Arguments& names, const File& in, const FileIdentity& in_file, File& out, File& work,
+            std::time_t start_time)
 {
-    BitmapBytes bytes;
-    // A regular file's size says how much there is, so no read finds the end.
-    const std::size_t wanted = in_file.is_regular && in_file.size < first_read_size
-                                   ? static_cast<std::size_t>(in_file.size)
-                                   : first_read_size;
-    const platform::ReadResult first = platform::read_some(in.handle(), std::span(bytes.start).first(wanted));
-    bytes.start_size = first.size;
-    bytes.whole_file = bytes.start_size < first_read_size;
-    bytes.failed = first.failed;
-
-    // The header decides on what arrived: a folder, which fails at its first
-    // read, is no bitmap.
-    const HeaderResult parsed = parse_bitmap_header(std::span(bytes.start).first(bytes.start_size));
-    if (parsed.status != HeaderStatus::accepted) {
-        state.console.print(header_message(parsed.status).format, {names.in_name});
-        return header_message(parsed.status).exit_code;
-    }
-    const BitmapHeader& header = parsed.header;
-    Piece palette{.offset = header.palette_offset, .length = header.palette_bytes(), .buffer = bytes.palette};
-    Piece pixels{.offset = header.pixel_offset, .length = header.pixel_bytes(), .buffer = bytes.pixels};
-    if (in_file.is_regular) {
-        bytes.read_at(in, palette);
-        bytes.read_at(in, pixels);
-    } else {
-        bytes.read_forward(in, palette, pixels);
+    // Every byte of it that is used is read first.
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(in_buffer_size);
+    const PictureBytes picture = read_picture(in, in_file, {buffer.get(), in_buffer_size});
+    if (picture.parsed.status != HeaderStatus::accepted) {
+        state.console.print(header_message(picture.parsed.status).format, {names.in_name});
+        return header_message(picture.parsed.status).exit_code;
     }
     ConversionStatus status = ConversionStatus::in_read_error;
-    if (!bytes.failed) {
-        const BandImageBuffer image = bitmap_band_image(header, palette.bytes(), pixels.bytes());
+    if (!picture.failed) {
+        const BandImageBuffer image = bitmap_band_image(picture.parsed.header, picture.palette, picture.pixels);
         status = convert_through_work_file(state, names.work_name, image.view(), out, work);
     }
     if (status == ConversionStatus::success) status = close_out_file(out);
@@ -184,10 +248,10 @@ int convert_and_report(RunState& state, const Arguments& names, const File& in, 
     const std::time_t end_time = std::time(nullptr);
     std::array<char, 24> digits;
     state.console.print(process_time_format, {seconds_text(static_cast<long>(end_time - start_time), digits)});
-    return exit_success;
+    return ConverterExit::success;
 }
 
-int run(RunState& state, std::span<const std::string_view> args)
+ConverterExit run(RunState& state, std::span<const std::string_view> args)
 {
     const std::time_t start_time = std::time(nullptr);
     Console& console = state.console;
@@ -195,84 +259,56 @@ int run(RunState& state, std::span<const std::string_view> args)
     console.print(banner_second_line);
     console.print("\n");
 
-    const Arguments arguments = parse_arguments(args);
-    if (arguments.request == Request::usage_error) console.print(parameter_error_text);
-    if (arguments.request != Request::convert) {
+    const Arguments names = parse_arguments(args);
+    if (names.request == Request::usage_error) console.print(parameter_error_text);
+    if (names.request != Request::convert) {
         console.print(usage_text);
-        return exit_usage;
+        return ConverterExit::usage;
     }
-    console.print(names_format, {arguments.in_name, arguments.out_name});
+    console.print(names_format, {names.in_name, names.out_name});
 
-    File in = state.open_in_file(arguments.in_name, Access::read);
+    File in = state.open_in_file(names.in_name, Access::read);
     if (!in.is_open()) {
-        console.print(not_found_format, {arguments.in_name});
-        return exit_not_done;
+        console.print(not_found_format, {names.in_name});
+        return ConverterExit::not_done;
     }
-    // Writing the out-file or the work file must never destroy the bitmap,
-    // nor the work file the out-file: not through another spelling of a
-    // name, a link, or a link that leads to a file not made yet. An existing
-    // out-file (as stat sees it: also one that cannot be read, or a FIFO)
-    // gets the question; one that did not exist is created at once, so that
-    // the work name's stat then finds it under any spelling. The bitmap is
-    // open, so its stat finds it too.
     const FileIdentity in_file = platform::identity_of(in);
     File out;
-    if (!platform::same_name(arguments.out_name, arguments.in_name)) {
-        out = platform::open_file(arguments.out_name, Access::create_new);
-    }
-    const bool out_is_new = out.is_open();
-    const FileIdentity out_file = platform::identity_of(arguments.out_name);
-    const FileIdentity work_file = platform::identity_of(arguments.work_name);
-    if (platform::same_name(arguments.out_name, arguments.in_name) || same_file(out_file, in_file)) {
+    const NameCheckResult check = check_names(names, in_file, out);
+    if (check.verdict == NameCheck::out_is_in) {
         console.print(same_file_text);
-        return exit_failed;
+        return ConverterExit::failed;
     }
-    // An out-file name that stat cannot follow (a link to a file not made
-    // yet) is compared by the place it leads to.
-    const bool out_leads_to_work =
-        !out_file.exists && !work_file.exists && !out_is_new &&
-        [&] {
-            const std::string place = platform::resolved_path(arguments.out_name);
-            return !place.empty() && platform::same_name(place, platform::resolved_path(arguments.work_name));
-        }();
-    if (platform::same_name(arguments.work_name, arguments.in_name) ||
-        platform::same_name(arguments.work_name, arguments.out_name) ||
-        same_file(work_file, in_file) || same_file(work_file, out_file) || out_leads_to_work) {
-        console.print(work_same_file_format, {arguments.work_name});
-        if (out_is_new) {
-            // Refused runs leave nothing behind.
-            (void)out.close();
-            platform::remove_file(arguments.out_name);
-        }
-        return exit_failed;
+    if (check.verdict == NameCheck::work_is_other) {
+        console.print(work_same_file_format, {names.work_name});
+        return ConverterExit::failed;
     }
-    if (!out_is_new) {
-        if (out_file.exists && !overwrite_confirmed(console, arguments.out_name)) {
-            console.print(abort_text);
-            return exit_not_done;
-        }
-        out = platform::open_file(arguments.out_name, Access::create);
+    if (check.out_exists && !overwrite_confirmed(console, names.out_name)) {
+        console.print(abort_text);
+        return ConverterExit::not_done;
     }
+    out = open_out_file_and_lock(names, check, in, in_file, std::move(out));
     if (!out.is_open()) {
         console.print(out_not_created_text);
-        return exit_failed;
+        return ConverterExit::failed;
     }
 
     File work;
-    const int exit_code = convert_and_report(state, arguments, in, in_file, out, work, start_time);
+    // Its size as it is under the lock.
+    const ConverterExit exit_code = convert(state, names, in, platform::identity_of(in), out, work, start_time);
 
     // A failed close after a failure changes neither the output nor the
     // exit code; the out-file of a successful run is closed and checked.
     (void)out.close();
     (void)in.close();
-    if (arguments.keep_work) {
+    if (names.keep_work) {
         console.print(work_saved_text);
     } else {
         // The work file of this or an earlier run; a folder of that name is
         // never the work file, and remove_file leaves folders alone. It goes
         // while this run still holds it, so that no other run waiting for it
         // writes into a file that has lost its name.
-        platform::remove_file(arguments.work_name);
+        platform::remove_file(names.work_name);
     }
     (void)work.close();
     return exit_code;
@@ -315,9 +351,12 @@ ConversionStatus convert_through_work_file(RunState& state, const std::string& w
     // The work file holds the bytes just written: as many are read back. It
     // is this run's own file (no link is followed) and locked, so nothing
     // is appended behind them.
-    std::array<std::uint8_t, max_band_image_size> work_bytes;
-    const platform::ReadResult back =
-        platform::read_some(reopened.handle(), std::span(work_bytes).first(band_image.size()));
+    // One buffer for the bytes read back and, behind them, the packed image.
+    const std::size_t packed_room = packed_bound(band_image.size());
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(band_image.size() + packed_room);
+    const std::span<std::uint8_t> work_bytes(buffer.get(), band_image.size());
+    const std::span<std::uint8_t> packed(buffer.get() + band_image.size(), packed_room);
+    const platform::ReadResult back = platform::read_some(reopened.handle(), work_bytes);
     (void)reopened.close();
     if (back.failed || back.size != band_image.size() ||
         !std::equal(band_image.begin(), band_image.end(), work_bytes.begin())) {
@@ -326,14 +365,10 @@ ConversionStatus convert_through_work_file(RunState& state, const std::string& w
     }
     // The written file stays open, and locked, for the caller: the bytes
     // read back equal, which says more than its close could.
-
-    std::array<std::uint8_t, packed_bound(max_band_image_size)> packed;
     std::size_t packed_size = 0;
     // packed_bound is room enough for any band image.
-    if (pack(std::span(work_bytes).first(back.size), packed, packed_size) != Status::ok) {
-        return ConversionStatus::out_write_error;
-    }
-    if (!platform::write_all(out.handle(), std::span(packed).first(packed_size))) {
+    if (pack(work_bytes, packed, packed_size) != Status::ok ||
+        !platform::write_all(out.handle(), packed.first(packed_size))) {
         return ConversionStatus::out_write_error;
     }
     return ConversionStatus::success;
@@ -346,9 +381,9 @@ ConversionStatus close_out_file(File& out)
 
 int run_converter(RunState& state, std::span<const std::string_view> args)
 {
-    const int exit_code = run(state, args);
+    const ConverterExit exit_code = run(state, args);
     state.console.flush();
-    return exit_code;
+    return static_cast<int>(exit_code);
 }
 
 }  // namespace qvk

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "decode.h"
+#include "decode/decode.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 namespace qvk::test {
 
-// The packing rules stated plainly, independent of the packer's one-pass
-// state machine: three to 130 equal bytes are a run block, every other byte
+// The packing rules stated plainly, in one loop over the bytes, apart from the
+// packer's scans: three to 130 equal bytes are a run block, every other byte
 // goes into literal blocks that are cut after 127 bytes.
 inline std::vector<std::uint8_t> packed_by_the_rules(std::span<const std::uint8_t> data)
 {

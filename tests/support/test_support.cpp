@@ -62,6 +62,8 @@ std::map<std::string, std::string> packed_snapshot(const std::filesystem::path& 
             entries[name] = "folder";
         } else if (e.is_fifo()) {
             entries[name] = "fifo";
+        } else if (e.is_socket()) {
+            entries[name] = "socket";
         } else {
             const Bytes bytes = read_file(e.path());
             Bytes band;

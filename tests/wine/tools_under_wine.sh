@@ -68,6 +68,15 @@ for side in native windows; do
   run $side пёстрые qvkview вывод/фото-ü-png-rgb16.QVK вывод/вид-ö.png
   run $side пёстрые qvkview вывод/фото-ü-gif-interlaced.QVK
   run $side пёстрые qvkprep нет-такого.png
+  # The output policy: a folder at an output name is refused, a link is
+  # replaced and what it led to kept.
+  mkdir "$work/$side/пёстрые/папка.QVK"
+  printf 'kept\n' >"$work/$side/пёстрые/цель.txt"
+  ln -s цель.txt "$work/$side/пёстрые/ссылка.QVK"
+  run $side пёстрые qvkprep фото-ü-jpeg-444.jpg -o папка.QVK
+  run $side пёстрые qvkprep фото-ü-jpeg-444.jpg -o ссылка.QVK
+  [[ -f $work/$side/пёстрые/ссылка.QVK && ! -L $work/$side/пёстрые/ссылка.QVK ]] ||
+    { echo "tools_under_wine: $side: the link at the output name was not replaced" >&2; exit 1; }
 done
 
 if ! diff -u "$work/native.log" "$work/windows.log"; then

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 
 void run_batch(std::size_t count, int threads, const std::function<Outcome(std::size_t)>& work,
                const std::function<void(std::size_t, Outcome&)>& deliver)
@@ -70,4 +70,4 @@ void ProgressBar::clear()
     drawn_ = false;
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -8,11 +8,13 @@
 #include <functional>
 #include <string>
 
-namespace qvk::prep::cli {
+#include "exit_code.h"
+
+namespace qvkprep {
 
 // What one input's conversion leaves for the console.
 struct Outcome {
-    int exit_code = 0;
+    ExitCode exit_code = ExitCode::converted;
     std::string report;  // the report line, without its newline; empty for a failure
     std::string errors;  // whole lines for standard error
 };
@@ -40,4 +42,4 @@ private:
     bool drawn_ = false;
 };
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

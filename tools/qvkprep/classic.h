@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 
 struct ClassicBitmap {
     int width = 0;
@@ -20,4 +20,4 @@ struct ClassicBitmap {
 // Nothing when file is no bitmap that qvkconv accepts.
 std::optional<ClassicBitmap> classic_band_image(std::span<const std::uint8_t> file);
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -4,39 +4,22 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
-#include <map>
 #include <string_view>
 #include <utility>
 
-#include "exit_codes.h"
+#include "option_words.h"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 namespace {
 
+using qvk::prep::level_count;
+using tooling::Choice;
+using tooling::parse_greys;
+using tooling::parse_int;
+using tooling::parse_size;
+using tooling::split;
+
 constexpr std::string_view program_name = "qvkprep";
-
-// The words of the choice options, and what each stands for.
-const std::map<std::string, Fit> fit_words = {
-    {"contain", Fit::contain}, {"cover", Fit::cover}, {"stretch", Fit::stretch}};
-const std::map<std::string, Kernel> kernel_words = {
-    {"nearest", Kernel::nearest}, {"box", Kernel::box}, {"linear", Kernel::linear}, {"lanczos3", Kernel::lanczos3}};
-const std::map<std::string, Dither> dither_words = {{"auto", Dither::automatic},
-                                                    {"none", Dither::none},
-                                                    {"ordered", Dither::ordered},
-                                                    {"floyd-steinberg", Dither::floyd_steinberg},
-                                                    {"atkinson", Dither::atkinson}};
-
-template <typename Value>
-std::string choices(const std::map<std::string, Value>& words)
-{
-    std::string text;
-    for (const auto& [word, value] : words) {
-        if (!text.empty()) text += ", ";
-        text += word;
-    }
-    return text;
-}
 
 // A validator for one option's text: the check returns "" or what is wrong.
 template <typename Check>
@@ -45,12 +28,13 @@ CLI::Validator checked(Check check, std::string description)
     return CLI::Validator([check](std::string& text) { return check(text); }, std::move(description));
 }
 
-template <typename Value>
-CLI::Validator one_of(const std::map<std::string, Value>& words)
+// A word of the choice, checked by the function that reads it.
+template <typename Named>
+CLI::Validator one_of(Named named, Choice choice)
 {
     return checked(
-        [&words](const std::string& text) {
-            return words.contains(text) ? std::string{} : "'" + text + "' is none of " + choices(words);
+        [named, choice](const std::string& text) {
+            return named(text) ? std::string{} : "'" + text + "' is none of " + tooling::words_of(choice);
         },
         "");
 }
@@ -93,14 +77,14 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                      ->check(checked([](const std::string& t) { return parse_size(t) ? "" : "'" + t + "' is no size WxH from 1x1 to 100x160"; }, ""));
     app.add_option("--fit", texts.fit, "With --size: contain (letterbox), cover (crop the centre) or stretch")
         ->type_name("MODE")
-        ->check(one_of(fit_words))
+        ->check(one_of(tooling::fit_named, Choice::fit))
         ->needs(size);
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
         ->check(CLI::IsMember({0, 90, 180, 270}));
     app.add_option("--kernel", texts.kernel, "Resampling: nearest (pixel art), box, linear or lanczos3 (default)")
         ->type_name("KERNEL")
-        ->check(one_of(kernel_words));
+        ->check(one_of(tooling::kernel_named, Choice::kernel));
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
         ->type_name("LEVEL")
         ->check(checked([](const std::string& t) { return parse_int(t, 0, level_count - 1) ? "" : "'" + t + "' is no level from 0 to 4"; }, ""));
@@ -109,24 +93,10 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""));
     auto* dither = app.add_option("--dither", texts.dither, "auto (default), none, ordered, floyd-steinberg or atkinson")
                        ->type_name("METHOD")
-                       ->check(one_of(dither_words));
+                       ->check(one_of(tooling::dither_named, Choice::dither));
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
-                    ->check(checked(
-                        [](const std::string& t) {
-                            std::map<std::uint32_t, int> levels;
-                            for (const std::string_view part : split(t, ',')) {
-                                const auto colour = parse_fixed_colour(std::string(part));
-                                if (!colour) return "'" + std::string(part) + "' is no #rrggbb=LEVEL";
-                                // A colour can only take one level.
-                                const auto [at, added] = levels.emplace(colour->rgb, colour->level);
-                                if (!added && at->second != colour->level) {
-                                    return "'" + std::string(part.substr(0, part.find('='))) + "' is given two levels";
-                                }
-                            }
-                            return std::string{};
-                        },
-                        ""));
+                    ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
     auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
     app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps")
         ->excludes(dither)
@@ -172,25 +142,23 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         parsed.out_text = std::string(version.what()) + "\n";
         return parsed;
     } catch (const CLI::ParseError& error) {
-        parsed.exit_code = exit_failed;
+        parsed.exit_code = ExitCode::failed;
         parsed.err_text = std::string(program_name) + ": " + error.what() + "\nTry 'qvkprep --help' for more information.\n";
         return parsed;
     }
 
-    Options& options = settings.pipeline;
+    qvk::prep::Options& options = settings.pipeline;
     if (const auto target = parse_size(texts.size)) {
         options.width = target->width;
         options.height = target->height;
     }
-    if (!texts.fit.empty()) options.fit = fit_words.at(texts.fit);
-    if (!texts.kernel.empty()) options.kernel = kernel_words.at(texts.kernel);
-    if (!texts.dither.empty()) options.dither = dither_words.at(texts.dither);
+    if (!texts.fit.empty()) options.fit = *tooling::fit_named(texts.fit);
+    if (!texts.kernel.empty()) options.kernel = *tooling::kernel_named(texts.kernel);
+    if (!texts.dither.empty()) options.dither = *tooling::dither_named(texts.dither);
     options.rotate = texts.rotate;
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);
-    if (!texts.map.empty()) {
-        for (const std::string_view part : split(texts.map, ',')) options.map.push_back(*parse_fixed_colour(std::string(part)));
-    }
+    if (!texts.map.empty()) options.map = tooling::parse_map(texts.map).colours;
     if (!texts.dir.empty()) settings.plan.folder = texts.dir;
     if (!texts.format.empty()) {
         for (const std::string_view part : split(texts.format, ',')) {
@@ -205,4 +173,4 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     return parsed;
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "exit_code.h"
 #include "naming.h"
-#include "option_values.h"
 #include "qvk/prep.hpp"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 
 constexpr int min_scale = 1;
 constexpr int max_scale = 16;   // a 100 x 160 preview becomes 1600 x 2560 at most
@@ -19,7 +19,7 @@ constexpr int max_jobs = 1024;  // far above any machine's cores, well below a t
 struct Settings {
     std::vector<std::string> inputs;
     OutputPlan plan;
-    Options pipeline;
+    qvk::prep::Options pipeline;
     int scale = min_scale;  // of the .png preview
     int jobs = 1;
     bool quiet = false;
@@ -32,7 +32,7 @@ struct Settings {
 struct Parsed {
     bool run = false;
     Settings settings;
-    int exit_code = 0;
+    ExitCode exit_code = ExitCode::converted;
     std::string out_text;  // for standard output
     std::string err_text;  // for standard error
 };
@@ -40,4 +40,4 @@ struct Parsed {
 // Parses argv[1..]; cores is the default of -j.
 Parsed parse_command_line(int argc, const char* const* argv, int cores);
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

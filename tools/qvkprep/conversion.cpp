@@ -5,10 +5,13 @@
 #include <utility>
 
 #include "classic.h"
-#include "decode.h"
+#include "decode/decode.h"
 #include "qvk/qvk.h"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
+
+using namespace qvk::prep;
+
 namespace {
 
 // qvkconv's bitmap path applies only where it leaves the picture as it is.
@@ -65,6 +68,22 @@ bool pack(Conversion& conversion, std::string& reason)
     return true;
 }
 
+// The packed image of levels, through the format core.
+bool encode_levels(Conversion& conversion, std::string& reason)
+{
+    const LevelImage& image = conversion.image;
+    conversion.packed.resize(qvk_encode_levels_bound(image.width, image.height));
+    std::size_t written = 0;
+    const int status = qvk_encode_levels(image.levels.data(), image.width, image.height, conversion.packed.data(),
+                                         conversion.packed.size(), &written);
+    if (status != 0) {
+        reason = qvk_error_text(status);
+        return false;
+    }
+    conversion.packed.resize(written);
+    return true;
+}
+
 // The levels that a band image holds, cut to the picture's own height (the
 // last band may hold padding rows).
 LevelImage levels_of(const ClassicBitmap& bitmap)
@@ -101,9 +120,7 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
 
     Decoded decoded = decode_image(file, decode_hint(options));
     if (!decoded.ok) {
-        // The decoders name the format first where they know it.
-        const bool named = decoded.format == "unknown" || decoded.reason.starts_with(decoded.format + ":");
-        conversion.reason = named ? decoded.reason : decoded.format + ": " + decoded.reason;
+        conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
     conversion.in_width = decoded.stored_width;
@@ -115,7 +132,7 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
     }
     conversion.dither_used = result.dither_used;
     conversion.image = std::move(result.image);
-    conversion.ok = encode_and_pack(conversion, conversion.reason) && pack(conversion, conversion.reason);
+    conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
     return conversion;
 }
 
@@ -149,4 +166,4 @@ std::array<std::size_t, level_count> level_counts(const LevelImage& image)
     return counts;
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -13,7 +13,7 @@
 #include "naming.h"
 #include "qvk/prep.hpp"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 
 struct Conversion {
     bool ok = false;
@@ -21,22 +21,22 @@ struct Conversion {
     int in_width = 0;    // the picture as the file stores it
     int in_height = 0;
     bool classic_bitmap = false;  // converted by qvkconv's own path
-    Dither dither_used = Dither::none;
-    LevelImage image;
+    qvk::prep::Dither dither_used = qvk::prep::Dither::none;
+    qvk::prep::LevelImage image;
     std::vector<std::uint8_t> band_image;
     std::vector<std::uint8_t> packed;
 };
 
 // Converts the whole input file; never fails for a picture that decodes and
 // that the options allow.
-Conversion convert_file(std::span<const std::uint8_t> file, const Options& options);
+Conversion convert_file(std::span<const std::uint8_t> file, const qvk::prep::Options& options);
 
 // The bytes of one output of a successful conversion; output_path's file
 // name gives the C header's identifier.
 std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
-                                       const Greys& greys, int scale);
+                                       const qvk::prep::Greys& greys, int scale);
 
 // The pixels at each level, 0 to 4.
-std::array<std::size_t, level_count> level_counts(const LevelImage& image);
+std::array<std::size_t, qvk::prep::level_count> level_counts(const qvk::prep::LevelImage& image);
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -6,55 +6,65 @@
 #include <new>
 
 #include "conversion.h"
-#include "exit_codes.h"
 #include "report.h"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 namespace {
+
+using tooling::FileIdentity;
+
+// The largest input read: twice what a picture at the decoders' pixel cap
+// (64 megapixels) takes as 8-bit RGBA, so that any picture within the cap,
+// in any format that stores it, fits with room to spare.
+constexpr std::size_t max_input_size = std::size_t{512} << 20;
 
 std::string error_line(const std::string& name, const std::string& reason)
 {
     return "qvkprep: " + name + ": " + reason + "\n";
 }
 
-Outcome failure(int exit_code, const std::string& name, const std::string& reason)
+Outcome failure(ExitCode exit_code, const std::string& name, const std::string& reason)
 {
     return {exit_code, {}, error_line(name, reason)};
 }
 
 bool names_an_input(const std::string& path, const std::vector<FileIdentity>& inputs)
 {
-    const std::optional<FileIdentity> identity = identity_of(path);
+    const std::optional<FileIdentity> identity = tooling::identity_of(path);
     return identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end();
 }
 
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
 {
-    std::vector<std::uint8_t> file;
-    std::string error;
-    if (!read_whole_file(job.input, file, error)) return failure(exit_failed, job.input, error);
+    const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(job.input, max_input_size);
+    if (!read) return failure(ExitCode::failed, job.input, read.message());
+    const std::vector<std::uint8_t>& file = *read;
+    if (file.size() > max_input_size) {
+        return failure(ExitCode::invalid, job.input,
+                       "larger than any picture qvkprep converts (more than " + std::to_string(max_input_size) + " bytes)");
+    }
 
     const Conversion conversion = convert_file(file, settings.pipeline);
-    if (!conversion.ok) return failure(exit_invalid, job.input, conversion.reason);
+    if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     if (!settings.check) {
         for (const Output& output : job.outputs) {
             if (names_an_input(output.path, inputs)) {
-                return failure(exit_failed, output.path, "is an input file; give another name");
+                return failure(ExitCode::failed, output.path, "is an input file; give another name");
             }
         }
         Outcome outcome;
         for (const Output& output : job.outputs) {
             const std::vector<std::uint8_t> bytes =
                 output_bytes(conversion, output.kind, output.path, settings.pipeline.greys, settings.scale);
-            if (!write_file_atomically(output.path, bytes, error)) {
-                outcome.exit_code = exit_failed;
-                outcome.errors += error_line(output.path, error);
+            if (const tooling::Result<> written = tooling::write_file_atomically(output.path, bytes); !written) {
+                outcome.exit_code = ExitCode::failed;
+                outcome.errors += error_line(output.path, written.message());
             }
         }
-        if (outcome.exit_code != exit_converted) return outcome;
+        if (outcome.exit_code != ExitCode::converted) return outcome;
     }
-    return {exit_converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}};
+    return {ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}};
 }
 
 }  // namespace
@@ -64,8 +74,8 @@ Outcome run_input_job(const InputJob& job, const Settings& settings, const std::
     try {
         return converted(job, settings, inputs);
     } catch (const std::bad_alloc&) {
-        return failure(exit_failed, job.input, "out of memory");
+        return failure(ExitCode::failed, job.input, "out of memory");
     }
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -7,10 +7,10 @@
 
 #include "batch.h"
 #include "command_line.h"
-#include "file_io.h"
+#include "files.h"
 #include "naming.h"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 
 struct InputJob {
     std::string input;
@@ -20,6 +20,6 @@ struct InputJob {
 // Reads, converts and (unless settings.check) writes every output of job.
 // No output is written over a file in inputs (by identity), and none at all
 // when the conversion fails or an output would overwrite an input.
-Outcome run_input_job(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs);
+Outcome run_input_job(const InputJob& job, const Settings& settings, const std::vector<tooling::FileIdentity>& inputs);
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

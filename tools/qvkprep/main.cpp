@@ -15,22 +15,23 @@
 #include "batch.h"
 #include "command_line.h"
 #include "depfile.h"
-#include "exit_codes.h"
-#include "file_io.h"
+#include "exit_code.h"
+#include "files.h"
 #include "input_job.h"
 #include "naming.h"
 #include "utf8_path.h"
 
+namespace qvkprep {
 namespace {
 
-using namespace qvk::prep::cli;
+using tooling::FileIdentity;
 
 // A name for comparing output paths: two inputs must not name one output.
 std::string comparable(const std::string& path)
 {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(qvk::tools::utf8_path(path), ec);
-    return qvk::tools::utf8_name((ec ? qvk::tools::utf8_path(path) : absolute).lexically_normal());
+    const std::filesystem::path absolute = std::filesystem::absolute(tooling::utf8_path(path), ec);
+    return tooling::utf8_name((ec ? tooling::utf8_path(path) : absolute).lexically_normal());
 }
 
 // Every output of every input; false, with a message, when one is named twice.
@@ -57,67 +58,95 @@ bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 bool make_folder(const std::string& folder)
 {
     std::error_code ec;
-    std::filesystem::create_directories(qvk::tools::utf8_path(folder), ec);
+    std::filesystem::create_directories(tooling::utf8_path(folder), ec);
     if (!ec) return true;
     std::fprintf(stderr, "qvkprep: %s: cannot create the folder (%s)\n", folder.c_str(), ec.message().c_str());
     return false;
 }
 
-int write_depfile(const Settings& settings, const std::vector<InputJob>& jobs, const std::vector<FileIdentity>& inputs)
+// The Make rule, or the first name it cannot hold, refused before anything is
+// written: a name Make reads otherwise would make a build run what no one asked.
+tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<InputJob>& jobs)
 {
     std::vector<std::string> targets;
     for (const InputJob& job : jobs) {
         for (const Output& output : job.outputs) targets.push_back(output.path);
     }
-    const std::string& path = *settings.depfile;
-    const std::optional<FileIdentity> identity = identity_of(path);
-    if (identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) {
-        std::fprintf(stderr, "qvkprep: %s: is an input file; give another name\n", path.c_str());
-        return exit_failed;
+    tooling::MakeRule rule = tooling::make_rule(targets, settings.inputs);
+    if (rule.refused) {
+        return tooling::Failure{rule.refused->name + ": cannot be written in a depfile (" + rule.refused->character + ")"};
     }
-    const std::string rule = make_rule(targets, settings.inputs);
-    std::string error;
-    if (!write_file_atomically(path, {reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size()}, error)) {
-        std::fprintf(stderr, "qvkprep: %s: %s\n", path.c_str(), error.c_str());
-        return exit_failed;
-    }
-    return exit_converted;
+    return std::move(rule.text);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+ExitCode write_depfile(const std::string& path, const std::string& rule, const std::vector<FileIdentity>& inputs)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const Parsed parsed = parse_command_line(argc, argv, cores);
-    std::fputs(parsed.out_text.c_str(), stdout);
-    std::fputs(parsed.err_text.c_str(), stderr);
-    if (!parsed.run) return parsed.exit_code;
-    const Settings& settings = parsed.settings;
+    const std::optional<FileIdentity> identity = tooling::identity_of(path);
+    if (identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) {
+        std::fprintf(stderr, "qvkprep: %s: is an input file; give another name\n", path.c_str());
+        return ExitCode::failed;
+    }
+    const tooling::Result<> written =
+        tooling::write_file_atomically(path, {reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size()});
+    if (!written) {
+        std::fprintf(stderr, "qvkprep: %s: %s\n", path.c_str(), written.message().c_str());
+        return ExitCode::failed;
+    }
+    return ExitCode::converted;
+}
 
+ExitCode run(const Settings& settings)
+{
     std::vector<InputJob> jobs;
-    if (!plan_jobs(settings, jobs)) return exit_failed;
-    if (settings.plan.folder && !settings.check && !make_folder(*settings.plan.folder)) return exit_failed;
+    if (!plan_jobs(settings, jobs)) return ExitCode::failed;
+    std::optional<std::string> rule;
+    if (settings.depfile) {
+        tooling::Result<std::string> made = depfile_rule(settings, jobs);
+        if (!made) {
+            std::fprintf(stderr, "qvkprep: %s\n", made.message().c_str());
+            return ExitCode::failed;
+        }
+        rule = std::move(*made);
+    }
+    if (settings.plan.folder && !settings.check && !make_folder(*settings.plan.folder)) return ExitCode::failed;
     // Taken before anything is written, so that no output can replace an input.
     std::vector<FileIdentity> inputs;
     for (const std::string& input : settings.inputs) {
-        if (const auto identity = identity_of(input)) inputs.push_back(*identity);
+        if (const auto identity = tooling::identity_of(input)) inputs.push_back(*identity);
     }
 
     ProgressBar progress(stderr, jobs.size(), jobs.size() > 1 && ::isatty(STDERR_FILENO) == 1);
-    int exit_code = exit_converted;
+    ExitCode exit_code = ExitCode::converted;
     run_batch(
         jobs.size(), settings.jobs, [&](std::size_t i) { return run_input_job(jobs[i], settings, inputs); },
         [&](std::size_t i, Outcome& outcome) {
             progress.clear();
             std::fputs(outcome.errors.c_str(), stderr);
             if (!settings.quiet && !outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
-            exit_code = std::max(exit_code, outcome.exit_code);
+            exit_code = worst(exit_code, outcome.exit_code);
             progress.show(i + 1);
         });
     progress.clear();
 
-    if (settings.depfile && !settings.check) exit_code = std::max(exit_code, write_depfile(settings, jobs, inputs));
-    if (std::fflush(stdout) != 0) exit_code = exit_failed;
+    if (rule && !settings.check) exit_code = worst(exit_code, write_depfile(*settings.depfile, *rule, inputs));
     return exit_code;
+}
+
+}  // namespace
+}  // namespace qvkprep
+
+int main(int argc, char** argv)
+{
+    using namespace qvkprep;
+    tooling::ignore_file_size_signal();
+    tooling::remove_temporaries_on_signals();
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const Parsed parsed = parse_command_line(argc, argv, cores);
+    std::fputs(parsed.out_text.c_str(), stdout);
+    std::fputs(parsed.err_text.c_str(), stderr);
+    if (!parsed.run) return static_cast<int>(parsed.exit_code);
+
+    ExitCode exit_code = run(parsed.settings);
+    if (std::fflush(stdout) != 0) exit_code = ExitCode::failed;
+    return static_cast<int>(exit_code);
 }

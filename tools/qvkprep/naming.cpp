@@ -9,7 +9,7 @@
 
 #include "utf8_path.h"
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 namespace {
 
 struct KindName {
@@ -37,7 +37,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b)
 
 std::optional<OutputKind> kind_for_path(std::string_view path)
 {
-    const std::string extension = tools::utf8_name(tools::utf8_path(path).extension());
+    const std::string extension = tooling::utf8_name(tooling::utf8_path(path).extension());
     if (extension.size() < 2) return std::nullopt;
     return kind_for_format(std::string_view(extension).substr(1));
 }
@@ -60,16 +60,16 @@ std::string_view extension_of(OutputKind kind)
 
 std::string beside_input(const std::string& input, OutputKind kind)
 {
-    std::filesystem::path path = tools::utf8_path(input);
+    std::filesystem::path path = tooling::utf8_path(input);
     path.replace_extension(extension_of(kind));
-    return tools::utf8_name(path);
+    return tooling::utf8_name(path);
 }
 
 std::string in_folder(const std::string& folder, const std::string& input, OutputKind kind)
 {
-    std::filesystem::path name = tools::utf8_path(input).filename();
+    std::filesystem::path name = tooling::utf8_path(input).filename();
     name.replace_extension(extension_of(kind));
-    return tools::utf8_name(tools::utf8_path(folder) / name);
+    return tooling::utf8_name(tooling::utf8_path(folder) / name);
 }
 
 std::vector<Output> outputs_for(const std::string& input, const OutputPlan& plan)
@@ -89,4 +89,4 @@ std::vector<Output> outputs_for(const std::string& input, const OutputPlan& plan
     return outputs;
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qvk::prep::cli {
+namespace qvkprep {
 
 enum class OutputKind : unsigned char {
     packed,    // .QVK
@@ -50,4 +50,4 @@ struct OutputPlan {
 };
 std::vector<Output> outputs_for(const std::string& input, const OutputPlan& plan);
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

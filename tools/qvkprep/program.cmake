@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# qvkprep itself: the command line, the batch runner and the writers over the
-# decoders (qvkprep_decode), the picture pipeline and the format core.
+# qvkprep itself: the command line, the batch runner and the reports over the
+# decoders (qvk_decode), the tool support (qvk_tooling), the picture
+# pipeline and the format core.
 if(CMAKE_CROSSCOMPILING)
   include(${PROJECT_SOURCE_DIR}/cmake/QvkHostHeaders.cmake)
 else()
@@ -14,26 +15,20 @@ find_package(Threads REQUIRED)
 
 set(qvkprep_dir ${CMAKE_CURRENT_LIST_DIR})
 
-# The option values that qvkview shares (--greys).
-add_library(qvkprep_values STATIC ${qvkprep_dir}/option_values.cpp)
-target_include_directories(qvkprep_values PUBLIC ${qvkprep_dir} ${PROJECT_SOURCE_DIR}/include)
-
 # Everything but main, so that the tests link the code the program runs.
 add_library(qvkprep_cli STATIC
   ${qvkprep_dir}/command_line.cpp
   ${qvkprep_dir}/naming.cpp
   ${qvkprep_dir}/conversion.cpp
   ${qvkprep_dir}/report.cpp
-  $<IF:$<BOOL:${WIN32}>,${qvkprep_dir}/file_io_windows.cpp,${qvkprep_dir}/file_io.cpp>
   ${qvkprep_dir}/batch.cpp
-  ${qvkprep_dir}/depfile.cpp
   ${qvkprep_dir}/input_job.cpp
   ${qvkprep_dir}/classic.cpp
 )
 target_include_directories(qvkprep_cli PUBLIC ${qvkprep_dir} ${PROJECT_SOURCE_DIR}/include)
 target_compile_definitions(qvkprep_cli PRIVATE QVKPREP_VERSION="${PROJECT_VERSION}")
-target_link_libraries(qvkprep_cli PUBLIC qvkprep_values CLI11::CLI11 Threads::Threads)
-target_link_libraries(qvkprep_cli PUBLIC qvkprep_decode)
+target_link_libraries(qvkprep_cli PUBLIC qvk_tooling CLI11::CLI11 Threads::Threads)
+target_link_libraries(qvkprep_cli PUBLIC qvk_decode)
 
 # Next to qvkconv in the build folder, where the README and the tests run it.
 add_executable(qvkprep ${qvkprep_dir}/main.cpp)

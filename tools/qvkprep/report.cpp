@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
-namespace qvk::prep::cli {
+#include "option_words.h"
+
+namespace qvkprep {
 namespace {
 
 constexpr std::size_t percent = 100;
@@ -13,28 +15,11 @@ std::size_t rounded_share(std::size_t count, std::size_t total)
 
 }  // namespace
 
-const char* dither_word(Dither dither)
-{
-    switch (dither) {
-    case Dither::automatic:
-        return "auto";
-    case Dither::none:
-        return "none";
-    case Dither::ordered:
-        return "ordered";
-    case Dither::floyd_steinberg:
-        return "floyd-steinberg";
-    case Dither::atkinson:
-        return "atkinson";
-    }
-    return "";
-}
-
 std::string report_line(const std::string& name, const Conversion& conversion, bool classic)
 {
     std::string line = name + ": " + std::to_string(conversion.in_width) + " x " + std::to_string(conversion.in_height) +
                        " -> " + std::to_string(conversion.image.width) + " x " + std::to_string(conversion.image.height) +
-                       ", " + (classic ? "classic" : dither_word(conversion.dither_used)) + ", levels";
+                       ", " + (classic ? "classic" : tooling::word_of(conversion.dither_used)) + ", levels";
     const auto counts = level_counts(conversion.image);
     for (const std::size_t count : counts) {
         line += ' ';
@@ -44,4 +29,4 @@ std::string report_line(const std::string& name, const Conversion& conversion, b
     return line + ", " + std::to_string(conversion.packed.size()) + " bytes packed";
 }
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

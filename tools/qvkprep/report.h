@@ -6,14 +6,11 @@
 
 #include "conversion.h"
 
-namespace qvk::prep::cli {
-
-// The --dither word of a method: none, ordered, floyd-steinberg, atkinson (auto for automatic).
-const char* dither_word(Dither dither);
+namespace qvkprep {
 
 // "NAME: W x H -> w x h, DITHER, levels A% B% C% D% E%, P bytes packed"
 // DITHER is the method used (classic for qvkconv's formula); the shares are
 // of levels 0 (darkest) to 4, each rounded to the nearest whole percent.
 std::string report_line(const std::string& name, const Conversion& conversion, bool classic);
 
-}  // namespace qvk::prep::cli
+}  // namespace qvkprep

@@ -3,7 +3,6 @@
 // source of a conversion can be shown next to its qvkview preview.
 //
 //   bmp2png IN.BMP OUT.png [--scale N]
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,23 +10,24 @@
 #include <vector>
 
 #include "command_line.h"
-#include "file_io.h"
+#include "exit_code.h"
+#include "files.h"
+#include "option_words.h"
 #include "png_writer.h"
 #include "qvk/qvk.hpp"
 
 namespace {
 
 using namespace qvk;
+using qvkview::ExitCode;
 
-constexpr int exit_invalid = 1;
-constexpr int exit_file_error = 2;
 constexpr int rgb = 3;
 constexpr char usage_text[] = "Usage: bmp2png IN.BMP OUT.png [--scale N]   (N from 1 to 16)\n";
 
-int fail(const std::string& name, const std::string& reason, int exit_code)
+int fail(const std::string& name, const std::string& reason, ExitCode exit_code)
 {
     std::fprintf(stderr, "bmp2png: %s: %s\n", name.c_str(), reason.c_str());
-    return exit_code;
+    return static_cast<int>(exit_code);
 }
 
 }  // namespace
@@ -35,41 +35,40 @@ int fail(const std::string& name, const std::string& reason, int exit_code)
 int main(int argc, char** argv)
 {
     std::vector<std::string> names;
-    int scale = view::min_scale;
+    int scale = qvkview::min_scale;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--scale" && i + 1 < argc) {
-            const std::string_view value = argv[++i];
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
-            if (ec != std::errc{} || end != value.data() + value.size() || scale < view::min_scale ||
-                scale > view::max_scale) {
+            const std::optional<int> value = tooling::parse_int(argv[++i], qvkview::min_scale, qvkview::max_scale);
+            if (!value) {
                 std::fputs(usage_text, stderr);
-                return exit_file_error;
+                return static_cast<int>(ExitCode::file_error);
             }
+            scale = *value;
         } else {
             names.emplace_back(arg);
         }
     }
     if (names.size() != 2) {
         std::fputs(usage_text, stderr);
-        return exit_file_error;
+        return static_cast<int>(ExitCode::file_error);
     }
     const std::string& in_name = names[0];
     const std::string& out_name = names[1];
 
-    std::vector<std::uint8_t> file;
-    std::string error;
     // Far more than any bitmap qvkconv accepts, however its pieces lie.
     constexpr std::size_t max_bitmap_file_size = std::size_t{64} << 20;
-    if (!view::read_whole_file(in_name, max_bitmap_file_size, file, error)) return fail(in_name, error, exit_file_error);
-    if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", exit_invalid);
+    const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(in_name, max_bitmap_file_size);
+    if (!read) return fail(in_name, read.message(), ExitCode::file_error);
+    const std::vector<std::uint8_t>& file = *read;
+    if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", ExitCode::invalid);
     // The converter's own header check decides which bitmaps are accepted.
     const HeaderResult parsed = parse_bitmap_header(file);
-    if (parsed.status != HeaderStatus::accepted) return fail(in_name, "not a bitmap that qvkconv accepts", exit_invalid);
+    if (parsed.status != HeaderStatus::accepted) return fail(in_name, "not a bitmap that qvkconv accepts", ExitCode::invalid);
     const BitmapHeader& h = parsed.header;
     const int width = h.width;
     const int height = h.height;
-    if (width == 0 || height == 0) return fail(in_name, "picture has no pixels", exit_invalid);
+    if (width == 0 || height == 0) return fail(in_name, "picture has no pixels", ExitCode::invalid);
 
     // Bytes the file does not hold count as 0, as in the converter.
     auto byte_at = [&](std::uint64_t at) -> std::uint8_t { return at < file.size() ? file[at] : 0; };
@@ -89,10 +88,9 @@ int main(int argc, char** argv)
         }
     }
 
-    std::vector<std::uint8_t> png;
-    if (!view::encode_png(width, height, rgb, samples, scale, png, error)) {
-        return fail(out_name, "cannot make the PNG: " + error, exit_file_error);
-    }
-    if (!view::write_whole_file(out_name, png, error)) return fail(out_name, error, exit_file_error);
-    return 0;
+    const tooling::Result<std::vector<std::uint8_t>> png = tooling::encode_png(width, height, rgb, samples, scale);
+    if (!png) return fail(out_name, "cannot make the PNG: " + png.message(), ExitCode::file_error);
+    const tooling::Result<> written = tooling::write_file_atomically(out_name, *png);
+    if (!written) return fail(out_name, written.message(), ExitCode::file_error);
+    return static_cast<int>(ExitCode::success);
 }

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
-#include "option_values.h"
+#include "option_words.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <string_view>
 #include <vector>
 
-namespace qvk::view {
+namespace qvkview {
 
 const char usage_text[] =
     "Usage: qvkview FILE [OUT.png [--scale N]]\n"
@@ -33,15 +32,6 @@ const char usage_text[] =
 
 namespace {
 
-bool parse_scale(std::string_view text, int& scale)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < min_scale || value > max_scale) return false;
-    scale = value;
-    return true;
-}
-
 // OUT.bmp, in any case, asks for a bitmap; every other name for a PNG.
 bool names_bitmap(std::string_view name)
 {
@@ -53,9 +43,9 @@ bool names_bitmap(std::string_view name)
 
 }  // namespace
 
-bool parse_command_line(int argc, const char* const* argv, CommandLine& command, std::string& error)
+tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv)
 {
-    command = CommandLine{};
+    CommandLine command;
     std::vector<std::string> names;
     bool unpack = false;
     bool scale_given = false;
@@ -70,10 +60,10 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
             options_end = true;
         } else if (arg == "-h" || arg == "--help") {
             command.action = Action::help;
-            return true;
+            return command;
         } else if (arg == "--version") {
             command.action = Action::version;
-            return true;
+            return command;
         } else if (arg == "--unpack") {
             unpack = true;
         } else if (arg == "--scale" || arg.starts_with("--scale=")) {
@@ -83,13 +73,11 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                error = "--scale needs a number from 1 to 16";
-                return false;
+                return tooling::Failure{"--scale needs a number from 1 to 16"};
             }
-            if (!parse_scale(value, command.scale)) {
-                error = "--scale takes a number from 1 to 16, not '" + std::string(value) + "'";
-                return false;
-            }
+            const auto scale = tooling::parse_int(value, min_scale, max_scale);
+            if (!scale) return tooling::Failure{"--scale takes a number from 1 to 16, not '" + std::string(value) + "'"};
+            command.scale = *scale;
             scale_given = true;
         } else if (arg == "--greys" || arg.starts_with("--greys=")) {
             std::string_view value;
@@ -98,64 +86,55 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& command,
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                error = "--greys needs five values G0,G1,G2,G3,G4";
-                return false;
+                return tooling::Failure{"--greys needs five values G0,G1,G2,G3,G4"};
             }
-            const auto greys = qvk::prep::cli::parse_greys(std::string(value));
+            const auto greys = tooling::parse_greys(value);
             if (!greys) {
-                error = "--greys takes five rising values from 0 to 255, not '" + std::string(value) + "'";
-                return false;
+                return tooling::Failure{"--greys takes five rising values from 0 to 255, not '" + std::string(value) + "'"};
             }
             command.greys = *greys;
             greys_given = true;
         } else {
-            error = "unknown option '" + std::string(arg) + "'";
-            return false;
+            return tooling::Failure{"unknown option '" + std::string(arg) + "'"};
         }
     }
 
     if (names.empty()) {
-        error = "no FILE given";
-        return false;
+        return tooling::Failure{"no FILE given"};
     }
     if (names.size() > 2) {
-        error = "too many arguments ('" + names[2] + "')";
-        return false;
+        return tooling::Failure{"too many arguments ('" + names[2] + "')"};
     }
     command.file = names[0];
     if (unpack) {
         if (names.size() != 2) {
-            error = "--unpack needs FILE and OUT";
-            return false;
+            return tooling::Failure{"--unpack needs FILE and OUT"};
         }
         if (scale_given || greys_given) {
-            error = std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack";
-            return false;
+            return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack"};
         }
         command.action = Action::unpack;
         command.out = names[1];
-        return true;
+        return command;
     }
     if (names.size() == 2 && names_bitmap(names[1])) {
         if (scale_given || greys_given) {
-            error = std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap";
-            return false;
+            return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap"};
         }
         command.action = Action::bitmap;
         command.out = names[1];
-        return true;
+        return command;
     }
     if (names.size() == 2) {
         command.action = Action::preview;
         command.out = names[1];
-        return true;
+        return command;
     }
     if (scale_given || greys_given) {
-        error = std::string(scale_given ? "--scale" : "--greys") + " needs OUT.png";
-        return false;
+        return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " needs OUT.png"};
     }
     command.action = Action::check;
-    return true;
+    return command;
 }
 
-}  // namespace qvk::view
+}  // namespace qvkview

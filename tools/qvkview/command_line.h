@@ -5,8 +5,9 @@
 #include <string>
 
 #include "qvk/prep.hpp"
+#include "result.h"
 
-namespace qvk::view {
+namespace qvkview {
 
 constexpr int min_scale = 1;
 constexpr int max_scale = 16;
@@ -28,10 +29,9 @@ struct CommandLine {
     qvk::prep::Greys greys = qvk::prep::default_greys;  // of the preview
 };
 
-// Parses argv[1..]; on a wrong command line returns false and sets error to a
-// reason for the user.
-[[nodiscard]] bool parse_command_line(int argc, const char* const* argv, CommandLine& command, std::string& error);
+// Parses argv[1..]; a wrong command line gives a reason for the user.
+tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv);
 
 extern const char usage_text[];
 
-}  // namespace qvk::view
+}  // namespace qvkview

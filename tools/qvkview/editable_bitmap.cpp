@@ -4,14 +4,14 @@
 #include <algorithm>
 
 
-namespace qvk::view {
+namespace qvkview {
 
-prep::LevelImage editable_levels(const GreyPicture& picture)
+qvk::prep::LevelImage editable_levels(const qvk::GreyPicture& picture)
 {
     constexpr std::uint8_t padding_level = 4;  // the code pair 0/0
     int height = picture.height;
     if (picture.bands_held > 0 && picture.band_count == picture.bands_held - 1) {
-        const int band_top = picture.band_count * band_rows;
+        const int band_top = picture.band_count * qvk::band_rows;
         const auto width = static_cast<std::size_t>(picture.width);
         height = band_top + 1;
         for (int row = band_top + 1; row < picture.height; ++row) {
@@ -21,11 +21,11 @@ prep::LevelImage editable_levels(const GreyPicture& picture)
             }
         }
     }
-    prep::LevelImage image{picture.width, height, {}};
+    qvk::prep::LevelImage image{picture.width, height, {}};
     image.levels.assign(picture.levels.begin(),
                         picture.levels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(picture.width) *
                                                                               static_cast<std::size_t>(height)));
     return image;
 }
 
-}  // namespace qvk::view
+}  // namespace qvkview

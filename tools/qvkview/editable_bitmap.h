@@ -6,7 +6,7 @@
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
-namespace qvk::view {
+namespace qvkview {
 
 // The picture's levels at the height that gives its band image back. A band
 // image holds whole bands; when its count says the last one is partial, the
@@ -14,6 +14,6 @@ namespace qvk::view {
 // padding (level 4) that qvkconv writes. The bitmap keeps the rows down to
 // the last one that holds anything but white, and at least one, so that its
 // band count and its bands come out as stored.
-prep::LevelImage editable_levels(const GreyPicture& picture);
+qvk::prep::LevelImage editable_levels(const qvk::GreyPicture& picture);
 
-}  // namespace qvk::view
+}  // namespace qvkview

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-namespace qvk::view {
+namespace qvkview {
 namespace {
 
-std::string picture_text(const char* kind, const std::string& name, const GreyPicture& picture)
+std::string picture_text(const char* kind, const std::string& name, const qvk::GreyPicture& picture)
 {
     char line[128];
     std::snprintf(line, sizeof line, ": %s, %d x %d pixels, %d %s of %d bytes", kind, picture.width, picture.height,
@@ -21,12 +21,12 @@ int packed_percent(std::size_t packed_size, std::size_t unpacked_size)
     return static_cast<int>((packed_size * 100 + unpacked_size / 2) / unpacked_size);
 }
 
-std::string band_image_summary(const std::string& name, const GreyPicture& picture)
+std::string band_image_summary(const std::string& name, const qvk::GreyPicture& picture)
 {
     return picture_text("band image", name, picture);
 }
 
-std::string packed_image_summary(const std::string& name, const GreyPicture& picture, std::size_t unpacked_size,
+std::string packed_image_summary(const std::string& name, const qvk::GreyPicture& picture, std::size_t unpacked_size,
                                  std::size_t packed_size)
 {
     char sizes[96];
@@ -35,4 +35,4 @@ std::string packed_image_summary(const std::string& name, const GreyPicture& pic
     return picture_text("packed image", name, picture) + sizes;
 }
 
-}  // namespace qvk::view
+}  // namespace qvkview

@@ -7,7 +7,7 @@
 
 #include "qvk/qvk.hpp"
 
-namespace qvk::view {
+namespace qvkview {
 
 // Packed size as a whole percentage of the unpacked size, rounded to the
 // nearest (halves up): the whole .QVK file, its 4 header bytes included,
@@ -16,10 +16,10 @@ namespace qvk::view {
 int packed_percent(std::size_t packed_size, std::size_t unpacked_size);
 
 // "NAME: band image, W x H pixels, B bands of L bytes"
-std::string band_image_summary(const std::string& name, const GreyPicture& picture);
+std::string band_image_summary(const std::string& name, const qvk::GreyPicture& picture);
 
 // "NAME: packed image, W x H pixels, B bands of L bytes, U bytes packed into P (N%)"
-std::string packed_image_summary(const std::string& name, const GreyPicture& picture, std::size_t unpacked_size,
+std::string packed_image_summary(const std::string& name, const qvk::GreyPicture& picture, std::size_t unpacked_size,
                                  std::size_t packed_size);
 
-}  // namespace qvk::view
+}  // namespace qvkview

@@ -141,7 +141,7 @@ test('a WebP is decoded by the browser, and the page says its result can differ 
   await afterUpdate(page, () => chooseFile(page, work, 'scene.webp', bytes));
   assert.equal(await page.$eval('#status', (e) => e.textContent),
     'Showing scene.webp, decoded by the browser: qvkprep does not read this format, and the result can differ from what it would give.');
-  assert.equal(await page.$eval('#source-size', (e) => e.textContent), '(90 × 120)');
+  assert.equal(await page.$eval('#source-size', (e) => e.textContent), '(of 90 × 120)');
   assert.ok(await download(page, downloadLinks.qvk));
   assert.deepEqual(errors, []);
   await page.close();
@@ -259,9 +259,11 @@ test('every control and download is labelled and reached with the Tab key', asyn
 });
 
 test('screenshot', async () => {
-  const { page } = await loadPicture(scene(), 'scene', { dither: 'floyd-steinberg', zoom: 3 });
+  const { page } = await loadPicture(scene(), 'scene', { dither: 'floyd-steinberg', zoom: 'fit' });
+  // The desktop size the page is laid out for: everything but the options in view.
+  await afterUpdate(page, () => page.setViewport({ width: 1280, height: 800 }));
   const path = process.env.QVK_WEB_SCREENSHOT || join(work, 'qvkstudio.png');
-  const shot = await page.screenshot({ fullPage: true });
+  const shot = await page.screenshot();
   writeFileSync(path, shot);
   assert.deepEqual([...shot.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
   await page.close();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "packed_image.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
 
     const Result result = prepare(input, options);
     if (result.status != Status::ok) fail(status_text(result.status));
-    const std::vector<std::uint8_t> packed = qvk::studio::packed_image(result.image);
+    const std::vector<std::uint8_t> packed = qvk::encode_levels(result.image.levels, result.image.width, result.image.height);
     if (packed.empty()) fail("the format core refused the picture");
     for (const std::string& name : outputs) {
         const std::string ext = extension(name);

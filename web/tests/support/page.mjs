@@ -6,16 +6,24 @@ import { join } from 'node:path';
 
 export const downloadLinks = { qvk: 'download-qvk', bmp: 'download-bmp', h: 'download-h', png: 'download-png' };
 
-export async function open(browser, origin) {
-  const page = await browser.newPage();
+// Each page in a context of its own: the settings one test leaves in local
+// storage never reach the next. console: every console message, the worker's too.
+export async function open(browser, origin, { viewport = { width: 1280, height: 1000 }, hash = '', setup } = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close().catch(() => {}));
   const requests = [];
   const errors = [];
+  const console = [];
   page.on('request', (request) => requests.push(request.url()));
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.setViewport({ width: 1280, height: 1000 });
-  await page.goto(`${origin}/index.html`);
+  page.on('console', (entry) => console.push(`${entry.type()}: ${entry.text()}`));
+  page.on('workercreated', (worker) => worker.on('console', (entry) => console.push(`worker ${entry.type()}: ${entry.text()}`)));
+  await page.setViewport(viewport);
+  if (setup) await setup(page, context);
+  await page.goto(`${origin}/index.html${hash}`);
   await page.waitForSelector('body[data-ready="true"]');
-  return { page, requests, errors };
+  return { page, context, requests, errors, console };
 }
 
 export function updates(page) {
@@ -59,6 +67,7 @@ export async function applySettings(page, settings) {
     if (s.map !== undefined) set('map', s.map);
     if (s.strict !== undefined) set('strict', s.strict);
     if (s.classic !== undefined) set('classic', s.classic);
+    if (s.name !== undefined) set('array-name', s.name);
     set('zoom', s.zoom || 3);
   }, settings);
 }

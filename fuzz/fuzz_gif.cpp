@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// Arbitrary bytes through the GIF decoder alone, past the choice by
+// signature, so that libFuzzer spends its time inside it. The memory and time
+// limits of .ci/fuzz.sh are the decoders' goals: a stop on either is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "decode/decoders.h"
+#include "decoded_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> file(data, size);
+    qvk::fuzz::check_decoded(qvk::prep::decode_gif(file, {0, 0, nullptr, qvk::fuzz::fuzz_max_pixels}), "GIF");
+    return 0;
+}

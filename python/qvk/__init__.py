@@ -1,0 +1,301 @@
+# SPDX-License-Identifier: MIT
+"""Quorvel packed graphics (.QVK, .QVR) for Python, over libqvk.
+
+Importing qvk registers a Pillow plugin: ``Image.open("x.QVK")`` gives the
+picture's five greys as an "L" image, and ``image.save("x.QVK", **options)``
+writes what qvkprep writes for the same pixels and options. For scripts that
+want no files: prepare, pack, unpack and convert_bitmap.
+
+Every conversion releases the interpreter's lock, so a thread pool converts
+pictures side by side.
+"""
+from __future__ import annotations
+
+import builtins
+import os
+from typing import IO, Any, Mapping, Sequence, Tuple, Union
+
+from PIL import Image, ImageFile, ImageSequence
+
+from . import _qvk
+from ._qvk import QvkError
+
+__all__ = [
+    "QvkError",
+    "Result",
+    "convert_bitmap",
+    "open",
+    "option_names",
+    "pack",
+    "prepare",
+    "unpack",
+]
+
+__version__: str = _qvk.version
+
+#: The panel's five shades that previews use unless told otherwise.
+DEFAULT_GREYS: Tuple[int, int, int, int, int] = tuple(_qvk.default_greys)  # type: ignore[assignment]
+
+Greys = Sequence[int]
+
+# Modes whose samples are 16-bit grey (or wider): read as qvkprep reads a
+# 16-bit PNG, not through Pillow's 8-bit conversion, which clips them.
+_WIDE_GREY_MODES = ("I", "I;16", "I;16L", "I;16B", "I;16N")
+
+
+def option_names() -> list:
+    """The keyword options that prepare() and Image.save take: qvkprep's."""
+    return list(_qvk.option_names())
+
+
+def _rgba(image: Image.Image) -> bytes:
+    """The picture's pixels as 8-bit RGBA, as qvkprep decodes the same
+    picture saved as a PNG (palette and transparency included)."""
+    if image.mode in _WIDE_GREY_MODES:
+        samples = image if image.mode == "I" else image.convert("I")
+        transparent = image.info.get("transparency")
+        if not isinstance(transparent, int):
+            transparent = -1
+        return _qvk.grey16_rgba(samples.tobytes("raw", "I"), transparent)
+    if image.mode == "RGBA":
+        return image.tobytes()
+    return image.convert("RGBA").tobytes()
+
+
+def _shaded(levels: bytes, greys: Greys) -> bytes:
+    """Levels 0 to 4 shown in greys."""
+    table = bytearray(range(256))
+    table[: len(greys)] = bytes(greys)
+    return levels.translate(table)
+
+
+class Result:
+    """What qvkprep makes of one picture, in memory.
+
+    levels: width x height grey levels (0 darkest to 4), top row first.
+    band: the band image (.QVR bytes). packed: the packed image (.QVK bytes).
+    preview: the levels as an "L" image in the greys the options gave.
+    dither: the dither used ("none", "floyd-steinberg", ... or "classic").
+    level_counts: the pixels at each level, 0 to 4.
+    input_size: the picture's (width, height) as given.
+    """
+
+    __slots__ = ("width", "height", "levels", "band", "packed", "dither", "level_counts", "greys", "input_size", "_preview")
+
+    def __init__(self, facts: dict, input_size: Tuple[int, int]) -> None:
+        self.width: int = facts["width"]
+        self.height: int = facts["height"]
+        self.levels: bytes = facts["levels"]
+        self.band: bytes = facts["band"]
+        self.packed: bytes = facts["packed"]
+        self.dither: str = facts["dither"]
+        self.level_counts: Tuple[int, int, int, int, int] = facts["level_counts"]
+        self.greys: Tuple[int, int, int, int, int] = facts["greys"]
+        self.input_size: Tuple[int, int] = input_size
+        self._preview: Image.Image | None = None
+
+    def __repr__(self) -> str:
+        return (f"qvk.Result(size={self.size}, dither={self.dither!r}, level_counts={self.level_counts}, "
+                f"packed={len(self.packed)} bytes)")
+
+    @property
+    def size(self) -> Tuple[int, int]:
+        """(width, height) of the levels."""
+        return (self.width, self.height)
+
+    @property
+    def preview(self) -> Image.Image:
+        """The levels as an "L" image in the options' greys (made once, when asked)."""
+        if self._preview is None:
+            self._preview = Image.frombytes("L", self.size, _shaded(self.levels, self.greys))
+        return self._preview
+
+    @property
+    def level_shares(self) -> Tuple[int, ...]:
+        """The share of each level in whole percent, rounded as qvkprep's
+        report line gives them."""
+        total = self.width * self.height
+        return tuple((count * 100 + total // 2) // total for count in self.level_counts)
+
+    def bitmap(self) -> bytes:
+        """qvkprep's .BMP: a 4-bit bitmap that qvkconv turns into packed."""
+        return _qvk.encode_bitmap(self.width, self.height, self.levels)
+
+    def preview_png(self, scale: int = 1) -> bytes:
+        """qvkprep's preview .png, each pixel scale x scale (1 to 16)."""
+        return _qvk.encode_preview_png(self.width, self.height, self.levels, self.greys, scale)
+
+    def c_header(self, file_name: str) -> str:
+        """qvkprep's .h for an output named file_name (which names the array)."""
+        return _qvk.encode_c_header(file_name, self.width, self.height, self.packed)
+
+
+def _facts(image: Image.Image, options: Mapping[str, Any]) -> dict:
+    return _qvk.prepare(image.width, image.height, _rgba(image), options)
+
+
+def prepare(image: Image.Image, **options: Any) -> Result:
+    """Convert a Pillow image as qvkprep converts a picture of its pixels.
+
+    options are qvkprep's: size=(W, H), fit="contain"|"cover"|"stretch",
+    rotate=0|90|180|270, kernel="nearest"|"box"|"linear"|"lanczos3",
+    background=0..4, greys=(G0, G1, G2, G3, G4), dither="auto"|"none"|
+    "ordered"|"floyd-steinberg"|"atkinson", map={"#rrggbb": level, ...}
+    (or 0xRRGGBB or (r, g, b) keys), strict=True, classic=True.
+
+    Raises QvkError when strict meets an unmapped colour, ValueError or
+    TypeError for an option that qvkprep would refuse.
+    """
+    return Result(_facts(image, options), image.size)
+
+
+def pack(band: bytes) -> bytes:
+    """A band image (any bytes) to the whole .QVK file that qvkconv writes."""
+    return _qvk.pack(band)
+
+
+def unpack(data: bytes) -> bytes:
+    """The band image (.QVR bytes) that a whole .QVK file holds.
+
+    Raises QvkError for a damaged file, or one larger than any valid one."""
+    return _qvk.unpack(data)
+
+
+def convert_bitmap(bitmap: bytes) -> bytes:
+    """qvkconv's conversion: a whole BMP file (4 or 8 bits, at most
+    100 x 160) to its .QVK bytes. Raises QvkError for a bitmap qvkconv refuses."""
+    return _qvk.convert_bitmap(bitmap)
+
+
+# ---------------------------------------------------------------- Pillow plugin
+
+
+def _read_capped(fp: IO[bytes]) -> bytes:
+    """The file from its start, one byte more than any valid file holds at
+    most: more is never read."""
+    fp.seek(0)
+    return fp.read(_qvk.max_packed_file_size + 1)
+
+
+class QvkImageFile(ImageFile.ImageFile):
+    """A packed image (.QVK) or band image (.QVR): one "L" frame of the five
+    greys as qvkview's preview shows them (0, 64, 128, 191, 255; qvk.open
+    takes others). info["levels"] holds the levels, one byte a pixel, and
+    the height counts the last band's padding rows, as qvkview does."""
+
+    format = "QVK"
+    format_description = "Quorvel packed graphics"
+
+    def _open(self) -> None:
+        width, height, levels = _qvk.read_picture(_read_capped(self.fp))
+        self._set_mode("L")
+        self._size = (width, height)
+        self.info["levels"] = levels
+        self._pixels = _shaded(levels, DEFAULT_GREYS)
+        self.tile = []
+
+    def _set_mode(self, mode: str) -> None:
+        # Pillow 10 keeps the mode behind a property.
+        if isinstance(getattr(type(self), "mode", None), property):
+            self._mode = mode
+        else:
+            self.mode = mode
+
+    def load(self):  # type: ignore[override]
+        if self.im is None:
+            self.im = Image.core.new(self.mode, self.size)
+            self.frombytes(self._pixels)
+            # The whole file was read when it was opened.
+            if getattr(self, "_exclusive_fp", False) and self.fp is not None:
+                self.fp.close()
+                self.fp = None
+        return super().load()
+
+
+class QvrImageFile(QvkImageFile):
+    format = "QVR"
+    format_description = "Quorvel band image"
+
+
+def _accept_qvk(prefix: bytes) -> bool:
+    return prefix[:3] == b"QVK"
+
+
+def _open_qvr(fp: IO[bytes], filename: Union[str, bytes, None] = None) -> QvrImageFile:
+    # A band image has no magic: a file is one when its name says so.
+    name = os.fsdecode(filename or getattr(fp, "name", "") or "")
+    if not name.lower().endswith(".qvr"):
+        raise SyntaxError("not a .QVR file")
+    return QvrImageFile(fp, filename)
+
+
+def open(fp: Union[str, os.PathLike, IO[bytes]], greys: Greys | None = None) -> Image.Image:
+    """A .QVK or .QVR file (name or binary file object) as an "L" image in
+    greys (five rising shades; default 0, 64, 128, 191, 255). A file that
+    begins with "QVK" is a packed image, any other a band image, as qvkview
+    reads them. Raises QvkError for a damaged file."""
+    if isinstance(fp, (str, os.PathLike)):
+        with builtins.open(fp, "rb") as file:
+            data = _read_capped(file)
+    else:
+        data = _read_capped(fp)
+    width, height, levels = _qvk.read_picture(data)
+    shades = DEFAULT_GREYS if greys is None else _qvk.checked_greys(greys)
+    image = Image.frombytes("L", (width, height), _shaded(levels, shades))
+    image.info["levels"] = levels
+    return image
+
+
+def _frame_images(image: Image.Image, save_all: bool) -> list:
+    if not save_all:
+        return [image]
+    frames = []
+    for picture in (image, *image.encoderinfo.get("append_images", [])):
+        # Walking the frames moves the picture; it is put back where it was.
+        at = picture.tell()
+        frames.extend(frame.copy() for frame in ImageSequence.Iterator(picture))
+        picture.seek(at)
+    return frames
+
+
+def _frame_name(filename: str, index: int) -> str:
+    """NAME.EXT of frame index: NAME-000.EXT, NAME-001.EXT, ..., as qvkprep
+    names the files of a picture of several frames."""
+    stem, extension = os.path.splitext(filename)
+    return f"{stem}-{index:03d}{extension}"
+
+
+def _saver(part: str, save_all: bool):
+    def save(image: Image.Image, fp: IO[bytes], filename: Union[str, bytes]) -> None:
+        options = dict(image.encoderinfo)
+        options.pop("append_images", None)
+        frames = _frame_images(image, save_all)
+        outputs = [_facts(frame, options)[part] for frame in frames]
+        if len(outputs) == 1:
+            fp.write(outputs[0])
+            return
+        name = os.fsdecode(filename)
+        if not name:
+            raise ValueError("the frames of a picture are files of their own: save to a file name")
+        for index, output in enumerate(outputs):
+            with builtins.open(_frame_name(name, index), "wb") as frame_file:
+                frame_file.write(output)
+        # Pillow made NAME.EXT before it asked for the frames; qvkprep
+        # writes only the numbered files.
+        fp.truncate(0)
+        if os.path.exists(name) and os.path.getsize(name) == 0:
+            os.remove(name)
+
+    return save
+
+
+def _register() -> None:
+    Image.register_open(QvkImageFile.format, QvkImageFile, _accept_qvk)
+    Image.register_open(QvrImageFile.format, _open_qvr)
+    for format_name, part in (("QVK", "packed"), ("QVR", "band")):
+        Image.register_save(format_name, _saver(part, save_all=False))
+        Image.register_save_all(format_name, _saver(part, save_all=True))
+        Image.register_extensions(format_name, ["." + format_name.lower()])
+
+
+_register()

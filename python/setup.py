@@ -1,0 +1,76 @@
+# SPDX-License-Identifier: MIT
+"""The qvk package: a C++ extension over libqvk and its Pillow plugin.
+
+The extension compiles the library's own sources (the format core and the
+picture pipeline, which need nothing but the C++ standard library), so
+``pip install --no-build-isolation ./python`` works on a fresh clone without
+a CMake build. The version is the one project() in CMakeLists.txt gives.
+"""
+import os
+import re
+from pathlib import Path
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+from setuptools import setup
+
+here = Path(__file__).resolve().parent
+root = here.parent
+
+
+def project_version():
+    text = (root / "CMakeLists.txt").read_text(encoding="utf-8")
+    found = re.search(r"project\(\s*qvkconv\s+VERSION\s+([0-9.]+)", text)
+    if not found:
+        raise RuntimeError("CMakeLists.txt: no project(qvkconv VERSION ...)")
+    return found.group(1)
+
+
+# libqvk is every source under these folders (src/driver is qvkconv's
+# shell, the decoders are qvkprep's).
+library_folders = ["src/bitmap", "src/pack", "src/core", "src/prep"]
+library_sources = sorted(str(path) for folder in library_folders for path in (root / folder).glob("*.cpp"))
+
+version = project_version()
+
+
+def generated_include():
+    """qvk/version.h, as the CMake build makes it from cmake/version.h.in."""
+    major, minor, patch = (version.split(".") + ["0", "0"])[:3]
+    text = (root / "cmake" / "version.h.in").read_text(encoding="utf-8")
+    for key, value in {"PROJECT_VERSION": version, "PROJECT_VERSION_MAJOR": major,
+                       "PROJECT_VERSION_MINOR": minor, "PROJECT_VERSION_PATCH": patch}.items():
+        text = text.replace(f"@{key}@", value)
+    folder = here / "build" / "generated"
+    (folder / "qvk").mkdir(parents=True, exist_ok=True)
+    header = folder / "qvk" / "version.h"
+    if not header.exists() or header.read_text(encoding="utf-8") != text:
+        header.write_text(text, encoding="utf-8")
+    return str(folder)
+
+
+extension = Pybind11Extension(
+    "qvk._qvk",
+    ["src/qvk_module.cpp", *library_sources],
+    include_dirs=[str(root / "include"), generated_include(), str(root / "src")],
+    define_macros=[("QVK_PYTHON_VERSION", f'"{version}"')],
+    cxx_std=20,
+    # No fused multiply-add: the pipeline gives the same bytes as qvkprep
+    # and the web page only when every product is rounded on its own.
+    extra_compile_args=["-ffp-contract=off", "-Wall", "-Wextra"],
+)
+
+# The sources compile side by side (QVK_BUILD_JOBS, default: the cores).
+ParallelCompile("QVK_BUILD_JOBS", default=os.cpu_count() or 1).install()
+
+setup(
+    name="qvk",
+    version=version,
+    description="Quorvel packed graphics (.QVK) for Python: a Pillow plugin over libqvk",
+    license="MIT",
+    packages=["qvk"],
+    package_data={"qvk": ["py.typed", "*.pyi"]},
+    ext_modules=[extension],
+    python_requires=">=3.9",
+    install_requires=["Pillow"],
+    zip_safe=False,
+)

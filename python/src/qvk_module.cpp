@@ -1,0 +1,537 @@
+// SPDX-License-Identifier: MIT
+// qvk._qvk: the Python module's native half, over libqvk's public C++
+// interface (qvk/qvk.hpp, qvk/prep.hpp). It takes bytes and plain Python
+// values, gives bytes back, and holds no state. Every conversion runs with
+// the interpreter's lock released, so that a thread pool converts pictures
+// side by side. The Pillow plugin and the Result type live in qvk/__init__.py.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qvk/prep.hpp"
+#include "qvk/qvk.hpp"
+
+namespace py = pybind11;
+namespace prep = qvk::prep;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A damaged file or bitmap: qvk.QvkError, a ValueError as Pillow's own
+// decoders raise.
+struct QvkFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The largest file that can be valid, as qvkview reads them: a band image's
+// header describes at most 256 bands (a count of 255 and a partial last band)
+// of at most 255 bytes, and a packed image holds one in at most packed_bound
+// of that. Nothing larger is read or unpacked.
+constexpr std::size_t max_band_file_size = qvk::band_image_header_size + 256 * 255;
+constexpr std::size_t max_packed_file_size = qvk::packed_bound(max_band_file_size);
+static_assert(max_band_file_size == 65282);
+
+// A contiguous read-only view of any bytes-like object, held while in use.
+class ByteView {
+public:
+    explicit ByteView(const py::handle& object)
+    {
+        if (PyObject_GetBuffer(object.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    }
+    ByteView(const ByteView&) = delete;
+    ByteView& operator=(const ByteView&) = delete;
+    ~ByteView() { PyBuffer_Release(&view_); }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const
+    {
+        return {static_cast<const std::uint8_t*>(view_.buf), static_cast<std::size_t>(view_.len)};
+    }
+
+private:
+    Py_buffer view_{};
+};
+
+py::bytes to_bytes(std::span<const std::uint8_t> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// ------------------------------------------------------------------ options
+//
+// qvkprep's options as keyword arguments: one table, one line an option.
+// Each entry turns a Python value into its field of prep::Options, or raises
+// ValueError / TypeError naming the option.
+
+using prep::Dither;
+using prep::Fit;
+using prep::Kernel;
+using prep::Options;
+
+// qvkprep's words for the choice options.
+const std::map<std::string, Fit> fit_words = {{"contain", Fit::contain}, {"cover", Fit::cover}, {"stretch", Fit::stretch}};
+const std::map<std::string, Kernel> kernel_words = {
+    {"nearest", Kernel::nearest}, {"box", Kernel::box}, {"linear", Kernel::linear}, {"lanczos3", Kernel::lanczos3}};
+const std::map<std::string, Dither> dither_words = {{"auto", Dither::automatic},
+                                                    {"none", Dither::none},
+                                                    {"ordered", Dither::ordered},
+                                                    {"floyd-steinberg", Dither::floyd_steinberg},
+                                                    {"atkinson", Dither::atkinson}};
+
+constexpr int max_sample = 255;
+constexpr std::uint32_t max_rgb = 0xFFFFFF;
+constexpr int rgb_digits = 6;  // #rrggbb
+
+[[noreturn]] void bad_value(const char* option, const std::string& what)
+{
+    throw py::value_error(std::string("option ") + option + ": " + what);
+}
+
+std::string shown(const py::handle& value)
+{
+    return py::repr(value).cast<std::string>();
+}
+
+int int_in(const char* option, const py::handle& value, int min, int max)
+{
+    if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
+        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not a whole number");
+    }
+    int overflow = 0;  // beyond long long: out of every range here
+    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow != 0 || number < min || number > max) {
+        bad_value(option, shown(value) + " is not from " + std::to_string(min) + " to " + std::to_string(max));
+    }
+    return static_cast<int>(number);
+}
+
+template <typename Value>
+Value word_in(const char* option, const py::handle& value, const std::map<std::string, Value>& words)
+{
+    if (py::isinstance<py::str>(value)) {
+        if (const auto at = words.find(value.cast<std::string>()); at != words.end()) return at->second;
+    }
+    std::string choices;
+    for (const auto& [word, ignored] : words) choices += (choices.empty() ? "" : ", ") + word;
+    bad_value(option, shown(value) + " is none of " + choices);
+}
+
+bool flag(const char* option, const py::handle& value)
+{
+    if (!py::isinstance<py::bool_>(value)) {
+        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not True or False");
+    }
+    return value.cast<bool>();
+}
+
+std::vector<py::object> sequence_of(const char* option, const py::handle& value, std::size_t count)
+{
+    if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value) || py::len(value) != count) {
+        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not a sequence of " +
+                             std::to_string(count) + " numbers");
+    }
+    std::vector<py::object> items;
+    for (const py::handle item : py::reinterpret_borrow<py::sequence>(value)) items.push_back(py::reinterpret_borrow<py::object>(item));
+    return items;
+}
+
+void set_size(Options& options, const py::handle& value)
+{
+    const std::vector<py::object> sides = sequence_of("size", value, 2);
+    options.width = int_in("size", sides[0], 1, prep::screen_width);
+    options.height = int_in("size", sides[1], 1, prep::screen_height);
+}
+
+void set_greys(Options& options, const py::handle& value)
+{
+    const std::vector<py::object> shades = sequence_of("greys", value, prep::level_count);
+    for (std::size_t i = 0; i < shades.size(); ++i) {
+        const int shade = int_in("greys", shades[i], 0, max_sample);
+        // Rising, so that level order and lightness order never disagree.
+        if (i > 0 && shade <= options.greys[i - 1]) bad_value("greys", shown(value) + " is not rising");
+        options.greys[i] = static_cast<std::uint8_t>(shade);
+    }
+}
+
+// A colour as 0xRRGGBB, "#rrggbb" or (r, g, b).
+std::uint32_t colour_of(const py::handle& key)
+{
+    if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key)) {
+        return static_cast<std::uint32_t>(int_in("map", key, 0, static_cast<int>(max_rgb)));
+    }
+    if (py::isinstance<py::str>(key)) {
+        const std::string text = key.cast<std::string>();
+        const bool hex = text.size() == 1 + rgb_digits && text[0] == '#' &&
+                         std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        if (!hex) bad_value("map", shown(key) + " is no colour #rrggbb");
+        return static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
+    }
+    const std::vector<py::object> parts = sequence_of("map", key, 3);
+    std::uint32_t rgb = 0;
+    for (const py::object& part : parts) rgb = rgb << 8 | static_cast<std::uint32_t>(int_in("map", part, 0, max_sample));
+    return rgb;
+}
+
+void set_map(Options& options, const py::handle& value)
+{
+    if (!py::isinstance<py::dict>(value)) {
+        throw py::type_error("option map: " + shown(value) + " is not a dict of colours to levels");
+    }
+    std::map<std::uint32_t, std::uint8_t> levels;
+    for (const auto& [key, level_value] : py::reinterpret_borrow<py::dict>(value)) {
+        const std::uint32_t rgb = colour_of(key);
+        const auto level = static_cast<std::uint8_t>(int_in("map", level_value, 0, prep::level_count - 1));
+        // One colour, spelt two ways, can still take only one level.
+        const auto [at, added] = levels.emplace(rgb, level);
+        if (!added && at->second != level) bad_value("map", shown(key) + " is given two levels");
+        if (added) options.map.push_back({rgb, level});
+    }
+}
+
+struct OptionEntry {
+    const char* name;
+    void (*apply)(Options&, const py::handle&);
+};
+
+// qvkprep's command line, option for option (--size WxH is size=(W, H),
+// --map '#rrggbb=L,...' is map={"#rrggbb": L, ...}).
+const OptionEntry option_table[] = {
+    {"size", set_size},
+    {"fit", [](Options& o, const py::handle& v) { o.fit = word_in("fit", v, fit_words); }},
+    {"rotate", [](Options& o, const py::handle& v) {
+         o.rotate = int_in("rotate", v, 0, 270);
+         if (o.rotate % 90 != 0) bad_value("rotate", shown(v) + " is none of 0, 90, 180, 270");
+     }},
+    {"kernel", [](Options& o, const py::handle& v) { o.kernel = word_in("kernel", v, kernel_words); }},
+    {"background", [](Options& o, const py::handle& v) { o.background = int_in("background", v, 0, prep::level_count - 1); }},
+    {"greys", set_greys},
+    {"dither", [](Options& o, const py::handle& v) { o.dither = word_in("dither", v, dither_words); }},
+    {"map", set_map},
+    {"strict", [](Options& o, const py::handle& v) { o.strict = flag("strict", v); }},
+    {"classic", [](Options& o, const py::handle& v) { o.classic = flag("classic", v); }},
+};
+
+// The rules between options that qvkprep's command line has.
+void check_combinations(const py::dict& given)
+{
+    if (given.contains("fit") && !given.contains("size")) bad_value("fit", "needs size");
+    if (!given.contains("classic") || !given["classic"].cast<bool>()) return;
+    for (const char* other : {"dither", "map", "strict", "greys"}) {
+        if (given.contains(other)) bad_value("classic", std::string("cannot be combined with ") + other);
+    }
+}
+
+Options options_of(const py::dict& given)
+{
+    Options options;
+    for (const auto& [key, value] : given) {
+        const std::string name = py::str(key);
+        const auto entry = std::find_if(std::begin(option_table), std::end(option_table),
+                                        [&](const OptionEntry& e) { return name == e.name; });
+        if (entry == std::end(option_table)) {
+            std::string known;
+            for (const OptionEntry& e : option_table) known += (known.empty() ? "" : ", ") + std::string(e.name);
+            throw py::type_error("unknown option '" + name + "' (known: " + known + ")");
+        }
+        entry->apply(options, value);
+    }
+    check_combinations(given);
+    return options;
+}
+
+std::vector<std::string> option_names()
+{
+    std::vector<std::string> names;
+    for (const OptionEntry& entry : option_table) names.emplace_back(entry.name);
+    return names;
+}
+
+// ------------------------------------------------------------------ pixels
+
+// 16-bit samples to 8 bits as libpng's png_set_scale_16 does for qvkprep's
+// PNG decoder (the exact rounding of v * 255 / 65535), so that a 16-bit
+// picture gives what qvkprep gives for it saved as a 16-bit PNG.
+constexpr std::uint8_t scale_16(std::uint32_t value)
+{
+    const auto high = static_cast<std::int32_t>(value >> 8);
+    const auto low = static_cast<std::int32_t>(value & 0xFF);
+    return static_cast<std::uint8_t>(high + (((low - high + 128) * 65535) >> 24));
+}
+static_assert(scale_16(0) == 0 && scale_16(65535) == 255 && scale_16(128) == 0 && scale_16(129) == 1);
+
+constexpr std::int32_t max_sample_16 = 65535;
+
+// Grey samples of a Pillow "I" picture (native 32-bit integers), clipped
+// to 16 bits as Pillow's PNG writer clips them, to RGBA; transparent, when
+// 0 or more, is the sample that is fully transparent (a PNG's tRNS).
+py::bytes grey16_rgba(const py::handle& samples, long long transparent)
+{
+    const ByteView view(samples);
+    const std::span<const std::uint8_t> bytes = view.bytes();
+    const std::size_t count = bytes.size() / sizeof(std::int32_t);
+    Bytes rgba(count * 4);
+    {
+        const py::gil_scoped_release release;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int32_t sample = 0;
+            std::memcpy(&sample, bytes.data() + i * sizeof sample, sizeof sample);
+            sample = std::clamp(sample, 0, max_sample_16);
+            const std::uint8_t grey = scale_16(static_cast<std::uint32_t>(sample));
+            rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = grey;
+            rgba[i * 4 + 3] = sample == transparent ? 0 : 255;
+        }
+    }
+    return to_bytes(rgba);
+}
+
+// ------------------------------------------------------------------ pipeline
+
+const char* dither_word(Dither dither)
+{
+    for (const auto& [word, value] : dither_words) {
+        if (value == dither) return word.c_str();
+    }
+    return "";
+}
+
+std::string hex_colour(std::uint32_t rgb)
+{
+    char text[sizeof "#rrggbb"];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & max_rgb));
+    return text;
+}
+
+struct Prepared {
+    prep::LevelImage image;
+    Bytes band;
+    Bytes packed;
+    Dither dither_used = Dither::none;
+};
+
+// The pipeline, the band image and the packed image of width x height RGBA
+// pixels, as qvkprep makes them for a picture that decodes to those pixels.
+py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& given)
+{
+    const Options options = options_of(given);
+    const ByteView view(rgba);
+    const std::span<const std::uint8_t> pixels = view.bytes();
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        throw py::value_error("the picture is empty, or its pixels are not width x height x 4 bytes");
+    }
+    Prepared prepared;
+    prep::Result result;
+    {
+        const py::gil_scoped_release release;
+        prep::RgbaImage input{width, height, {pixels.begin(), pixels.end()}};
+        result = prep::prepare(input, options);
+        if (result.status == prep::Status::ok) {
+            prepared.image = std::move(result.image);
+            const prep::LevelImage& image = prepared.image;
+            prepared.band.resize(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
+            std::size_t written = 0;
+            if (qvk::encode_band_image(image.levels, image.width, image.height, prepared.band, written) != qvk::Status::ok) {
+                throw std::logic_error("the pipeline made levels that the band image cannot hold");
+            }
+            prepared.packed = qvk::pack(prepared.band);
+            prepared.dither_used = result.dither_used;
+        }
+    }
+    if (result.status == prep::Status::unmapped_colour) {
+        const prep::UnmappedColour& colour = result.unmapped;
+        throw QvkFault("colour " + hex_colour(colour.rgb) + " (" + std::to_string(colour.count) +
+                       " pixels, the first at " + std::to_string(colour.x) + "," + std::to_string(colour.y) +
+                       ") is neither an exact grey nor given in map");
+    }
+    if (result.status != prep::Status::ok) throw py::value_error(prep::status_text(result.status));
+
+    std::array<std::size_t, prep::level_count> counts{};
+    for (const std::uint8_t level : prepared.image.levels) ++counts.at(level);
+    py::dict facts;
+    facts["width"] = prepared.image.width;
+    facts["height"] = prepared.image.height;
+    facts["levels"] = to_bytes(prepared.image.levels);
+    facts["band"] = to_bytes(prepared.band);
+    facts["packed"] = to_bytes(prepared.packed);
+    facts["dither"] = options.classic ? "classic" : dither_word(prepared.dither_used);
+    facts["level_counts"] = py::tuple(py::cast(counts));
+    facts["greys"] = py::tuple(py::cast(options.greys));
+    return facts;
+}
+
+// ------------------------------------------------------------------ files
+
+// The band image of a packed file, as qvkview reads one.
+Bytes unpacked(std::span<const std::uint8_t> file)
+{
+    if (file.size() > max_packed_file_size) {
+        throw QvkFault("larger than any valid packed image (more than " + std::to_string(max_packed_file_size) + " bytes)");
+    }
+    Bytes band;
+    const qvk::Status status = qvk::unpack(file, band, qvk::UnpackLimit{max_band_file_size});
+    if (status == qvk::Status::output_too_small) {
+        throw QvkFault("unpacks to more than any band image holds (" + std::to_string(max_band_file_size) + " bytes)");
+    }
+    if (status != qvk::Status::ok) throw QvkFault(qvk::status_text(status));
+    return band;
+}
+
+py::bytes unpack(const py::handle& data)
+{
+    const ByteView view(data);
+    Bytes band;
+    {
+        const py::gil_scoped_release release;
+        band = unpacked(view.bytes());
+    }
+    return to_bytes(band);
+}
+
+py::bytes pack(const py::handle& band)
+{
+    const ByteView view(band);
+    Bytes packed;
+    {
+        const py::gil_scoped_release release;
+        packed = qvk::pack(view.bytes());
+    }
+    return to_bytes(packed);
+}
+
+// A .QVK or .QVR file's picture as qvkview checks and shows it: a file that
+// begins with the magic is a packed image, any other a band image. Gives
+// (width, height, levels), height being 4 rows a band held.
+py::tuple read_picture(const py::handle& data)
+{
+    const ByteView view(data);
+    const std::span<const std::uint8_t> file = view.bytes();
+    qvk::GreyPicture picture;
+    {
+        const py::gil_scoped_release release;
+        const bool packed = qvk::has_packed_magic(file);
+        Bytes band;
+        if (packed) {
+            band = unpacked(file);
+        } else if (file.size() > max_band_file_size) {
+            throw QvkFault("larger than any valid band image (more than " + std::to_string(max_band_file_size) + " bytes)");
+        } else {
+            band.assign(file.begin(), file.end());
+        }
+        const qvk::Status decoded = qvk::decode_band_image(band, picture);
+        if (decoded != qvk::Status::ok) {
+            throw QvkFault((packed ? "holds an invalid band image: " : "no \"QVK\" magic, and not a band image: ") +
+                           std::string(qvk::status_text(decoded)));
+        }
+    }
+    if (picture.width == 0) throw QvkFault("picture has width 0, no preview can be made");
+    if (picture.height == 0) throw QvkFault("picture has height 0, no preview can be made");
+    return py::make_tuple(picture.width, picture.height, to_bytes(picture.levels));
+}
+
+// What qvkconv says of a bitmap that its header check refuses.
+const char* header_reason(qvk::HeaderStatus status)
+{
+    switch (status) {
+    case qvk::HeaderStatus::accepted:
+        return "accepted";
+    case qvk::HeaderStatus::not_bitmap:
+        return "not a bitmap file (it does not begin with \"BM\")";
+    case qvk::HeaderStatus::too_large:
+        return "picture size too large (more than 100 x 160 pixels)";
+    case qvk::HeaderStatus::bad_bit_count:
+        return "neither 4 nor 8 bits per pixel";
+    case qvk::HeaderStatus::compressed:
+        return "compressed bitmap (unknown format)";
+    case qvk::HeaderStatus::negative_width:
+        return "invalid picture size (negative width)";
+    }
+    return "refused";
+}
+
+// qvkconv's conversion of a whole bitmap file in memory: its .QVK bytes.
+py::bytes convert_bitmap(const py::handle& bitmap)
+{
+    const ByteView view(bitmap);
+    Bytes packed;
+    {
+        const py::gil_scoped_release release;
+        const qvk::BitmapConversion conversion = qvk::bitmap_file_band_image(view.bytes());
+        if (conversion.status != qvk::HeaderStatus::accepted) throw QvkFault(header_reason(conversion.status));
+        packed = qvk::pack(conversion.image.view());
+    }
+    return to_bytes(packed);
+}
+
+// ------------------------------------------------------------------ outputs
+
+prep::LevelImage level_image(int width, int height, const py::handle& levels)
+{
+    const ByteView view(levels);
+    const std::span<const std::uint8_t> bytes = view.bytes();
+    if (width <= 0 || height <= 0 || bytes.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
+        std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t level) { return level >= prep::level_count; })) {
+        throw py::value_error("levels are not width x height bytes from 0 to 4");
+    }
+    return {width, height, {bytes.begin(), bytes.end()}};
+}
+
+prep::Greys greys_of(const py::handle& value)
+{
+    Options options;
+    set_greys(options, value);
+    return options.greys;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_qvk, m)
+{
+    m.doc() = "libqvk for Python: the native half of the qvk package";
+    py::register_exception<QvkFault>(m, "QvkError", PyExc_ValueError);
+    m.attr("version") = QVK_PYTHON_VERSION;
+    m.attr("max_band_file_size") = max_band_file_size;
+    m.attr("max_packed_file_size") = max_packed_file_size;
+    m.attr("default_greys") = py::tuple(py::cast(prep::default_greys));
+    m.def(
+        "checked_greys", [](const py::handle& greys) { return py::tuple(py::cast(greys_of(greys))); }, py::arg("greys"),
+        "Five rising shades from 0 to 255, as a tuple; ValueError or TypeError otherwise.");
+    m.def("option_names", option_names, "The keyword options, in qvkprep's order.");
+    m.def("prepare", prepare, py::arg("width"), py::arg("height"), py::arg("rgba"), py::arg("options"),
+          "RGBA pixels to levels, band image and packed image, with qvkprep's options.");
+    m.def("grey16_rgba", grey16_rgba, py::arg("samples"), py::arg("transparent"),
+          "32-bit grey samples, clipped to 16 bits, to RGBA as qvkprep reads a 16-bit PNG.");
+    m.def("pack", pack, py::arg("band"), "Any bytes to a whole .QVK file.");
+    m.def("unpack", unpack, py::arg("data"), "A whole .QVK file to its band image.");
+    m.def("read_picture", read_picture, py::arg("data"), "A .QVK or .QVR file to (width, height, levels).");
+    m.def("convert_bitmap", convert_bitmap, py::arg("bitmap"), "A whole BMP file to qvkconv's .QVK bytes.");
+    m.def(
+        "encode_bitmap",
+        [](int width, int height, const py::handle& levels) { return to_bytes(prep::encode_bitmap(level_image(width, height, levels))); },
+        py::arg("width"), py::arg("height"), py::arg("levels"), "qvkprep's 4-bit .BMP of the levels.");
+    m.def(
+        "encode_preview_png",
+        [](int width, int height, const py::handle& levels, const py::handle& greys, int scale) {
+            if (scale < 1 || scale > 16) throw py::value_error("scale " + std::to_string(scale) + " is not from 1 to 16");
+            return to_bytes(prep::encode_preview_png(level_image(width, height, levels), greys_of(greys), scale));
+        },
+        py::arg("width"), py::arg("height"), py::arg("levels"), py::arg("greys"), py::arg("scale"),
+        "qvkprep's preview .png of the levels.");
+    m.def(
+        "encode_c_header",
+        [](const std::string& file_name, int width, int height, const py::handle& packed) {
+            const ByteView view(packed);
+            return prep::encode_c_header(prep::c_identifier(file_name), width, height, view.bytes());
+        },
+        py::arg("file_name"), py::arg("width"), py::arg("height"), py::arg("packed"),
+        "qvkprep's .h of the packed bytes, named after file_name.");
+}

@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+"""The project's programs that the module's outputs are compared with:
+QVKPREP, QVKCONV and QVKVIEW name the built ones (CTest sets them)."""
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+
+class Program:
+    def __init__(self, variable):
+        path = os.environ.get(variable)
+        if not path:
+            pytest.fail(f"{variable} must name the built program (CTest sets it)")
+        self.path = path
+
+    def run(self, *args, cwd, expect=0):
+        done = subprocess.run([self.path, *map(str, args)], cwd=cwd, capture_output=True, text=True, input="")
+        assert done.returncode == expect, done.stdout + done.stderr
+        return done
+
+
+@pytest.fixture(scope="session")
+def qvkprep():
+    return Program("QVKPREP")
+
+
+@pytest.fixture(scope="session")
+def qvkconv():
+    return Program("QVKCONV")
+
+
+@pytest.fixture(scope="session")
+def qvkview():
+    return Program("QVKVIEW")
+
+
+def qvkprep_args(options):
+    """The command line that says to qvkprep what options say to qvk."""
+    args = []
+    for name, value in options.items():
+        if name == "size":
+            args += ["--size", f"{value[0]}x{value[1]}"]
+        elif name == "greys":
+            args += ["--greys", ",".join(map(str, value))]
+        elif name == "map":
+            args += ["--map", ",".join(f"{colour}={level}" for colour, level in value.items())]
+        elif value is True:
+            args.append(f"--{name}")
+        else:
+            args += [f"--{name}", str(value)]
+    return args

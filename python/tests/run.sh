@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Python package as a user meets it: in a copy of the sources in a
+# temporary folder, docs/python.md's shell block runs as it stands (a venv, pip
+# install --no-build-isolation ./python, the one-line conversion), its .QVK is
+# compared with qvkprep's, each of its Python blocks runs, then pytest runs the
+# package's tests with the venv's Python. Nothing is written outside the folder.
+#
+#   run.sh PYTHON SOURCE-DIR QVKPREP QVKCONV QVKVIEW
+set -euo pipefail
+python=$1 source=$2
+export QVKPREP=$3 QVKCONV=$4 QVKVIEW=$5
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree=$work/tree
+mkdir -p "$tree" "$work/bin" "$work/home"
+# What the package builds from, as a fresh clone holds it.
+tar -C "$source" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - \
+    CMakeLists.txt cmake/version.h.in include src python examples docs/python.md | tar -C "$tree" -xf -
+
+# The Python that CMake found is the python3 the commands run; pip's cache
+# and anything else of a home folder stay in the temporary folder.
+ln -s "$python" "$work/bin/python3"
+export PATH=$work/bin:$PATH HOME=$work/home PIP_CACHE_DIR=$work/pip-cache PIP_DISABLE_PIP_VERSION_CHECK=1
+export QVK_BUILD_JOBS=4 PYTHONDONTWRITEBYTECODE=1 TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+
+# Each fenced block of docs/python.md, sh and python, into a file of its own:
+# sh1.sh, sh2.sh, ..., python1.py, ... in the page's order.
+awk -v dir="$work" '
+    /^```/ {
+        if (inside) { inside = 0; if (file != "") close(file); file = "" }
+        else {
+            inside = 1; kind = substr($0, 4)
+            if (kind == "sh" || kind == "python") file = sprintf("%s/%s%d.%s", dir, kind, ++count[kind], kind == "sh" ? "sh" : "py")
+        }
+        next
+    }
+    inside && file != "" { print > file }' "$tree/docs/python.md"
+
+cd "$tree"
+for block in $(ls "$work"/sh*.sh | sort -V); do
+    echo "run.sh: docs/python.md's shell block ${block##*/}:"
+    cat "$block"
+    bash -euo pipefail "$block"
+done
+"$QVKPREP" -q examples/HILLS.BMP -o "$work/want.QVK"
+cmp h.QVK "$work/want.QVK"
+echo "run.sh: h.QVK is qvkprep's examples/HILLS.BMP"
+
+venv_python=$tree/.venv/bin/python
+for block in $(ls "$work"/python*.py | sort -V); do
+    echo "run.sh: docs/python.md's Python block ${block##*/}"
+    "$venv_python" "$block"
+done
+
+cd "$work"
+"$venv_python" -m pytest -p no:cacheprovider -q "$tree/python/tests"

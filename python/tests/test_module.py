@@ -1,0 +1,264 @@
+# SPDX-License-Identifier: MIT
+"""The module's functions against the programs: prepare() against qvkprep's
+outputs and report line, convert_bitmap, pack and unpack against qvkconv,
+damaged files against qvkview's messages, and every refused option."""
+import io
+import re
+
+import pytest
+from PIL import Image
+
+import qvk
+from conftest import qvkprep_args
+from pictures import PALETTE_MAP, bitmap, by_mode, mapped_sprite, palette_sprite
+
+PREPARE_CASES = {
+    "defaults": ("RGBA", {}),
+    "ordered, own greys": ("RGB", {"dither": "ordered", "greys": (5, 50, 110, 180, 240)}),
+    "classic": ("P", {"classic": True, "size": (40, 30), "fit": "cover"}),
+    "map, strict": ("map", {"map": PALETTE_MAP, "strict": True, "kernel": "nearest"}),
+    "odd height": ("small", {"dither": "atkinson"}),
+}
+
+
+@pytest.mark.parametrize("mode, options", PREPARE_CASES.values(), ids=PREPARE_CASES.keys())
+def test_prepare_gives_every_output_and_the_report_of_qvkprep(tmp_path, qvkprep, mode, options):
+    picture = mapped_sprite() if mode == "map" else by_mode(mode)
+    picture.save(tmp_path / "in.png")
+    outputs = ["-o", "x.QVK", "-o", "x.QVR", "-o", "x.BMP", "-o", "x.h", "-o", "x.png"]
+    report = qvkprep.run("in.png", *outputs, *qvkprep_args(options), cwd=tmp_path).stdout
+    qvkprep.run("in.png", "-o", "big.png", "--scale", "3", *qvkprep_args(options), cwd=tmp_path)
+    result = qvk.prepare(picture, **options)
+
+    assert result.packed == (tmp_path / "x.QVK").read_bytes()
+    assert result.band == (tmp_path / "x.QVR").read_bytes()
+    assert result.bitmap() == (tmp_path / "x.BMP").read_bytes()
+    assert result.c_header("x.h") == (tmp_path / "x.h").read_text()
+    assert result.preview_png() == (tmp_path / "x.png").read_bytes()
+    assert result.preview_png(scale=3) == (tmp_path / "big.png").read_bytes()
+    with Image.open(tmp_path / "x.png") as preview:
+        assert result.preview.tobytes() == preview.tobytes()
+    shares = " ".join(f"{share}%" for share in result.level_shares)
+    assert report == (
+        f"in.png: {picture.width} x {picture.height} -> {result.width} x {result.height}, {result.dither}, "
+        f"levels {shares}, {len(result.packed)} bytes packed\n"
+    )
+    assert sum(result.level_counts) == result.width * result.height == len(result.levels)
+    assert result.input_size == picture.size and result.size == (result.width, result.height)
+
+
+def test_strict_names_the_first_unmapped_colour_as_qvkprep_does(tmp_path, qvkprep):
+    picture = palette_sprite(transparent=None)  # its sixth colour is in no map
+    picture.save(tmp_path / "in.png")
+    options = {"map": PALETTE_MAP, "strict": True, "kernel": "nearest"}
+    error = qvkprep.run("in.png", *qvkprep_args(options), cwd=tmp_path, expect=1).stderr
+    with pytest.raises(qvk.QvkError) as raised:
+        qvk.prepare(picture, **options)
+    assert error == f"qvkprep: in.png: {raised.value}\n".replace("given in map", "given in --map")
+
+
+REFUSED_OPTIONS = [
+    ({"sise": (10, 10)}, TypeError, "unknown option 'sise' (known: size, fit, rotate, kernel, background, greys, dither, map, strict, classic)"),
+    ({"size": (0, 10)}, ValueError, "option size: 0 is not from 1 to 100"),
+    ({"size": (10, 161)}, ValueError, "option size: 161 is not from 1 to 160"),
+    ({"size": "64x64"}, TypeError, "option size: '64x64' is not a sequence of 2 numbers"),
+    ({"size": (10.0, 10)}, TypeError, "option size: 10.0 is not a whole number"),
+    ({"size": (10**30, 10)}, ValueError, "option size: 1000000000000000000000000000000 is not from 1 to 100"),
+    ({"fit": "fill", "size": (5, 5)}, ValueError, "option fit: 'fill' is none of contain, cover, stretch"),
+    ({"fit": "cover"}, ValueError, "option fit: needs size"),
+    ({"rotate": 45}, ValueError, "option rotate: 45 is none of 0, 90, 180, 270"),
+    ({"rotate": 360}, ValueError, "option rotate: 360 is not from 0 to 270"),
+    ({"kernel": 3}, ValueError, "option kernel: 3 is none of box, lanczos3, linear, nearest"),
+    ({"background": 5}, ValueError, "option background: 5 is not from 0 to 4"),
+    ({"background": True}, TypeError, "option background: True is not a whole number"),
+    ({"greys": (0, 64, 64, 191, 255)}, ValueError, "option greys: (0, 64, 64, 191, 255) is not rising"),
+    ({"greys": (0, 64, 128, 191, 256)}, ValueError, "option greys: 256 is not from 0 to 255"),
+    ({"greys": (0, 1, 2)}, TypeError, "option greys: (0, 1, 2) is not a sequence of 5 numbers"),
+    ({"dither": "floyd"}, ValueError, "option dither: 'floyd' is none of atkinson, auto, floyd-steinberg, none, ordered"),
+    ({"map": "#ffffff=4"}, TypeError, "option map: '#ffffff=4' is not a dict of colours to levels"),
+    ({"map": {"#12345": 1}}, ValueError, "option map: '#12345' is no colour #rrggbb"),
+    ({"map": {"#ff0000": 1, 0xFF0000: 2}}, ValueError, "option map: 16711680 is given two levels"),
+    ({"map": {(1, 2, 3): 5}}, ValueError, "option map: 5 is not from 0 to 4"),
+    ({"map": {0x1000000: 1}}, ValueError, "option map: 16777216 is not from 0 to 16777215"),
+    ({"strict": "yes"}, TypeError, "option strict: 'yes' is not True or False"),
+    ({"classic": True, "dither": "none"}, ValueError, "option classic: cannot be combined with dither"),
+    ({"classic": True, "greys": (0, 1, 2, 3, 4)}, ValueError, "option classic: cannot be combined with greys"),
+]
+
+
+@pytest.mark.parametrize("options, error, message", REFUSED_OPTIONS)
+def test_refused_options_say_what_is_wrong(options, error, message):
+    with pytest.raises(error) as raised:
+        qvk.prepare(by_mode("small"), **options)
+    assert str(raised.value) == message
+    assert not isinstance(raised.value, qvk.QvkError)
+
+
+def test_map_takes_colours_in_three_spellings():
+    picture = mapped_sprite()
+    spellings = [
+        PALETTE_MAP,
+        {int(colour[1:], 16): level for colour, level in PALETTE_MAP.items()},
+        {tuple(bytes.fromhex(colour[1:])): level for colour, level in PALETTE_MAP.items()},
+    ]
+    packed = {qvk.prepare(picture, map=spelling, strict=True).packed for spelling in spellings}
+    assert len(packed) == 1
+
+
+def test_an_empty_picture_is_refused():
+    with pytest.raises(ValueError, match="empty"):
+        qvk.prepare(Image.new("RGB", (0, 3)))
+
+
+def test_option_names_are_the_table():
+    assert qvk.option_names() == ["size", "fit", "rotate", "kernel", "background", "greys", "dither", "map", "strict", "classic"]
+
+
+def test_version_is_the_projects(tmp_path, qvkprep):
+    assert qvkprep.run("--version", cwd=tmp_path).stdout == f"qvkprep {qvk.__version__}\n"
+    assert re.fullmatch(r"\d+\.\d+\.\d+", qvk.__version__)
+
+
+# ---------------------------------------------------------------- qvkconv
+
+BITMAPS = {
+    "8-bit, the largest": dict(width=100, height=160, bits=8),
+    "4-bit, odd sides": dict(width=37, height=21, bits=4),
+    "top row first": dict(width=20, height=10, bits=8, top_down=True),
+    "cut short": dict(width=30, height=30, bits=4, cut=150),
+    "GIMP's header": dict(width=9, height=5, bits=8, info_size=108),
+    "no pixels": dict(width=0, height=0, bits=8),
+}
+
+
+@pytest.mark.parametrize("shape", BITMAPS.values(), ids=BITMAPS.keys())
+def test_convert_bitmap_pack_and_unpack_give_qvkconvs_files(tmp_path, qvkconv, shape):
+    file = bitmap(**shape)
+    (tmp_path / "in.bmp").write_bytes(file)
+    qvkconv.run("in.bmp", "out.QVK", "/s", cwd=tmp_path)
+    packed = (tmp_path / "out.QVK").read_bytes()
+    band = (tmp_path / "out.QVR").read_bytes()
+    assert qvk.convert_bitmap(file) == packed
+    assert qvk.convert_bitmap(bytearray(file)) == packed
+    assert qvk.unpack(packed) == band
+    assert qvk.pack(band) == packed
+
+
+REFUSED_BITMAPS = {
+    "not a bitmap": (b"PK" + bitmap(4, 4, 8)[2:], 'not a bitmap file (it does not begin with "BM")'),
+    "too wide": (bitmap(101, 4, 8), "picture size too large (more than 100 x 160 pixels)"),
+    "24 bits": (bitmap(4, 4, 8)[:28] + b"\x18\x00" + bitmap(4, 4, 8)[30:], "neither 4 nor 8 bits per pixel"),
+    "compressed": (bitmap(4, 4, 8)[:30] + b"\x01\x00\x00\x00" + bitmap(4, 4, 8)[34:], "compressed bitmap (unknown format)"),
+    "negative width": (bitmap(4, 4, 8)[:18] + (-4).to_bytes(4, "little", signed=True) + bitmap(4, 4, 8)[22:],
+                       "invalid picture size (negative width)"),
+}
+
+
+@pytest.mark.parametrize("file, reason", REFUSED_BITMAPS.values(), ids=REFUSED_BITMAPS.keys())
+def test_convert_bitmap_refuses_what_qvkconv_refuses(tmp_path, qvkconv, file, reason):
+    (tmp_path / "in.bmp").write_bytes(file)
+    qvkconv.run("in.bmp", "out.QVK", cwd=tmp_path, expect=1)
+    with pytest.raises(qvk.QvkError) as raised:
+        qvk.convert_bitmap(file)
+    assert str(raised.value) == reason
+    assert isinstance(raised.value, ValueError)
+
+
+def test_pack_takes_any_bytes():
+    assert qvk.pack(b"") == b"QVK\x01\x00"
+    assert qvk.unpack(qvk.pack(bytes(range(256)) * 3)) == bytes(range(256)) * 3
+
+
+# ---------------------------------------------------------------- damaged files
+
+
+def band_image(bands, length, body):
+    return bytes((bands, length)) + body
+
+
+DAMAGED = {
+    "empty": (".QVR", b""),
+    "magic alone": (".QVK", b"QVK"),
+    "format 2": (".QVK", b"QVK\x02\x00"),
+    "cut short": (".QVK", b"QVK\x01\x05ab"),
+    "bytes after the end": (".QVK", b"QVK\x01\x00\x00"),
+    "no code pair": (".QVK", qvk.pack(band_image(1, 2, b"\x00\xff"))),
+    "band image of another length": (".QVR", band_image(2, 4, b"\x00" * 5)),
+    "odd band length": (".QVR", band_image(1, 3, b"\x00" * 3)),
+    "band count off": (".QVK", qvk.pack(band_image(5, 2, b"\x00" * 4))),
+    "width 0": (".QVR", b"\x05\x00"),
+    "height 0": (".QVR", b"\x00\x02"),
+    "larger than a packed image": (".QVK", b"QVK\x01" + b"\x00" * (qvk._qvk.max_packed_file_size - 3)),
+    "larger than a band image": (".QVR", b"\x00" * (qvk._qvk.max_band_file_size + 1)),
+    "unpacks to more": (".QVK", b"QVK\x01" + b"\xff\x00" * 510 + b"\x00"),
+}
+
+
+@pytest.mark.parametrize("suffix, data", DAMAGED.values(), ids=DAMAGED.keys())
+def test_damaged_files_raise_qvkviews_reason(tmp_path, qvkview, suffix, data):
+    path = tmp_path / ("damaged" + suffix)
+    path.write_bytes(data)
+    # The image is qvkview's preview, so its refusals are the preview's.
+    error = qvkview.run(path.name, "preview.png", cwd=tmp_path, expect=1).stderr
+    assert not (tmp_path / "preview.png").exists()
+    for opening in (Image.open, qvk.open, lambda p: qvk.open(io.BytesIO(p.read_bytes()))):
+        with pytest.raises(qvk.QvkError) as raised:
+            opening(path)
+        assert error == f"qvkview: {path.name}: {raised.value}\n"
+    if not data.startswith(b"QVK"):
+        return
+    if "holds an invalid band image" in error:
+        assert qvk.pack(qvk.unpack(data)) == data  # the packing is sound, the picture not
+    else:
+        with pytest.raises(qvk.QvkError) as raised:
+            qvk.unpack(data)
+        assert error == f"qvkview: {path.name}: {raised.value}\n"
+
+
+class Endless:
+    """A stream that never ends (pattern repeated): counts how far it is read."""
+
+    def __init__(self, pattern, start=b""):
+        self.pattern, self.start, self.at, self.furthest = pattern, start, 0, 0
+
+    def read(self, size=-1):
+        assert size >= 0, "an endless stream read whole"
+        out = bytearray()
+        while len(out) < size:
+            at = self.at + len(out)
+            if at < len(self.start):
+                out += self.start[at : at + size - len(out)]
+            else:
+                out += self.pattern
+        out = bytes(out[:size])
+        self.at += size
+        self.furthest = max(self.furthest, self.at)
+        return out
+
+    def seek(self, at, whence=0):
+        self.at = at if whence == 0 else self.at + at
+        return self.at
+
+    def tell(self):
+        return self.at
+
+
+@pytest.mark.parametrize(
+    "stream, message",
+    [
+        (Endless(b"\xff\x00", b"QVK\x01"), "larger than any valid packed image (more than 65802 bytes)"),
+        (Endless(b"\x00"), "larger than any valid band image (more than 65282 bytes)"),
+    ],
+)
+def test_nothing_is_read_past_the_largest_valid_file(stream, message):
+    opener = Image.open if stream.start else qvk.open
+    with pytest.raises(qvk.QvkError, match=re.escape(message)):
+        opener(stream)
+    assert stream.furthest <= qvk._qvk.max_packed_file_size + 1
+
+
+def test_dev_zero_is_refused_at_once(qvkview, tmp_path):
+    error = qvkview.run("/dev/zero", cwd=tmp_path, expect=1).stderr
+    with pytest.raises(qvk.QvkError) as raised:
+        qvk.open("/dev/zero")
+    assert error == f"qvkview: /dev/zero: {raised.value}\n"

@@ -1,0 +1,147 @@
+# SPDX-License-Identifier: MIT
+"""The Pillow plugin: Image.save and Image.open of .QVK and .QVR files,
+compared byte for byte with what qvkprep and qvkview make of the same
+pixels (the picture saved as a PNG, which qvkprep decodes)."""
+import io
+
+import pytest
+from PIL import Image
+
+import qvk
+from conftest import qvkprep_args
+from pictures import PALETTE_MAP, animation, by_mode, mapped_sprite
+
+MODES = ["RGBA", "RGB", "RGB+trns", "P", "P+alphas", "L", "L+trns", "LA", "1", "I;16", "small"]
+
+OPTION_SETS = {
+    "defaults": {},
+    "cover nearest": {"size": (64, 64), "fit": "cover", "kernel": "nearest"},
+    "stretch atkinson": {"size": (30, 41), "fit": "stretch", "dither": "atkinson"},
+    "contain box, dark bars": {"size": (100, 160), "kernel": "box", "background": 0},
+    "ordered, own greys": {"dither": "ordered", "greys": (10, 60, 120, 200, 250)},
+    "turned, no dither": {"rotate": 90, "dither": "none", "kernel": "linear"},
+    "floyd-steinberg, half turn": {"rotate": 180, "dither": "floyd-steinberg", "background": 2},
+    "classic": {"classic": True},
+}
+
+
+@pytest.mark.parametrize("options", OPTION_SETS.values(), ids=OPTION_SETS.keys())
+@pytest.mark.parametrize("mode", MODES)
+def test_save_gives_qvkprep_bytes(tmp_path, qvkprep, mode, options):
+    picture = by_mode(mode)
+    picture.save(tmp_path / "in.png")
+    qvkprep.run("in.png", "-o", "want.QVK", "-o", "want.QVR", *qvkprep_args(options), cwd=tmp_path)
+    picture.save(tmp_path / "got.QVK", **options)
+    picture.save(tmp_path / "got.QVR", **options)
+    assert (tmp_path / "got.QVK").read_bytes() == (tmp_path / "want.QVK").read_bytes()
+    assert (tmp_path / "got.QVR").read_bytes() == (tmp_path / "want.QVR").read_bytes()
+
+
+def test_fixed_colours_and_strict(tmp_path, qvkprep):
+    options = {"map": PALETTE_MAP, "strict": True, "kernel": "nearest", "size": (48, 48)}
+    mapped_sprite().save(tmp_path / "in.png")
+    qvkprep.run("in.png", "-o", "want.QVK", *qvkprep_args(options), cwd=tmp_path)
+    mapped_sprite().save(tmp_path / "got.QVK", **options)
+    assert (tmp_path / "got.QVK").read_bytes() == (tmp_path / "want.QVK").read_bytes()
+
+
+def test_the_format_follows_the_extension_in_any_case(tmp_path):
+    picture = by_mode("P")
+    picture.save(tmp_path / "a.qvk")
+    picture.save(tmp_path / "b.Qvr")
+    buffer = io.BytesIO()
+    picture.save(buffer, format="QVK")
+    assert (tmp_path / "a.qvk").read_bytes() == buffer.getvalue() == qvk.prepare(picture).packed
+    assert (tmp_path / "b.Qvr").read_bytes() == qvk.prepare(picture).band
+
+
+@pytest.mark.parametrize("suffix", [".QVK", ".QVR"])
+@pytest.mark.parametrize("greys", [None, (0, 30, 100, 170, 255)])
+@pytest.mark.parametrize("mode", ["RGBA", "small", "I;16"])
+def test_open_shows_qvkviews_preview(tmp_path, qvkprep, qvkview, mode, suffix, greys):
+    by_mode(mode).save(tmp_path / "in.png")
+    qvkprep.run("in.png", "-o", "in" + suffix, cwd=tmp_path)
+    shades = ["--greys", ",".join(map(str, greys))] if greys else []
+    qvkview.run("in" + suffix, "preview.png", *shades, cwd=tmp_path)
+    with Image.open(tmp_path / "preview.png") as preview:
+        want = preview.convert("L")
+    image = qvk.open(tmp_path / ("in" + suffix), greys=greys) if greys else Image.open(tmp_path / ("in" + suffix))
+    assert image.mode == "L"
+    assert image.size == want.size
+    assert image.tobytes() == want.tobytes()
+    # The levels, four rows a band as the preview shows them.
+    shades = greys or qvk.DEFAULT_GREYS
+    assert bytes(shades[level] for level in image.info["levels"]) == want.tobytes()
+    if not greys:
+        assert image.format == suffix[1:]
+        assert getattr(image, "n_frames", 1) == 1
+        assert image.fp is None  # the file was read whole and is closed
+
+
+def test_open_reads_file_objects_and_the_levels_match_prepare(tmp_path):
+    picture = by_mode("RGBA")
+    result = qvk.prepare(picture, size=(100, 60))
+    image = Image.open(io.BytesIO(result.packed))
+    assert image.info["levels"] == result.levels
+    assert image.tobytes() == result.preview.tobytes()
+    assert qvk.open(io.BytesIO(result.band)).tobytes() == result.preview.tobytes()
+
+
+def test_a_qvr_name_holding_another_format_is_read_by_its_own_plugin(tmp_path):
+    by_mode("L").save(tmp_path / "in.png")
+    (tmp_path / "in.png").rename(tmp_path / "x.png")
+    with Image.open(tmp_path / "x.png") as image:
+        assert image.format == "PNG"
+
+
+# ---------------------------------------------------------------- frames
+
+
+def test_save_all_writes_a_file_per_frame_as_qvkprep_names_them(tmp_path, qvkprep):
+    frames = animation(3)
+    frames[0].save(tmp_path / "anim.gif", save_all=True, append_images=frames[1:], duration=100, loop=0)
+    with Image.open(tmp_path / "anim.gif") as animated:
+        assert animated.n_frames == 3
+        animated.seek(1)
+        animated.save(tmp_path / "anim.QVK", save_all=True, dither="none")
+        assert animated.tell() == 1
+        animated.save(tmp_path / "anim.QVR", save_all=True, dither="none")
+        want = []
+        for index in range(3):
+            animated.seek(index)
+            animated.convert("RGBA").save(tmp_path / f"frame{index}.png")
+            qvkprep.run(f"frame{index}.png", "-o", f"want{index}.QVK", "--dither", "none", cwd=tmp_path)
+            want.append((tmp_path / f"want{index}.QVK").read_bytes())
+        # Without save_all, the frame the picture is at, as Pillow saves.
+        animated.save(tmp_path / "current.QVK", dither="none")
+    assert (tmp_path / "current.QVK").read_bytes() == want[2]
+    (tmp_path / "current.QVK").unlink()
+    assert not (tmp_path / "anim.QVK").exists()
+    assert not (tmp_path / "anim.QVR").exists()
+    assert [(tmp_path / f"anim-{index:03d}.QVK").read_bytes() for index in range(3)] == want
+    assert len(set(want)) == 3
+    for index in range(3):
+        assert qvk.pack((tmp_path / f"anim-{index:03d}.QVR").read_bytes()) == want[index]
+
+
+def test_save_all_takes_append_images_and_one_frame_keeps_the_name(tmp_path):
+    frames = animation(2)
+    frames[0].save(tmp_path / "two.QVK", save_all=True, append_images=frames[1:])
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["two-000.QVK", "two-001.QVK"]
+    assert (tmp_path / "two-001.QVK").read_bytes() == qvk.prepare(frames[1]).packed
+    frames[0].save(tmp_path / "one.QVK", save_all=True)
+    assert (tmp_path / "one.QVK").read_bytes() == qvk.prepare(frames[0]).packed
+
+
+def test_frames_need_a_file_name():
+    frames = animation(2)
+    with pytest.raises(ValueError, match="save to a file name"):
+        frames[0].save(io.BytesIO(), format="QVK", save_all=True, append_images=frames[1:])
+
+
+def test_a_save_that_fails_leaves_no_file(tmp_path):
+    with pytest.raises(qvk.QvkError):
+        by_mode("RGB").save(tmp_path / "x.QVK", map=PALETTE_MAP, strict=True)
+    with pytest.raises(TypeError, match="unknown option 'sise'"):
+        by_mode("RGB").save(tmp_path / "y.QVK", sise=(10, 10))
+    assert list(tmp_path.iterdir()) == []

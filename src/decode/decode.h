@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// qvkprep's decoders: a file to 8-bit RGBA, within the limits of limits.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "decode/limits.h"
+#include "decode/memory_budget.h"
+#include "qvk/prep.hpp"
+
+namespace qvk::prep {
+
+struct DecodeHint {
+    // The size the picture will be reduced to, when known (0 = unknown). A
+    // JPEG much larger than it is scaled down in the decoder (DCT scaling),
+    // never below it.
+    int target_width = 0;
+    int target_height = 0;
+    // Where the decoded picture's memory is reserved; null: the shared budget.
+    MemoryBudget* budget = nullptr;
+    // A caller's own limit below max_picture_pixels (the fuzzers' memory
+    // limit holds everything but the picture).
+    std::size_t max_pixels = max_picture_pixels;
+};
+
+struct Decoded {
+    bool ok = false;
+    std::string format;  // "PNG", "JPEG", "GIF", "BMP", or "unknown"
+    std::string reason;  // what is wrong, when !ok, format first: "PNG: unsupported size 1 x 0",
+                         // printed as "qvkprep: FILE: <reason>"; for data that is
+                         // corrupt or cut short "damaged (PNG: IDAT: CRC error)";
+                         // "unknown format", "empty file" or "file too large (...)"
+                         // when no decoder was tried
+    RgbaImage image;     // EXIF orientation already applied
+    // The picture's size as the file stores it, turned upright: larger than
+    // image when the decoder scaled it down (a JPEG photo).
+    int stored_width = 0;
+    int stored_height = 0;
+    // The image's share of the memory budget, held as long as any copy.
+    MemoryBudget::Reservation reservation;
+};
+
+// The size the decoder may scale a large picture down to for these options:
+// the target, or the screen when the target follows the picture, in the
+// picture's own orientation (rotation comes after decoding). qvkprep and the
+// web page ask for the same, so that both decode a JPEG at the same scale.
+[[nodiscard]] DecodeHint decode_hint(const Options& options);
+
+// Picks the format by its signature, not by the file name.
+Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint);
+
+// Reading a file for the decoders, for a reader that gets its bytes in steps
+// (a file, a pipe): the first signature_bytes name the format, so that a
+// file of no known format is refused before the rest is read, and no file
+// is read past max_input_bytes.
+// The format that the first bytes of a file show: "PNG", "JPEG", "GIF",
+// "BMP", or "unknown" (also for fewer bytes than a signature needs).
+[[nodiscard]] const char* format_of(std::span<const std::uint8_t> first_bytes);
+// The reason given for a file larger than max_input_bytes.
+[[nodiscard]] std::string too_large_reason();
+
+// Fills the span from the start, returning how many bytes it got: fewer
+// only at the end of the file. Throws on a read error (the caller reports it).
+using ReadStep = std::function<std::size_t(std::span<std::uint8_t>)>;
+
+// Reads through read by the rules above, then decodes: /dev/zero is an
+// "unknown format" after its first bytes. A file_size, where the reader
+// knows it (a regular file), refuses a file too large before its rest is read.
+Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size = {});
+
+}  // namespace qvk::prep

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// GIF through giflib, from memory: the first frame on the logical screen.
+// Pixels the frame does not cover, and its transparent colour, are alpha 0.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "decode/decoders.h"
+
+namespace qvk::prep {
+namespace {
+
+struct Source {
+    std::span<const std::uint8_t> file;
+    std::size_t at = 0;
+};
+
+int on_read(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* source = static_cast<Source*>(gif->UserData);
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), source->file.size() - source->at);
+    std::memcpy(out, source->file.data() + source->at, count);
+    source->at += count;
+    return static_cast<int>(count);
+}
+
+constexpr int no_transparency = -1;
+
+// Interlaced rows come in four passes: every 8th row from 0, every 8th from
+// 4, every 4th from 2, every 2nd from 1.
+constexpr int interlace_start[4] = {0, 4, 2, 1};
+constexpr int interlace_step[4] = {8, 8, 4, 2};
+
+std::string gif_error(int code)
+{
+    if (code == D_GIF_ERR_READ_FAILED) return "file cut short";  // reading from memory fails only at its end
+    const char* text = GifErrorString(code);
+    return text != nullptr ? text : "error " + std::to_string(code);
+}
+
+// Errors of data that ends early or is corrupt, rather than of a file that
+// is not a GIF at all.
+Decoded gif_failure(int code)
+{
+    const bool corrupt = code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON ||
+                         code == D_GIF_ERR_IMAGE_DEFECT || code == D_GIF_ERR_DATA_TOO_BIG;
+    return corrupt ? damaged("GIF", gif_error(code)) : decode_failure("GIF", gif_error(code));
+}
+
+// The most pixels an LZW stream of this many bytes decodes to. Codes take at
+// least 3 bits; each new code's string is at most one longer than any
+// before it, until the table is full at 4096 entries.
+constexpr std::uint64_t lzw_min_code_bits = 3;
+constexpr std::uint64_t lzw_table_size = 4096;
+constexpr std::uint64_t lzw_pixels_bound(std::uint64_t bytes)
+{
+    const std::uint64_t codes = bytes * 8 / lzw_min_code_bits;
+    const std::uint64_t growing = std::min(codes, lzw_table_size);
+    return growing * (growing + 3) / 2 + (codes - growing) * (lzw_table_size + 1);
+}
+
+struct Closer {
+    GifFileType* gif;
+    ~Closer()
+    {
+        int ignored = 0;
+        DGifCloseFile(gif, &ignored);
+    }
+};
+
+}  // namespace
+
+Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    Source source{file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, on_read, &error);
+    if (gif == nullptr) return gif_failure(error);
+    const Closer closer{gif};
+    const auto fail = [&] { return gif_failure(gif->Error); };
+
+    int transparent = no_transparency;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) return fail();
+        if (record == TERMINATE_RECORD_TYPE) return decode_failure("GIF", "no image");
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return fail();
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+                GraphicsControlBlock control{};
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+            }
+            while (block != nullptr) {
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return fail();
+            }
+            continue;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE) break;
+    }
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return fail();
+
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+    if (map == nullptr) return decode_failure("GIF", "no colour map");
+    if (frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0) {
+        return decode_failure("GIF", "bad frame position");
+    }
+    // A screen smaller than its first frame is grown to hold it.
+    const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
+    const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
+    if (!size_allowed(hint, width, height)) {
+        return decode_failure("GIF", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width * height);
+    if (pixels > std::min(lzw_pixels_bound(file.size() - source.at), std::uint64_t{max_picture_pixels}) + unbacked_pixels) {
+        return damaged("GIF", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
+    }
+
+    Decoded decoded;
+    decoded.format = "GIF";
+    decoded.reservation = budget_of(hint).reserve(static_cast<std::size_t>(pixels) * 4);
+    RgbaImage& image = decoded.image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.assign(static_cast<std::size_t>(width * height) * 4, 0);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 1)));
+    auto put_row = [&](int row) {
+        std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(frame.Top + row) * static_cast<std::size_t>(width) +
+                                                   static_cast<std::size_t>(frame.Left)) * 4;
+        for (int x = 0; x < frame.Width; ++x, out += 4) {
+            const int index = line[static_cast<std::size_t>(x)];
+            if (index == transparent) continue;
+            if (index < map->ColorCount) {
+                out[0] = map->Colors[index].Red;
+                out[1] = map->Colors[index].Green;
+                out[2] = map->Colors[index].Blue;
+            }
+            out[3] = 255;  // an index past the map is black
+        }
+    };
+    if (frame.Width > 0) {
+        if (frame.Interlace) {
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int row = interlace_start[pass]; row < frame.Height; row += interlace_step[pass]) {
+                    if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return fail();
+                    put_row(row);
+                }
+            }
+        } else {
+            for (int row = 0; row < frame.Height; ++row) {
+                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return fail();
+                put_row(row);
+            }
+        }
+    }
+    decoded.ok = true;
+    return decoded;
+}
+
+}  // namespace qvk::prep

@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: MIT
+// JPEG through libjpeg(-turbo), from memory, scaled in the decoder (DCT
+// scaling) as far as the target allows, with the EXIF orientation applied.
+// libjpeg reports errors by longjmp: the frame that calls setjmp holds
+// nothing with a destructor, and the message goes into a fixed buffer.
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "decode/decoders.h"
+
+// RGBA output straight from the decoder is libjpeg-turbo's.
+#if !defined(JCS_EXTENSIONS) || !defined(JCS_ALPHA_EXTENSIONS)
+#error "qvkprep needs libjpeg-turbo's jpeglib.h (Debian: libjpeg62-turbo-dev)"
+#endif
+
+namespace qvk::prep {
+namespace {
+
+constexpr unsigned dct_scale_denominator = 8;  // libjpeg scales by n/8
+constexpr int app1_marker = JPEG_APP0 + 1;
+constexpr unsigned max_marker_length = 0xFFFF;
+
+// Huffman coding takes at least a bit for each 8 x 8 block of the
+// full-resolution component, even in a progressive file's first scan:
+// a picture needing more blocks than the file has bits is cut short.
+// Arithmetic coding can take less than a bit a block: it is given room.
+constexpr std::uint64_t huffman_pixels_per_byte = 8 * 64;
+constexpr std::uint64_t arithmetic_pixels_per_byte = 64 * huffman_pixels_per_byte;
+constexpr std::size_t bytes_per_coefficient_block = 64 * sizeof(JCOEF);
+
+struct ErrorManager {
+    jpeg_error_mgr base;  // first, so that the library's pointer is ours
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool damaged = false;  // the data is corrupt or ends early
+};
+
+void fail_with(j_common_ptr cinfo, const char* message, bool damaged)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::strncpy(errors->message, message, sizeof errors->message - 1);
+    errors->damaged = damaged;
+    std::longjmp(errors->jump, 1);
+}
+
+void on_error(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    errors->base.format_message(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings and traces are never printed. libjpeg decodes a file that ends
+// early, or whose data is corrupt, with a warning and its missing part grey:
+// those are errors here, since the picture would be wrong.
+void on_message(j_common_ptr cinfo, int level)
+{
+    if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF) fail_with(cinfo, "file cut short", true);
+    char message[JMSG_LENGTH_MAX] = {};
+    cinfo->err->format_message(cinfo, message);
+    constexpr const char corrupt[] = "Corrupt JPEG data";
+    const bool damaged = std::strncmp(message, corrupt, sizeof corrupt - 1) == 0 || code == JWRN_MUST_RESYNC ||
+                         code == JWRN_NOT_SEQUENTIAL || code == JWRN_BOGUS_PROGRESSION || code == JWRN_HUFF_BAD_CODE;
+    if (damaged) fail_with(cinfo, message, true);
+}
+
+// What the scans so far have cost: libjpeg's progress manager first, so
+// that the library's pointer is ours.
+struct ScanCount {
+    jpeg_progress_mgr base;
+    int scan = 0;
+    std::uint64_t blocks = 0;
+};
+
+// A progressive file may have as many scans as it likes, each a pass over
+// its components' blocks: counted as each begins, and stopped past the
+// limits before its pass.
+void on_progress(j_common_ptr cinfo)
+{
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* count = reinterpret_cast<ScanCount*>(cinfo->progress);
+    if (decompress->input_scan_number == count->scan) return;
+    count->scan = decompress->input_scan_number;
+    static const std::string too_many = "more than " + std::to_string(max_jpeg_scans) + " scans";
+    if (count->scan > max_jpeg_scans) fail_with(cinfo, too_many.c_str(), false);
+    for (int c = 0; c < decompress->comps_in_scan; ++c) {
+        const jpeg_component_info* component = decompress->cur_comp_info[c];
+        count->blocks += std::uint64_t{component->width_in_blocks} * component->height_in_blocks;
+    }
+    static const std::string too_long = "too many scans for the picture's size (more than " +
+                                        std::to_string(max_jpeg_scans_of_the_largest) + " over " +
+                                        std::to_string(largest_scanned_pixels >> 20) + " megapixels)";
+    if (count->blocks > max_jpeg_scan_blocks) fail_with(cinfo, too_long.c_str(), false);
+}
+
+// EXIF orientation ---------------------------------------------------------------
+
+constexpr std::uint16_t orientation_tag = 0x0112;
+constexpr std::uint16_t tiff_short = 3;
+constexpr std::size_t exif_prefix_size = 6;  // "Exif\0\0"
+constexpr std::size_t ifd_entry_size = 12;
+
+// The orientation (1..8) in an APP1 segment's bytes, 1 when there is none or
+// the segment is damaged.
+int exif_orientation(const std::uint8_t* data, std::size_t size)
+{
+    static constexpr std::uint8_t prefix[exif_prefix_size] = {'E', 'x', 'i', 'f', 0, 0};
+    if (size < exif_prefix_size + 8 || std::memcmp(data, prefix, exif_prefix_size) != 0) return 1;
+    const std::uint8_t* tiff = data + exif_prefix_size;
+    const std::size_t length = size - exif_prefix_size;
+    bool little = false;
+    if (tiff[0] == 'I' && tiff[1] == 'I') little = true;
+    else if (tiff[0] != 'M' || tiff[1] != 'M') return 1;
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1]);
+    };
+    auto u32 = [&](std::size_t at) {
+        return little ? std::uint32_t{u16(at)} | std::uint32_t{u16(at + 2)} << 16
+                      : std::uint32_t{u16(at)} << 16 | u16(at + 2);
+    };
+    if (u16(2) != 42) return 1;
+    const std::uint32_t ifd = u32(4);
+    if (ifd > length || length - ifd < 2) return 1;
+    const std::size_t entries = u16(ifd);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t at = ifd + 2 + i * ifd_entry_size;
+        if (at + ifd_entry_size > length) return 1;
+        if (u16(at) != orientation_tag) continue;
+        if (u16(at + 2) != tiff_short || u32(at + 4) < 1) return 1;
+        const int value = u16(at + 8);
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+// Turns the stored picture upright: orientation 2 mirrors, 3 turns 180
+// degrees, 4 flips, 5 transposes, 6 turns 90 degrees clockwise, 7 transverses,
+// 8 turns 90 degrees anticlockwise.
+RgbaImage oriented(RgbaImage stored, int orientation)
+{
+    if (orientation <= 1 || orientation > 8) return stored;
+    const std::size_t w = static_cast<std::size_t>(stored.width);
+    const std::size_t h = static_cast<std::size_t>(stored.height);
+    const bool swap = orientation >= 5;
+    RgbaImage out;
+    out.width = swap ? stored.height : stored.width;
+    out.height = swap ? stored.width : stored.height;
+    out.pixels.resize(stored.pixels.size());
+    const std::size_t ow = static_cast<std::size_t>(out.width);
+    const std::size_t oh = static_cast<std::size_t>(out.height);
+    for (std::size_t y = 0; y < oh; ++y) {
+        for (std::size_t x = 0; x < ow; ++x) {
+            std::size_t sx = x;
+            std::size_t sy = y;
+            switch (orientation) {
+            case 2: sx = w - 1 - x; break;
+            case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+            case 4: sy = h - 1 - y; break;
+            case 5: sx = y; sy = x; break;
+            case 6: sx = y; sy = h - 1 - x; break;
+            case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+            case 8: sx = w - 1 - y; sy = x; break;
+            default: break;
+            }
+            std::memcpy(&out.pixels[(y * ow + x) * 4], &stored.pixels[(sy * w + sx) * 4], 4);
+        }
+    }
+    return out;
+}
+
+// Decoding ------------------------------------------------------------------------
+
+enum class Step { done, too_large, cut_short, failed };
+
+struct Job {
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    ScanCount progress;
+    DecodeHint hint;
+    MemoryBudget::Reservation reservation;
+    int orientation = 1;
+    unsigned source_width = 0;
+    unsigned source_height = 0;
+};
+
+// The smallest n/8 at which the picture, upright, still covers the target.
+void choose_scale(jpeg_decompress_struct& cinfo, const DecodeHint& hint, int orientation)
+{
+    const bool swap = orientation >= 5;  // the target is upright, the stored picture is not
+    const unsigned want_width = static_cast<unsigned>(std::max(swap ? hint.target_height : hint.target_width, 0));
+    const unsigned want_height = static_cast<unsigned>(std::max(swap ? hint.target_width : hint.target_height, 0));
+    if (want_width == 0 && want_height == 0) return;
+    for (unsigned n = 1; n <= dct_scale_denominator; ++n) {
+        cinfo.scale_num = n;
+        cinfo.scale_denom = dct_scale_denominator;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (cinfo.output_width >= want_width && cinfo.output_height >= want_height) return;
+    }
+}
+
+Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t>& samples, RgbaImage& image)
+{
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    if (setjmp(job.errors.jump)) return Step::failed;
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = static_cast<long>(max_library_memory);
+    cinfo.progress = &job.progress.base;
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_save_markers(&cinfo, app1_marker, max_marker_length);
+    jpeg_read_header(&cinfo, TRUE);
+    job.source_width = cinfo.image_width;
+    job.source_height = cinfo.image_height;
+    if (!size_allowed(job.hint, cinfo.image_width, cinfo.image_height)) return Step::too_large;
+    const std::uint64_t pixels_per_byte = cinfo.arith_code ? arithmetic_pixels_per_byte : huffman_pixels_per_byte;
+    if (!file_can_hold(cinfo.image_width, cinfo.image_height, file.size(), pixels_per_byte)) return Step::cut_short;
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker != app1_marker) continue;
+        job.orientation = exif_orientation(marker->data, marker->data_length);
+        if (job.orientation != 1) break;
+    }
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    choose_scale(cinfo, job.hint, job.orientation);
+    jpeg_calc_output_dimensions(&cinfo);
+    // The picture and its upright copy, and a progressive file's coefficients.
+    std::size_t held = std::size_t{cinfo.output_width} * cinfo.output_height * 4 * (job.orientation > 1 ? 2 : 1);
+    if (cinfo.progressive_mode) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& component = cinfo.comp_info[c];
+            held += std::size_t{component.width_in_blocks} * component.height_in_blocks * bytes_per_coefficient_block;
+        }
+    }
+    job.reservation = budget_of(job.hint).reserve(held);
+    jpeg_start_decompress(&cinfo);
+
+    const std::size_t width = cinfo.output_width;
+    const std::size_t height = cinfo.output_height;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    samples.resize(width * 4);
+    image.pixels.resize(width * height * 4);
+    // Adobe writes CMYK inverted; without its marker the values are taken as ink.
+    const bool inverted = cinfo.saw_Adobe_marker != 0;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const std::size_t y = cinfo.output_scanline;
+        std::uint8_t* out = image.pixels.data() + y * width * 4;
+        JSAMPROW row = cmyk ? samples.data() : out;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (!cmyk) continue;
+        for (std::size_t x = 0; x < width; ++x) {
+            const unsigned k = inverted ? samples[x * 4 + 3] : 255u - samples[x * 4 + 3];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const unsigned v = inverted ? samples[x * 4 + c] : 255u - samples[x * 4 + c];
+                out[x * 4 + c] = static_cast<std::uint8_t>((v * k + 127) / 255);
+            }
+            out[x * 4 + 3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    return Step::done;
+}
+
+}  // namespace
+
+Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    Job job{};
+    job.hint = hint;
+    job.cinfo.err = jpeg_std_error(&job.errors.base);
+    job.errors.base.error_exit = on_error;
+    job.errors.base.emit_message = on_message;
+    job.progress.base.progress_monitor = on_progress;
+
+    Decoded decoded;
+    decoded.format = "JPEG";
+    std::vector<std::uint8_t> samples;
+    const Step step = read(job, file, samples, decoded.image);
+    jpeg_destroy_decompress(&job.cinfo);
+    switch (step) {
+    case Step::done:
+        decoded.ok = true;
+        decoded.image = oriented(std::move(decoded.image), job.orientation);
+        // EXIF orientations 5 to 8 turn the picture by a quarter.
+        decoded.stored_width = static_cast<int>(job.orientation >= 5 ? job.source_height : job.source_width);
+        decoded.stored_height = static_cast<int>(job.orientation >= 5 ? job.source_width : job.source_height);
+        decoded.reservation = std::move(job.reservation);
+        return decoded;
+    case Step::too_large:
+        return decode_failure("JPEG", "unsupported size " + std::to_string(job.source_width) + " x " +
+                                          std::to_string(job.source_height));
+    case Step::cut_short:
+        return damaged("JPEG", "file too short for " + std::to_string(job.source_width) + " x " +
+                                   std::to_string(job.source_height));
+    case Step::failed:
+        break;
+    }
+    return job.errors.damaged ? damaged("JPEG", job.errors.message) : decode_failure("JPEG", job.errors.message);
+}
+
+}  // namespace qvk::prep

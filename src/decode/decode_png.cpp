@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// PNG through libpng, from memory. libpng reports errors by longjmp: the
+// frame that calls setjmp holds nothing with a destructor, and its message
+// goes into a fixed buffer. The ancillary chunks are skipped unread, and no
+// chunk may claim more than the file holds, so that a small file cannot make
+// libpng allocate what it claims.
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "decode/decoders.h"
+
+namespace qvk::prep {
+namespace {
+
+constexpr std::size_t message_capacity = 200;
+
+// deflate codes at most 1032 bytes in one: a picture needing more rows than
+// the rest of the file can inflate to is cut short.
+constexpr std::uint64_t deflate_max_ratio = 1032;
+
+// The chunks read: the picture's own. Every other one is skipped unread;
+// libpng takes their names as four letters and a NUL each.
+constexpr int chunk_name_size = 5;
+constexpr png_byte skipped_chunks[] = {
+    'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0', 'e', 'X', 'I', 'f', '\0', 'g', 'A', 'M', 'A', '\0',
+    'h', 'I', 'S', 'T', '\0', 'i', 'C', 'C', 'P', '\0', 'i', 'T', 'X', 't', '\0', 'o', 'F', 'F', 's', '\0',
+    'p', 'C', 'A', 'L', '\0', 'p', 'H', 'Y', 's', '\0', 's', 'B', 'I', 'T', '\0', 's', 'C', 'A', 'L', '\0',
+    's', 'P', 'L', 'T', '\0', 's', 'R', 'G', 'B', '\0', 't', 'E', 'X', 't', '\0', 't', 'I', 'M', 'E', '\0',
+    'z', 'T', 'X', 't', '\0'};
+constexpr int skipped_chunk_count = sizeof skipped_chunks / chunk_name_size;
+
+struct Source {
+    std::span<const std::uint8_t> file;
+    std::size_t at = 0;
+    bool in_pixels = false;  // past the header: any error now is damaged data
+    char message[message_capacity] = {};
+};
+
+void on_error(png_structp png, png_const_charp message)
+{
+    auto* source = static_cast<Source*>(png_get_error_ptr(png));
+    std::strncpy(source->message, message, message_capacity - 1);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_read(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (source->file.size() - source->at < length) png_error(png, "file cut short");
+    std::memcpy(out, source->file.data() + source->at, length);
+    source->at += length;
+}
+
+enum class Step { done, too_large, cut_short, failed };
+
+// Reads the header, sets the transforms that give 8-bit RGBA, then, once the
+// size has passed the limits, the rows into pixels.
+Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hint, Decoded& decoded,
+          std::vector<png_bytep>& rows)
+{
+    RgbaImage& image = decoded.image;
+    if (setjmp(png_jmpbuf(png))) return Step::failed;
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!size_allowed(hint, width, height)) return Step::too_large;
+    const unsigned bits_per_pixel = unsigned{png_get_channels(png, info)} * png_get_bit_depth(png, info);
+    if (!file_can_hold(width, height, source.file.size() - source.at, deflate_max_ratio * 8 / bits_per_pixel)) {
+        return Step::cut_short;
+    }
+
+    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    source.in_pixels = true;
+    decoded.reservation = budget_of(hint).reserve(std::size_t{width} * height * 4);
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.resize(std::size_t{width} * height * 4);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixels.data() + std::size_t{y} * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return Step::done;
+}
+
+}  // namespace
+
+Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    Source source;
+    source.file = file;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
+    if (png == nullptr) return decode_failure("PNG", "out of memory");
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return decode_failure("PNG", "out of memory");
+    }
+    png_set_read_fn(png, &source, on_read);
+    png_set_user_limits(png, max_picture_side, max_picture_side);
+    png_set_chunk_malloc_max(png, std::min(file.size(), max_png_chunk_bytes));
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped_chunks, skipped_chunk_count);
+
+    Decoded decoded;
+    decoded.format = "PNG";
+    std::vector<png_bytep> rows;
+    const Step step = read(png, info, source, hint, decoded, rows);
+    const std::size_t width = png_get_image_width(png, info);
+    const std::size_t height = png_get_image_height(png, info);
+    png_destroy_read_struct(&png, &info, nullptr);
+    switch (step) {
+    case Step::done:
+        decoded.ok = true;
+        return decoded;
+    case Step::too_large:
+        return decode_failure("PNG", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+    case Step::cut_short:
+        return damaged("PNG", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
+    case Step::failed:
+        break;
+    }
+    const std::string message = source.message;
+    const bool corrupt = source.in_pixels || message.find("CRC") != std::string::npos || message == "file cut short";
+    return corrupt ? damaged("PNG", message) : decode_failure("PNG", message);
+}
+
+}  // namespace qvk::prep

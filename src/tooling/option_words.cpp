@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#include "option_words.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <utility>
+
+namespace tooling {
+namespace {
+
+using qvk::prep::Dither;
+using qvk::prep::Fit;
+using qvk::prep::Kernel;
+
+constexpr int max_sample = 255;
+constexpr std::size_t rgb_digits = 6;  // rrggbb
+
+// Each option's words, in the order of its values.
+constexpr std::array<std::pair<const char*, Fit>, 3> fit_words = {
+    {{"contain", Fit::contain}, {"cover", Fit::cover}, {"stretch", Fit::stretch}}};
+constexpr std::array<std::pair<const char*, Kernel>, 4> kernel_words = {
+    {{"nearest", Kernel::nearest}, {"box", Kernel::box}, {"linear", Kernel::linear}, {"lanczos3", Kernel::lanczos3}}};
+constexpr std::array<std::pair<const char*, Dither>, 5> dither_words = {{{"auto", Dither::automatic},
+                                                                        {"none", Dither::none},
+                                                                        {"ordered", Dither::ordered},
+                                                                        {"floyd-steinberg", Dither::floyd_steinberg},
+                                                                        {"atkinson", Dither::atkinson}}};
+
+template <typename Words>
+auto named(const Words& words, std::string_view word) -> std::optional<typename Words::value_type::second_type>
+{
+    for (const auto& [text, value] : words) {
+        if (word == text) return value;
+    }
+    return std::nullopt;
+}
+
+template <typename Words, typename Value>
+const char* word_in(const Words& words, Value value)
+{
+    for (const auto& [text, each] : words) {
+        if (each == value) return text;
+    }
+    return "";
+}
+
+template <typename Words>
+std::string alphabetical(const Words& words)
+{
+    std::vector<std::string_view> sorted;
+    for (const auto& entry : words) sorted.emplace_back(entry.first);
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (const std::string_view word : sorted) {
+        if (!text.empty()) text += ", ";
+        text += word;
+    }
+    return text;
+}
+
+// 'text', for a message.
+std::string quoted(std::string_view text)
+{
+    std::string quoted(1, '\'');
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
+}
+
+}  // namespace
+
+std::optional<Fit> fit_named(std::string_view word) { return named(fit_words, word); }
+std::optional<Kernel> kernel_named(std::string_view word) { return named(kernel_words, word); }
+std::optional<Dither> dither_named(std::string_view word) { return named(dither_words, word); }
+const char* word_of(Fit fit) { return word_in(fit_words, fit); }
+const char* word_of(Kernel kernel) { return word_in(kernel_words, kernel); }
+const char* word_of(Dither dither) { return word_in(dither_words, dither); }
+
+std::string words_of(Choice choice)
+{
+    switch (choice) {
+    case Choice::fit:
+        return alphabetical(fit_words);
+    case Choice::kernel:
+        return alphabetical(kernel_words);
+    case Choice::dither:
+        return alphabetical(dither_words);
+    }
+    return {};
+}
+
+std::optional<int> parse_int(std::string_view text, int min, int max)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
+std::optional<Size> parse_size(std::string_view text)
+{
+    const std::vector<std::string_view> parts = split(text, 'x');
+    if (parts.size() != 2) return std::nullopt;
+    const std::optional<int> width = parse_int(parts[0], 1, qvk::prep::screen_width);
+    const std::optional<int> height = parse_int(parts[1], 1, qvk::prep::screen_height);
+    if (!width || !height) return std::nullopt;
+    return Size{*width, *height};
+}
+
+std::optional<qvk::prep::Greys> parse_greys(std::string_view text)
+{
+    const std::vector<std::string_view> parts = split(text, ',');
+    if (parts.size() != qvk::prep::level_count) return std::nullopt;
+    qvk::prep::Greys greys{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<int> value = parse_int(parts[i], 0, max_sample);
+        // Rising, so that level order and lightness order never disagree.
+        if (!value || (i > 0 && *value <= greys[i - 1])) return std::nullopt;
+        greys[i] = static_cast<std::uint8_t>(*value);
+    }
+    return greys;
+}
+
+std::optional<qvk::prep::FixedColour> parse_fixed_colour(std::string_view text)
+{
+    const std::vector<std::string_view> parts = split(text, '=');
+    if (parts.size() != 2 || parts[0].size() != 1 + rgb_digits || parts[0][0] != '#') return std::nullopt;
+    const std::string_view digits = parts[0].substr(1);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        return std::nullopt;
+    }
+    std::uint32_t rgb = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), rgb, 16);
+    const std::optional<int> level = parse_int(parts[1], 0, qvk::prep::level_count - 1);
+    if (!level) return std::nullopt;
+    return qvk::prep::FixedColour{rgb, static_cast<std::uint8_t>(*level)};
+}
+
+ParsedMap parse_map(std::string_view text)
+{
+    ParsedMap parsed;
+    std::map<std::uint32_t, std::uint8_t> levels;
+    for (const std::string_view part : split(text, ',')) {
+        const auto colour = parse_fixed_colour(part);
+        if (!colour) {
+            parsed.error = quoted(part) + " is no #rrggbb=LEVEL";
+            return parsed;
+        }
+        // A colour can only take one level.
+        const auto [at, added] = levels.emplace(colour->rgb, colour->level);
+        if (!added && at->second != colour->level) {
+            parsed.error = quoted(part.substr(0, part.find('='))) + " is given two levels";
+            return parsed;
+        }
+        parsed.colours.push_back(*colour);
+    }
+    return parsed;
+}
+
+}  // namespace tooling

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// The words and values of the picture options (fit, kernel, dither, greys,
+// map), read and written in one place for qvkprep's command line, its report,
+// qvkview's --greys and the web page. Pure: no files, no console.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qvk/prep.hpp"
+
+namespace tooling {
+
+// Each gives the value a word names, or nothing for any other word.
+std::optional<qvk::prep::Fit> fit_named(std::string_view word);        // contain, cover, stretch
+std::optional<qvk::prep::Kernel> kernel_named(std::string_view word);  // nearest, box, linear, lanczos3
+std::optional<qvk::prep::Dither> dither_named(std::string_view word);  // auto, none, ordered, floyd-steinberg, atkinson
+
+// The word of each value, as the options take it.
+const char* word_of(qvk::prep::Fit fit);
+const char* word_of(qvk::prep::Kernel kernel);
+const char* word_of(qvk::prep::Dither dither);
+
+// Every word of an option, in alphabetical order and joined by ", ", for a
+// message that lists the choices.
+enum class Choice { fit, kernel, dither };
+std::string words_of(Choice choice);
+
+// A whole decimal number from min to max, with nothing around it.
+std::optional<int> parse_int(std::string_view text, int min, int max);
+
+// The parts of text between separators (one part for text without any).
+std::vector<std::string_view> split(std::string_view text, char separator);
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+// Each gives the value, or nothing when text is malformed or out of range.
+std::optional<Size> parse_size(std::string_view text);                     // WxH, up to 100 x 160
+std::optional<qvk::prep::Greys> parse_greys(std::string_view text);        // G0,...,G4, rising, 0 to 255
+std::optional<qvk::prep::FixedColour> parse_fixed_colour(std::string_view text);  // #rrggbb=LEVEL
+
+// #rrggbb=LEVEL,...: the colours, or what is wrong with the text
+// ("'PART' is no #rrggbb=LEVEL", "'#rrggbb' is given two levels").
+struct ParsedMap {
+    std::vector<qvk::prep::FixedColour> colours;
+    std::string error;  // empty when the text is good
+};
+ParsedMap parse_map(std::string_view text);
+
+}  // namespace tooling

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+// Writes the golden cases' inputs (CASE/in/...) with the project's fixture
+// builders: bitmaps from bmp_builder.h, packed images made from them by the
+// format core, a PNG of an RGBA picture from prep_picture.h.
+// Run: qvk_case_inputs tests/cases
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "png_writer.h"
+#include "prep_picture.h"
+#include "qvk/qvk.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+bool written = true;
+
+void write(const fs::path& root, const std::string& case_name, const std::string& file, const Bytes& bytes)
+{
+    const fs::path path = root / case_name / "in" / file;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        written = false;
+    }
+}
+
+// width x height pixels of the grey ramp's level (x + 2y) % 5, 4-bit.
+Bytes grey_bitmap(int width, int height)
+{
+    using namespace qvk::fixture;
+    BmpLayout layout{.width = width, .height = height, .bit_count = 4, .palette = grey_ramp_palette(), .pixels = {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) layout.pixels.push_back(static_cast<std::uint8_t>((x + 2 * y) % 5));
+    }
+    return build_bmp(layout);
+}
+
+// The .QVK that qvkconv makes of a bitmap, by the format core.
+Bytes packed_of(const Bytes& bitmap)
+{
+    const qvk::BitmapConversion conversion = qvk::bitmap_file_band_image(bitmap);
+    return qvk::pack(conversion.image.view());
+}
+
+// Three colours in quarters and a white border: for --map.
+Bytes sprite_png()
+{
+    const qvk::prep::RgbaImage picture = qvk::test::picture(8, 8, [](int x, int y) {
+        if (x == 0 || y == 0 || x == 7 || y == 7) return qvk::test::opaque(0xffffff);
+        if (y < 4) return qvk::test::opaque(x < 4 ? 0xff0000 : 0x00ff00);
+        return qvk::test::opaque(0x0000ff);
+    });
+    Bytes rgb;
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) rgb.insert(rgb.end(), &picture.pixels[i], &picture.pixels[i] + 3);
+    const auto png = tooling::encode_png(picture.width, picture.height, 3, rgb, 1);
+    if (!png) {
+        std::fprintf(stderr, "cannot make the PNG: %s\n", png.message().c_str());
+        written = false;
+        return {};
+    }
+    return *png;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qvk_case_inputs CASES_FOLDER\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const Bytes ramp = grey_bitmap(12, 9);
+    const Bytes packed = packed_of(grey_bitmap(20, 10));
+
+    write(root, "qvkprep-every-output", "PIC.BMP", ramp);
+    write(root, "qvkprep-unknown-word", "PIC.BMP", ramp);
+    write(root, "qvkprep-depfile", "my pic#1.BMP", ramp);
+    write(root, "qvkprep-depfile-refused", "a;b.BMP", ramp);
+    write(root, "qvkprep-map-sprite", "sprite.png", sprite_png());
+    write(root, "qvkprep-batch-folder", "A.BMP", ramp);
+    write(root, "qvkprep-batch-folder", "B.BMP", grey_bitmap(5, 14));
+    write(root, "qvkprep-classic", "PIC.BMP", grey_bitmap(9, 7));
+    for (const char* name : {"qvkview-summary", "qvkview-preview", "qvkview-bitmap", "qvkview-unpack"}) {
+        write(root, name, "PIC.QVK", packed);
+    }
+    write(root, "qvkview-not-an-image", "NOTES.QVR", qvk::fixture::repeated(5, 'x'));
+    write(root, "qvkview-output-link", "PIC.QVK", packed);
+    write(root, "qvkview-output-link", "kept.txt", Bytes{'k', 'e', 'p', 't', '\n'});
+    const fs::path link = root / "qvkview-output-link" / "in" / "OUT.png";
+    std::error_code ec;
+    fs::remove(link, ec);
+    fs::create_symlink("kept.txt", link);
+    return written ? 0 : 1;
+}

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: MIT
+// Pictures made to hurt the decoders (hostile_pictures.h): each is refused
+// with its reason, by the decoders and by qvkprep as a user runs it; the
+// reading rules (the signature first, the size limit) and the memory budget
+// that a batch shares.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decode/decode.h"
+#include "hostile_pictures.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvk::prep::decode_image;
+using qvk::prep::decode_stream;
+using qvk::prep::Decoded;
+using qvk::prep::DecodeHint;
+using qvk::prep::MemoryBudget;
+
+// Made once: the JPEGs of many scans take a while to encode.
+const std::vector<qvk::hostile::Picture>& hostile_set()
+{
+    static const std::vector<qvk::hostile::Picture> set = qvk::hostile::pictures();
+    return set;
+}
+
+TEST(DecodeHostile, EachPictureGetsItsReasonAndHoldsNoMemory)
+{
+    MemoryBudget budget(std::size_t{1} << 20);
+    for (const qvk::hostile::Picture& picture : hostile_set()) {
+        SCOPED_TRACE(picture.name);
+        EXPECT_LE(picture.bytes.size(), std::size_t{1} << 20);
+        const Decoded result = decode_image(picture.bytes, {0, 0, &budget});
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason, picture.reason);
+        EXPECT_TRUE(result.image.pixels.empty());
+        EXPECT_EQ(budget.held(), 0u);
+    }
+}
+
+TEST(DecodeHostile, ValidPicturesOfEachFormatStillDecode)
+{
+    MemoryBudget budget(std::size_t{1} << 20);
+    const std::vector<std::pair<std::string, qvk::hostile::Bytes>> cases = {
+        {"PNG", qvk::hostile::small_png(16, 16)},
+        {"JPEG", qvk::hostile::small_jpeg(24, 16, false)},
+        {"JPEG", qvk::hostile::small_jpeg(24, 16, true)},
+        {"GIF", qvk::hostile::small_gif(16, 16)},
+        {"BMP", qvk::hostile::small_rle_bmp(16, 16)},
+    };
+    for (const auto& [format, bytes] : cases) {
+        SCOPED_TRACE(format);
+        {
+            const Decoded result = decode_image(bytes, {0, 0, &budget});
+            ASSERT_TRUE(result.ok) << result.reason;
+            EXPECT_EQ(result.format, format);
+            EXPECT_EQ(result.image.pixels.size(), static_cast<std::size_t>(result.image.width * result.image.height) * 4);
+            EXPECT_GE(budget.held(), result.image.pixels.size());  // held while the picture lives
+        }
+        EXPECT_EQ(budget.held(), 0u);
+    }
+}
+
+// A picture may reach 4 megapixels beyond what its data covers, and no
+// further: a GIF screen around one pixel, an RLE bitmap of line ends only.
+TEST(DecodeHostile, ClaimsBeyondTheDataStopAtTheAllowance)
+{
+    MemoryBudget budget(std::size_t{1} << 20);
+    const std::vector<std::pair<qvk::hostile::Bytes, std::string>> cases = {
+        {qvk::hostile::screen_gif(2048, 2048), ""},
+        {qvk::hostile::screen_gif(2048, 2049), "damaged (GIF: file too short for 2048 x 2049)"},
+        {qvk::hostile::small_rle_bmp(2048, 2048), ""},
+        {qvk::hostile::small_rle_bmp(4096, 4096), "damaged (BMP: RLE data too short for 4096 x 4096)"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const Decoded result = decode_image(bytes, {0, 0, &budget});
+        EXPECT_EQ(result.ok, reason.empty());
+        EXPECT_EQ(result.reason, reason);
+    }
+}
+
+// A batch of every hostile picture, at -j 16: each has its line, the batch
+// exits 1, and nothing is written.
+TEST(DecodeHostile, QvkprepRefusesEachAndWritesNothing)
+{
+    qvk::test::TempDir dir;
+    std::vector<std::string> args = {"-j", "16"};
+    std::string want;
+    std::set<fs::path> inputs;
+    for (const qvk::hostile::Picture& picture : hostile_set()) {
+        qvk::test::write_file(dir / picture.name, picture.bytes);
+        args.push_back(picture.name);
+        inputs.insert(dir / picture.name);
+        want += "qvkprep: " + picture.name + ": " + picture.reason + "\n";
+    }
+    const qvk::test::RunResult result = qvk::test::run_program(QVKPREP_PATH, args, dir.path());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, want);
+    std::set<fs::path> present;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) present.insert(entry.path());
+    EXPECT_EQ(present, inputs);
+}
+
+// Reads from bytes, in steps of at most step bytes, counting what is asked.
+struct Reader {
+    qvk::hostile::Bytes bytes;
+    bool endless_zeros = false;
+    std::size_t step = 3;
+    std::size_t at = 0;
+    std::size_t asked = 0;
+
+    std::size_t operator()(std::span<std::uint8_t> out)
+    {
+        asked += out.size();
+        if (endless_zeros) {
+            std::memset(out.data(), 0, out.size());
+            return out.size();
+        }
+        std::size_t done = 0;
+        while (done < out.size() && at < bytes.size()) {
+            const std::size_t count = std::min({step, out.size() - done, bytes.size() - at});
+            std::memcpy(out.data() + done, bytes.data() + at, count);
+            done += count;
+            at += count;
+        }
+        return done;
+    }
+};
+
+TEST(DecodeStream, TheSignatureComesFirst)
+{
+    Reader zeros{{}, true};
+    const Decoded from_zeros = decode_stream(std::ref(zeros), {});
+    EXPECT_EQ(from_zeros.reason, "unknown format");
+    EXPECT_EQ(zeros.asked, qvk::prep::signature_bytes);  // like /dev/zero: refused after its first bytes
+
+    Reader empty;
+    EXPECT_EQ(decode_stream(std::ref(empty), {}).reason, "empty file");
+
+    const qvk::hostile::Bytes png = qvk::hostile::small_png(16, 16);
+    Reader in_steps{png};
+    const Decoded streamed = decode_stream(std::ref(in_steps), {});
+    ASSERT_TRUE(streamed.ok) << streamed.reason;
+    EXPECT_EQ(streamed.image.pixels, decode_image(png, {}).image.pixels);
+    EXPECT_LT(in_steps.asked, 4 * png.size());
+
+    Reader cut{{0x89, 'P', 'N', 'G'}};
+    EXPECT_EQ(decode_stream(std::ref(cut), {}).reason, "unknown format");
+}
+
+// A sparse file past the limit, of zeros or behind a PNG signature: each is
+// refused once its first bytes are read.
+TEST(DecodeStream, AFileLargerThanAnyPictureIsRefusedAtOnce)
+{
+    qvk::test::TempDir dir;
+    qvk::hostile::Bytes signature = qvk::hostile::small_png(1, 1);
+    signature.resize(qvk::prep::signature_bytes);
+    const std::vector<std::pair<qvk::hostile::Bytes, std::string>> cases = {
+        {{}, "unknown format"},
+        {signature, "file too large (more than 553648128 bytes, which a picture of 64 megapixels never needs)"},
+    };
+    for (const auto& [start, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const fs::path path = dir / "sparse";
+        qvk::test::write_file(path, start);
+        fs::resize_file(path, qvk::prep::max_input_bytes + 1);
+        std::ifstream in(path, std::ios::binary);
+        std::size_t asked = 0;
+        const auto read = [&](std::span<std::uint8_t> out) {
+            asked += out.size();
+            in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+            return static_cast<std::size_t>(in.gcount());
+        };
+        EXPECT_EQ(decode_stream(read, {}, fs::file_size(path)).reason, reason);
+        EXPECT_EQ(asked, qvk::prep::signature_bytes);
+    }
+}
+
+TEST(MemoryBudget, ThreadsWaitForRoomAndALargePictureRunsAlone)
+{
+    MemoryBudget budget(100);
+    MemoryBudget::Reservation first = budget.reserve(60);
+    std::atomic<bool> second_held = false;
+    std::thread other([&] {
+        const MemoryBudget::Reservation second = budget.reserve(60);
+        second_held = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second_held);  // 120 would not fit
+    // This thread holds already: it never waits, even past the budget.
+    MemoryBudget::Reservation more = budget.reserve(500);
+    EXPECT_EQ(budget.held(), 560u);
+    more.reset();
+    first.reset();
+    other.join();
+    EXPECT_TRUE(second_held);
+    EXPECT_EQ(budget.held(), 0u);
+
+    // Larger than the whole budget: granted when nothing else is held.
+    const MemoryBudget::Reservation large = budget.reserve(1000);
+    EXPECT_EQ(budget.held(), 1000u);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: MIT
+// The firmware decoder (qvk_tiny.h, built as C) on the host against the
+// library: the same bytes and statuses on every golden file, every prefix
+// of it and every file with one byte flipped.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "qvk/qvk.h"
+#include "qvk/qvk.hpp"
+#include "qvk/qvk_tiny.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using qvk::tiny_test::golden_files;
+
+static_assert(QVK_TINY_OK == QVK_OK && QVK_TINY_E_ARGUMENT == QVK_E_ARGUMENT &&
+              QVK_TINY_E_OUTPUT_SIZE == QVK_E_OUTPUT_SIZE && QVK_TINY_E_MAGIC == QVK_E_MAGIC &&
+              QVK_TINY_E_FORMAT == QVK_E_FORMAT && QVK_TINY_E_TRUNCATED == QVK_E_TRUNCATED &&
+              QVK_TINY_E_TRAILING == QVK_E_TRAILING && QVK_TINY_E_CODE_PAIR == QVK_E_CODE_PAIR &&
+              QVK_TINY_E_LENGTH == QVK_E_LENGTH && QVK_TINY_E_SHORT == QVK_E_SHORT &&
+              QVK_TINY_E_ODD_BAND_LENGTH == QVK_E_ODD_BAND_LENGTH && QVK_TINY_E_BAND_COUNT == QVK_E_BAND_COUNT,
+              "the firmware decoder's statuses are the library's");
+
+constexpr std::size_t room = qvk::max_band_image_size + 1000;
+constexpr std::size_t full_band = 200;
+
+struct Unpacked {
+    int status;
+    Bytes bytes;
+    bool operator==(const Unpacked&) const = default;
+};
+
+Unpacked library_unpack(const Bytes& file, std::size_t cap)
+{
+    Bytes out(cap);
+    std::size_t written = 99;
+    const int status = qvk_unpack(file.data(), file.size(), out.data(), cap, &written);
+    out.resize(written);
+    return {status, out};
+}
+
+Unpacked tiny_unpack(const Bytes& file, std::size_t cap)
+{
+    Bytes out(cap);
+    std::size_t written = 99;
+    const int status = qvk_tiny_unpack(file.data(), file.size(), out.data(), cap, &written);
+    out.resize(written);
+    return {status, out};
+}
+
+struct Bands {
+    std::vector<unsigned> indices;
+    Bytes bytes;  // every band handed over, one after the other
+};
+
+void collect(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
+{
+    auto& bands = *static_cast<Bands*>(ctx);
+    bands.indices.push_back(band_index);
+    bands.bytes.insert(bands.bytes.end(), bytes, bytes + len);
+}
+
+int tiny_stream(const Bytes& file, std::size_t band_cap, Bands& bands)
+{
+    Bytes buffer(band_cap);
+    return qvk_tiny_stream(file.data(), file.size(), buffer.data(), band_cap, collect, &bands);
+}
+
+// What streaming must say: the library's unpack, then its reading of the
+// band image's header and length, then whether a band fits.
+int expected_stream(const Bytes& file, std::size_t band_cap)
+{
+    Bytes band;
+    qvk::Status status = qvk::unpack(file, band);
+    if (status != qvk::Status::ok) return static_cast<int>(status);
+    qvk::BandImageInfo info;
+    status = qvk::read_band_image_info(band, info);
+    if (status != qvk::Status::ok) return static_cast<int>(status);
+    return static_cast<std::size_t>(info.band_length) > band_cap ? QVK_E_OUTPUT_SIZE : QVK_OK;
+}
+
+// Unpack and stream of one file against the library.
+void expect_like_library(const Bytes& file, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    const Unpacked expected = library_unpack(file, room);
+    ASSERT_EQ(tiny_unpack(file, room), expected);
+    Bands bands;
+    const int status = tiny_stream(file, full_band, bands);
+    ASSERT_EQ(status, expected_stream(file, full_band));
+    if (status != QVK_OK) {
+        ASSERT_TRUE(bands.indices.empty()) << "a file that fails shows nothing";
+        return;
+    }
+    ASSERT_EQ(Bytes(expected.bytes.begin() + 2, expected.bytes.end()), bands.bytes);
+    const std::size_t band_length = expected.bytes[1];
+    for (std::size_t i = 0; i < bands.indices.size(); ++i) ASSERT_EQ(bands.indices[i], i);
+    ASSERT_EQ(bands.indices.size(), band_length == 0 ? 0 : (expected.bytes.size() - 2) / band_length);
+}
+
+TEST(TinyDecoder, GoldenFilesDecodeToTheLibrarysBytesAndLevels)
+{
+    for (const auto& golden : golden_files()) {
+        SCOPED_TRACE(golden.name);
+        expect_like_library(golden.qvk, "whole file");
+        const Unpacked image = library_unpack(golden.qvk, room);
+        ASSERT_EQ(image.status, QVK_OK);
+        ASSERT_EQ(image.bytes.size(), qvk::band_image_size(golden.width, golden.height));
+
+        std::vector<std::uint8_t> levels(qvk::max_band_image_size * 2);
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ(qvk_decode_band_image(image.bytes.data(), image.bytes.size(), levels.data(), levels.size(), &width,
+                                        &height),
+                  QVK_OK);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(qvk_tiny_level(image.bytes.data(), image.bytes.size(), static_cast<unsigned>(x),
+                                         static_cast<unsigned>(y)),
+                          levels[static_cast<std::size_t>(y * width + x)])
+                    << x << "," << y;
+            }
+        }
+        // The first pixel past each edge is outside.
+        EXPECT_EQ(qvk_tiny_level(image.bytes.data(), image.bytes.size(), static_cast<unsigned>(width), 0),
+                  QVK_E_ARGUMENT);
+        EXPECT_EQ(qvk_tiny_level(image.bytes.data(), image.bytes.size(), 0, static_cast<unsigned>(height)),
+                  QVK_E_ARGUMENT);
+    }
+}
+
+TEST(TinyDecoder, EveryPrefixAndEveryFlippedByteEndsInTheLibrarysStatus)
+{
+    for (const auto& golden : golden_files()) {
+        SCOPED_TRACE(golden.name);
+        for (std::size_t length = 0; length < golden.qvk.size(); ++length) {
+            expect_like_library(Bytes(golden.qvk.begin(), golden.qvk.begin() + static_cast<std::ptrdiff_t>(length)),
+                                "prefix of " + std::to_string(length));
+        }
+        for (std::size_t at = 0; at < golden.qvk.size(); ++at) {
+            for (const std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+                Bytes file = golden.qvk;
+                file[at] ^= mask;
+                expect_like_library(file, "byte " + std::to_string(at) + " ^ " + std::to_string(mask));
+            }
+        }
+        expect_like_library(qvk::fixture::joined({golden.qvk, {0x00}}), "a byte behind the end marker");
+    }
+}
+
+TEST(TinyDecoder, HandMadeStreams)
+{
+    using qvk::fixture::joined;
+    using qvk::fixture::repeated;
+    const Bytes head{'Q', 'V', 'K', 1};
+    const std::vector<std::pair<const char*, Bytes>> cases{
+        {"the example: literal, run, literal, run", joined({head, {2, 0x28, 0xC8, 0x83, 0, 2, 0x3C, 0x3C, 0x80, 0x41, 0}})},
+        {"130 copies, then a literal 00", joined({head, {0xFF, 0, 1, 0, 0}})},
+        {"the end marker alone: too short", joined({head, {0}})},
+        {"a one-byte image", joined({head, {1, 7, 0}})},
+        {"header 1 band of 8, two bands held", joined({head, {2, 1, 8, 0xFF, 0, 0x80, 0}})},
+        {"a 127-byte literal", joined({head, {127}, repeated(127, 0), {0}})},
+        {"a run code with no data byte", joined({head, {0x90}})},
+        {"a literal one byte short", joined({head, {3, 1, 2}})},
+        {"lower-case magic", {'q', 'v', 'k', 1, 0}},
+        {"format 2", {'Q', 'V', 'K', 2, 0}},
+        {"two bytes", {'Q', 'V'}},
+        {"empty", {}},
+        {"odd band length", joined({head, {2, 1, 3, 0}})},
+        {"band length 0 with bytes behind", joined({head, {3, 5, 0, 9, 0}})},
+        {"bands of 202 bytes", joined({head, {2, 1, 202, 0xFE, 0, 0xCD, 0}})},
+    };
+    for (const auto& [what, file] : cases) expect_like_library(file, what);
+}
+
+TEST(TinyDecoder, BuffersAndArguments)
+{
+    const auto goldens = golden_files();
+    const Bytes& file = goldens.front().qvk;
+    const std::size_t size = library_unpack(file, room).bytes.size();
+    for (const std::size_t cap : {std::size_t{0}, std::size_t{1}, size - 1, size, size + 1}) {
+        EXPECT_EQ(tiny_unpack(file, cap), library_unpack(file, cap)) << cap;
+    }
+    for (const std::size_t band_cap : {std::size_t{0}, std::size_t{2}, std::size_t{199}, std::size_t{200}}) {
+        Bands bands;
+        EXPECT_EQ(tiny_stream(file, band_cap, bands), expected_stream(file, band_cap)) << band_cap;
+    }
+
+    std::uint8_t out[8];
+    std::size_t written = 5;
+    struct Call {
+        const std::uint8_t* src;
+        std::size_t src_len;
+        std::uint8_t* dst;
+        std::size_t cap;
+        std::size_t* written;
+    };
+    for (const Call& call : {Call{nullptr, 1, out, 8, &written}, Call{file.data(), file.size(), nullptr, 8, &written},
+                             Call{file.data(), file.size(), out, 8, nullptr}, Call{nullptr, 0, out, 8, &written}}) {
+        std::size_t library_written = 5;
+        const int expected = qvk_unpack(call.src, call.src_len, call.dst, call.cap,
+                                        call.written ? &library_written : nullptr);
+        EXPECT_EQ(qvk_tiny_unpack(call.src, call.src_len, call.dst, call.cap, call.written), expected);
+        if (call.written) {
+            EXPECT_EQ(written, library_written);
+        }
+    }
+    std::uint8_t band[200];
+    EXPECT_EQ(qvk_tiny_stream(file.data(), file.size(), band, sizeof band, nullptr, nullptr), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_tiny_stream(nullptr, 4, band, sizeof band, collect, nullptr), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_tiny_stream(file.data(), file.size(), nullptr, 200, collect, nullptr), QVK_E_ARGUMENT);
+}
+
+TEST(TinyDecoder, LevelsOfEveryCodePairAndOutsideTheImage)
+{
+    // One column, one band: row r holds the pair (first, second) in the
+    // bits of row r.
+    const int level_of_pair[4][4] = {{4, -7, -7, -7}, {3, -7, -7, -7}, {-7, 2, -7, -7}, {-7, -7, 1, 0}};
+    for (unsigned first = 0; first < 4; ++first) {
+        for (unsigned second = 0; second < 4; ++second) {
+            for (unsigned row = 0; row < 4; ++row) {
+                const unsigned shift = 6 - 2 * row;
+                const std::uint8_t image[4] = {1, 2, static_cast<std::uint8_t>(first << shift),
+                                               static_cast<std::uint8_t>(second << shift)};
+                EXPECT_EQ(qvk_tiny_level(image, sizeof image, 0, row), level_of_pair[first][second])
+                    << first << "/" << second << " row " << row;
+                EXPECT_EQ(qvk_tiny_band_level(image + 2, 2, 0, row), level_of_pair[first][second]);
+            }
+        }
+    }
+    const std::uint8_t image[4] = {1, 2, 0, 0};
+    EXPECT_EQ(qvk_tiny_level(image, 1, 0, 0), QVK_E_SHORT);
+    EXPECT_EQ(qvk_tiny_level(image, 3, 0, 0), QVK_E_ARGUMENT);  // the band is cut
+    EXPECT_EQ(qvk_tiny_level(image, 4, 1, 0), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_tiny_level(image, 4, 0, 4), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_tiny_level(image, 4, 0, 0xFFFFu), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_tiny_level(nullptr, 4, 0, 0), QVK_E_ARGUMENT);
+    EXPECT_EQ(qvk_tiny_band_level(image + 2, 2, 0, 4), QVK_E_ARGUMENT);
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: MIT
+#include "hostile_pictures.h"
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace qvk::hostile {
+namespace {
+
+// The largest side and a picture of 64 megapixels, the decoders' limit.
+constexpr int wide = 16384;
+constexpr int high = 4096;
+const std::string claim = std::to_string(wide) + " x " + std::to_string(high);
+
+void put_be32(Bytes& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void put_le16(Bytes& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put_le32(Bytes& out, std::uint32_t value)
+{
+    put_le16(out, value & 0xFFFF);
+    put_le16(out, value >> 16);
+}
+
+void append(Bytes& out, std::string_view text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+Bytes bytes_of(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+// PNG ---------------------------------------------------------------------------
+
+const Bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+void put_chunk(Bytes& out, std::string_view type, const Bytes& data)
+{
+    put_be32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t from = out.size();
+    append(out, type);
+    out.insert(out.end(), data.begin(), data.end());
+    put_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + from, static_cast<uInt>(out.size() - from))));
+}
+
+constexpr std::uint8_t png_grey = 0;
+constexpr std::uint8_t png_rgba = 6;
+
+Bytes ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type)
+{
+    Bytes data;
+    put_be32(data, width);
+    put_be32(data, height);
+    data.insert(data.end(), {8, colour_type, 0, 0, 0});  // 8 bits, deflate, no filter choice, not interlaced
+    return data;
+}
+
+Bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type = png_rgba)
+{
+    Bytes out = png_signature;
+    put_chunk(out, "IHDR", ihdr(width, height, colour_type));
+    return out;
+}
+
+// A grey PNG, all black: deflate's densest case.
+Bytes black_png(int width, int height)
+{
+    const Bytes rows(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height), 0);
+    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packed_size);
+    compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION);
+    packed.resize(packed_size);
+    Bytes out = png_start(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), png_grey);
+    put_chunk(out, "IDAT", packed);
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+// A 141-byte PNG whose chunk after the header claims 0x7FFFFFFF bytes.
+Bytes png_huge_chunk(std::string_view type)
+{
+    constexpr std::size_t file_size = 141;
+    Bytes out = png_start(1, 1);
+    put_be32(out, 0x7FFFFFFF);
+    append(out, type);
+    out.resize(file_size, 'x');
+    return out;
+}
+
+// The header of a 16384 x 4096 picture and the start of its pixels: 68 bytes.
+Bytes png_claim()
+{
+    constexpr std::size_t file_size = 68;
+    Bytes out = png_start(wide, high);
+    put_be32(out, 0x10000);
+    append(out, "IDAT");
+    out.insert(out.end(), {0x78, 0x9C});
+    out.resize(file_size, 0);
+    return out;
+}
+
+// Where the data of the first IDAT begins in a PNG that small_png made.
+constexpr std::size_t idat_data_at = 8 + 25 + 8;
+
+// small_png with its zlib header changed and the CRC made right again (a
+// zlib error), or with its CRC changed (a CRC error).
+Bytes png_damaged(bool fix_crc)
+{
+    Bytes out = small_png(16, 16);
+    const std::size_t length = std::size_t{out[idat_data_at - 8]} << 24 | std::size_t{out[idat_data_at - 7]} << 16 |
+                               std::size_t{out[idat_data_at - 6]} << 8 | out[idat_data_at - 5];
+    if (!fix_crc) {
+        out[idat_data_at + length] ^= 1;  // the CRC itself
+        return out;
+    }
+    out[idat_data_at] ^= 0x0F;  // the zlib header: its check fails
+    const uLong crc = crc32(0, out.data() + idat_data_at - 4, static_cast<uInt>(length + 4));
+    for (int i = 0; i < 4; ++i) out[idat_data_at + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return out;
+}
+
+// GIF ---------------------------------------------------------------------------
+
+// A GIF of one frame of one pixel, on a screen of the given size, or with the
+// frame of that size on a screen of one pixel.
+Bytes gif_claim(bool screen, int width = wide, int height = high)
+{
+    Bytes out = bytes_of("GIF89a");
+    put_le16(out, static_cast<std::uint32_t>(screen ? width : 1));
+    put_le16(out, static_cast<std::uint32_t>(screen ? height : 1));
+    out.insert(out.end(), {0x80, 0, 0});           // a global map of two colours
+    out.insert(out.end(), {0, 0, 0, 255, 255, 255});
+    out.push_back(',');
+    put_le16(out, 0);
+    put_le16(out, 0);
+    put_le16(out, static_cast<std::uint32_t>(screen ? 1 : width));
+    put_le16(out, static_cast<std::uint32_t>(screen ? 1 : height));
+    out.push_back(0);
+    // LZW, 2-bit codes: clear, index 0, end, in 3-bit codes.
+    out.insert(out.end(), {2, 2, 0x44, 0x01, 0, ';'});
+    return out;
+}
+
+// BMP ---------------------------------------------------------------------------
+
+// An RLE8 bitmap claiming 16384 x 4096 in about 1 KB: runs, then the end.
+Bytes rle_claim()
+{
+    Bytes stream;
+    for (int i = 0; i < 500; ++i) stream.insert(stream.end(), {255, 1});
+    stream.insert(stream.end(), {0, 1});
+    Bytes out = bytes_of("BM");
+    constexpr std::uint32_t pixels_at = 14 + 40 + 8;
+    put_le32(out, pixels_at + static_cast<std::uint32_t>(stream.size()));
+    put_le32(out, 0);
+    put_le32(out, pixels_at);
+    put_le32(out, 40);
+    put_le32(out, wide);
+    put_le32(out, high);
+    put_le16(out, 1);
+    put_le16(out, 8);
+    put_le32(out, 1);  // RLE8
+    put_le32(out, static_cast<std::uint32_t>(stream.size()));
+    put_le32(out, 0);
+    put_le32(out, 0);
+    put_le32(out, 2);
+    put_le32(out, 0);
+    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+// JPEG --------------------------------------------------------------------------
+
+// A grey picture of noise on a gradient, so that the entropy data is long.
+Bytes grey_samples(int width, int height)
+{
+    Bytes samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    unsigned seed = 12345;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        samples[i] = static_cast<std::uint8_t>((i % static_cast<std::size_t>(width)) * 255 / static_cast<std::size_t>(width) / 2 + (seed >> 24) / 2);
+    }
+    return samples;
+}
+
+// Writes a grey JPEG; a scan script, when given, replaces the default one.
+Bytes encode_grey_jpeg(int width, int height, bool progressive, const std::vector<jpeg_scan_info>& script = {},
+                       bool flat = false)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    const Bytes samples = flat ? Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 128)
+                               : grey_samples(width, height);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto* row = const_cast<JSAMPROW>(samples.data() + std::size_t{cinfo.next_scanline} * static_cast<std::size_t>(width));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+// The offset of the first marker FF code at or after from, or the size.
+std::size_t find_marker(const Bytes& file, std::uint8_t code, std::size_t from = 2)
+{
+    for (std::size_t at = from; at + 1 < file.size(); ++at) {
+        if (file[at] == 0xFF && file[at + 1] == code) return at;
+    }
+    return file.size();
+}
+
+constexpr std::uint8_t sof2 = 0xC2;
+constexpr std::uint8_t sos = 0xDA;
+constexpr std::uint8_t eoi = 0xD9;
+
+// A 427-byte-sized progressive JPEG: a small one with its frame's size changed.
+Bytes jpeg_claim()
+{
+    Bytes out = encode_grey_jpeg(16, 16, true);
+    const std::size_t frame = find_marker(out, sof2);
+    out[frame + 5] = high >> 8;
+    out[frame + 6] = high & 0xFF;
+    out[frame + 7] = wide >> 8;
+    out[frame + 8] = wide & 0xFF;
+    return out;
+}
+
+// A grey progressive script: the DC, then each AC coefficient alone, first at
+// half precision and then refined, bit by bit from the top.
+std::vector<jpeg_scan_info> many_scans(int refinements)
+{
+    std::vector<jpeg_scan_info> script;
+    script.push_back({1, {0}, 0, 0, 0, 0});
+    for (int k = 1; k < DCTSIZE2; ++k) script.push_back({1, {0}, k, k, 0, refinements});
+    for (int bit = refinements; bit > 0; --bit) {
+        for (int k = 1; k < DCTSIZE2; ++k) script.push_back({1, {0}, k, k, bit, bit - 1});
+    }
+    return script;
+}
+
+// A progressive JPEG whose one scan comes again and again: a CPU bomb.
+Bytes jpeg_repeated_scans(int scans)
+{
+    const Bytes base = encode_grey_jpeg(512, 512, true, many_scans(1), true);
+    const std::size_t first = find_marker(base, sos);
+    const std::size_t second = find_marker(base, sos, first + 2);
+    const std::size_t third = find_marker(base, sos, second + 2);
+    Bytes out(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(third));
+    for (int scan = 2; scan < scans; ++scan) {
+        out.insert(out.end(), base.begin() + static_cast<std::ptrdiff_t>(second), base.begin() + static_cast<std::ptrdiff_t>(third));
+    }
+    out.insert(out.end(), {0xFF, eoi});
+    return out;
+}
+
+// A baseline JPEG with its entropy data cut in the middle, still ending in EOI.
+Bytes jpeg_cut_with_end()
+{
+    const Bytes whole = encode_grey_jpeg(64, 64, false);
+    const std::size_t data = find_marker(whole, sos);
+    const std::size_t end = find_marker(whole, eoi, data + 2);
+    Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(data + (end - data) / 2));
+    out.insert(out.end(), {0xFF, eoi});
+    return out;
+}
+
+}  // namespace
+
+Bytes small_png(int width, int height)
+{
+    Bytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            rows.insert(rows.end(), {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16),
+                                     static_cast<std::uint8_t>((x + y) * 8), 255});
+        }
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packed_size);
+    compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION);
+    packed.resize(packed_size);
+    Bytes out = png_start(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    put_chunk(out, "IDAT", packed);
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+Bytes small_jpeg(int width, int height, bool progressive)
+{
+    return encode_grey_jpeg(width, height, progressive);
+}
+
+Bytes small_gif(int width, int height)
+{
+    // Uncompressed LZW: a clear code before every two indices keeps the codes 3 bits.
+    Bytes out = bytes_of("GIF89a");
+    put_le16(out, static_cast<std::uint32_t>(width));
+    put_le16(out, static_cast<std::uint32_t>(height));
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, ','});
+    put_le16(out, 0);
+    put_le16(out, 0);
+    put_le16(out, static_cast<std::uint32_t>(width));
+    put_le16(out, static_cast<std::uint32_t>(height));
+    out.push_back(0);
+    out.push_back(2);
+    std::vector<unsigned> codes;
+    const int pixels = width * height;
+    for (int i = 0; i < pixels; ++i) {
+        if (i % 2 == 0) codes.push_back(4);
+        codes.push_back(static_cast<unsigned>((i / width + i % width) % 2));
+    }
+    codes.push_back(5);
+    Bytes data;
+    unsigned bits = 0;
+    unsigned count = 0;
+    for (const unsigned code : codes) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            data.push_back(static_cast<std::uint8_t>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    if (count > 0) data.push_back(static_cast<std::uint8_t>(bits));
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+        out.push_back(static_cast<std::uint8_t>(length));
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    out.insert(out.end(), {0, ';'});
+    return out;
+}
+
+Bytes small_rle_bmp(int width, int height)
+{
+    Bytes stream;
+    constexpr int longest_run = 255;
+    for (int y = 0; y < height; ++y) {
+        // Rows wider than a run are left to the end of line: entry 0.
+        if (width <= longest_run) stream.insert(stream.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(y % 2)});
+        stream.insert(stream.end(), {0, 0});
+    }
+    stream.insert(stream.end(), {0, 1});
+    Bytes out = bytes_of("BM");
+    constexpr std::uint32_t pixels_at = 14 + 40 + 8;
+    put_le32(out, pixels_at + static_cast<std::uint32_t>(stream.size()));
+    put_le32(out, 0);
+    put_le32(out, pixels_at);
+    put_le32(out, 40);
+    put_le32(out, static_cast<std::uint32_t>(width));
+    put_le32(out, static_cast<std::uint32_t>(height));
+    put_le16(out, 1);
+    put_le16(out, 8);
+    put_le32(out, 1);
+    put_le32(out, static_cast<std::uint32_t>(stream.size()));
+    put_le32(out, 0);
+    put_le32(out, 0);
+    put_le32(out, 2);
+    put_le32(out, 0);
+    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+std::vector<Picture> pictures()
+{
+    std::vector<Picture> set;
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL"}) {
+        set.push_back({std::string("chunk_") + type + ".png", png_huge_chunk(type), "damaged (PNG: file cut short)"});
+    }
+    set.push_back({"claim_cut_idat.png", png_claim(), "damaged (PNG: file too short for " + claim + ")"});
+    set.push_back({"zlib_error.png", png_damaged(true), "damaged (PNG: IDAT: incorrect header check)"});
+    set.push_back({"idat_crc.png", png_damaged(false), "damaged (PNG: IDAT: CRC error)"});
+    set.push_back({"claim_screen.gif", gif_claim(true), "damaged (GIF: file too short for " + claim + ")"});
+    set.push_back({"claim_frame.gif", gif_claim(false), "damaged (GIF: file too short for " + claim + ")"});
+    set.push_back({"claim_rle.bmp", rle_claim(), "damaged (BMP: RLE data too short for " + claim + ")"});
+    set.push_back({"claim_progressive.jpg", jpeg_claim(), "damaged (JPEG: file too short for " + claim + ")"});
+    set.push_back({"many_scans.jpg", encode_grey_jpeg(64, 64, true, many_scans(9), true), "JPEG: more than 500 scans"});
+    set.push_back({"long_scans.jpg", encode_grey_jpeg(3072, 3072, true, many_scans(1), true),
+                   "JPEG: too many scans for the picture's size (more than 50 over 16 megapixels)"});
+    for (const int scans : {1000, 2000, 5000}) {
+        set.push_back({"repeated_" + std::to_string(scans) + "_scans.jpg", jpeg_repeated_scans(scans),
+                       "damaged (JPEG: Inconsistent progression sequence for component 0 coefficient 1)"});
+    }
+    set.push_back({"cut_with_end.jpg", jpeg_cut_with_end(),
+                   "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
+    return set;
+}
+
+Bytes screen_gif(int width, int height)
+{
+    return gif_claim(true, width, height);
+}
+
+std::vector<Picture> large_pictures()
+{
+    return {
+        {"black_16384x4096.png", black_png(wide, high), ""},
+        {"flat_progressive_4096x4096.jpg", encode_grey_jpeg(4096, 4096, true, {}, true), ""},
+        {"screen_2048x2048.gif", gif_claim(true, 2048, 2048), ""},
+        {"rle_2048x2048.bmp", small_rle_bmp(2048, 2048), ""},
+    };
+}
+
+}  // namespace qvk::hostile

@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: MIT
+// The tool support (src/tooling) as qvkprep and qvkview use it: one output
+// policy for both, temporary files that no signal leaves behind, the Make
+// rule as GNU Make reads it back, the option words, and the two PNG writers.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "bmp_builder.h"
+#include "depfile.h"
+#include "option_words.h"
+#include "png_writer.h"
+#include "qvk/prep.hpp"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvk::test::Bytes;
+using qvk::test::read_file;
+using qvk::test::run_program;
+using qvk::test::RunResult;
+using qvk::test::TempDir;
+using qvk::test::text_of;
+using qvk::test::write_file;
+
+// width x height pixels of the grey ramp's level (x + y) % 5, as a 4-bit bitmap.
+Bytes grey_bitmap(int width, int height)
+{
+    using namespace qvk::fixture;
+    BmpLayout layout{.width = width, .height = height, .bit_count = 4, .palette = grey_ramp_palette(), .pixels = {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) layout.pixels.push_back(static_cast<std::uint8_t>((x + y) % 5));
+    }
+    return build_bmp(layout);
+}
+
+// Every entry under root: its kind, and a file's content.
+std::map<std::string, std::string> snapshot(const fs::path& root) { return qvk::test::packed_snapshot(root); }
+
+void make_socket(const fs::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+const std::string bash = "/bin/bash";
+
+// The same output policy for both tools: a name that is no regular file is
+// refused at once (nothing waits on a FIFO), and a link at an output name
+// is replaced while what it leads to stays as it was.
+TEST(ToolOutputs, OnePolicyForQvkprepAndQvkview)
+{
+    TempDir dir;
+    write_file(dir / "PIC.BMP", grey_bitmap(6, 5));
+    ASSERT_EQ(run_program(QVKPREP_PATH, {"-q", "PIC.BMP", "-o", "PIC.QVK"}, dir.path()).exit_code, 0);
+    ASSERT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "PIC.png"}, dir.path()).exit_code, 0);
+    const std::map<std::string, std::string> references = snapshot(dir.path());
+    const std::string packed = references.at("PIC.QVK");
+    const std::string preview = references.at("PIC.png");
+    const std::string kept = "an earlier file";
+    write_file(dir / "kept", qvk::test::bytes_of(kept));
+
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir&, const std::string& name);
+        std::string err;  // after "TOOL: NAME: "; empty for a write
+        const char* entry;  // what the name is afterwards; nullptr: the new file
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const TempDir& d, const std::string& n) { ASSERT_EQ(::mkfifo((d / n).c_str(), 0600), 0); },
+         "is a FIFO, not a regular file", "fifo"},
+        {"a folder", [](const TempDir& d, const std::string& n) { fs::create_directory(d / n); },
+         "cannot create (Is a directory)", "folder"},
+        {"a socket", [](const TempDir& d, const std::string& n) { make_socket(d / n); }, "is a socket, not a regular file",
+         "socket"},
+        {"a link to a FIFO",
+         [](const TempDir& d, const std::string& n) {
+             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+             fs::create_symlink("fifo", d / n);
+         },
+         "", nullptr},
+        {"a link to a file", [](const TempDir& d, const std::string& n) { fs::create_symlink("kept", d / n); }, "", nullptr},
+        {"a link to nothing", [](const TempDir& d, const std::string& n) { fs::create_symlink("none/x", d / n); }, "",
+         nullptr},
+        {"a link to /dev/null", [](const TempDir& d, const std::string& n) { fs::create_symlink("/dev/null", d / n); }, "",
+         nullptr},
+        {"a link to a standard stream, as /dev/stdout is",
+         [](const TempDir& d, const std::string& n) { fs::create_symlink("/proc/self/fd/1", d / n); },
+         "is a link into /proc, not a regular file", "link to /proc/self/fd/1"},
+        {"a regular file", [](const TempDir& d, const std::string& n) { write_file(d / n, qvk::test::bytes_of("old")); },
+         "", nullptr},
+    };
+    struct Tool {
+        const char* program;
+        const char* tool;
+        std::vector<std::string> args;  // the output name last
+        std::string written;  // what the name holds afterwards, as the snapshot shows it
+    };
+    const Tool tools[] = {
+        {QVKPREP_PATH, "qvkprep", {"-q", "PIC.BMP", "-o", "OUT.QVK"}, packed},
+        {QVKVIEW_PATH, "qvkview", {"PIC.QVK", "OUT.png"}, preview},
+    };
+    for (const Tool& tool : tools) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tool.tool) + ", " + c.what);
+            const std::string name = tool.args.back();
+            c.make(dir, name);
+            std::map<std::string, std::string> expected = snapshot(dir.path());
+            const RunResult r = run_program(tool.program, tool.args, dir.path());
+            if (c.err.empty()) {
+                EXPECT_EQ(r.exit_code, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+                expected[name] = tool.written;
+            } else {
+                EXPECT_EQ(r.exit_code, 2);
+                EXPECT_EQ(r.err, std::string(tool.tool) + ": " + name + ": " + c.err + "\n");
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(expected[name], c.entry);
+            }
+            EXPECT_EQ(snapshot(dir.path()), expected);
+            EXPECT_EQ(text_of(read_file(dir / "kept")), kept);
+            fs::remove_all(dir / name);
+            fs::remove(dir / "fifo");
+        }
+    }
+
+    // A device is refused too.
+    RunResult r = run_program(QVKVIEW_PATH, {"PIC.QVK", "/dev/null"}, dir.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkview: /dev/null: is a device, not a regular file\n");
+    r = run_program(QVKPREP_PATH, {"-q", "--depfile", "/dev/null", "PIC.BMP", "-o", "OUT.QVK"}, dir.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: /dev/null: is a device, not a regular file\n");
+
+    // In a batch, a FIFO fails its own output alone.
+    ASSERT_EQ(::mkfifo((dir / "B.QVK").c_str(), 0600), 0);
+    write_file(dir / "A.BMP", grey_bitmap(3, 3));
+    write_file(dir / "B.BMP", grey_bitmap(4, 4));
+    r = run_program(QVKPREP_PATH, {"-q", "A.BMP", "B.BMP"}, dir.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: B.QVK: is a FIFO, not a regular file\n");
+    EXPECT_TRUE(fs::is_regular_file(dir / "A.QVK"));
+    EXPECT_TRUE(fs::is_fifo(dir / "B.QVK"));
+}
+
+// Beyond the file-size limit, a write fails with the tool's message instead
+// of the signal ending the program (the limit binds root too).
+TEST(ToolOutputs, FileSizeLimitIsACannotWrite)
+{
+    TempDir dir;
+    write_file(dir / "PIC.BMP", grey_bitmap(100, 160));
+    ASSERT_EQ(run_program(QVKPREP_PATH, {"-q", "PIC.BMP", "-o", "PIC.QVK"}, dir.path()).exit_code, 0);
+    const struct {
+        std::string command;
+        std::string err;
+    } cases[] = {
+        {"ulimit -f 1; exec \"$0\" -q PIC.BMP -o BIG.BMP", "qvkprep: BIG.BMP: cannot write (File too large)\n"},
+        {"ulimit -f 1; exec \"$0\" PIC.QVK BIG.png --scale 16", "qvkview: BIG.png: cannot write (File too large)\n"},
+    };
+    const char* programs[] = {QVKPREP_PATH, QVKVIEW_PATH};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].command);
+        const RunResult r = run_program(bash, {"-c", cases[i].command, programs[i]}, dir.path());
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, cases[i].err);
+        EXPECT_EQ(r.out, "");
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"PIC.BMP", "PIC.QVK"}));
+}
+
+// SIGINT and SIGTERM at any moment of a batch leave each output whole or
+// absent, and no temporary file. The outputs replace earlier ones, so that
+// the writes go through a named step as well as an unnamed file.
+TEST(ToolOutputs, NoTemporaryFileOutlivesASignal)
+{
+    TempDir dir;
+    std::vector<std::string> args = {"-q", "-j", "4", "-d", "out", "--format", "qvk,png,bmp,h,qvr"};
+    for (int i = 0; i < 24; ++i) {
+        std::string name = "P";
+        name.append(std::to_string(i)).append(".BMP");
+        write_file(dir / name, grey_bitmap(100, 160 - i));
+        args.push_back(name);
+    }
+    ASSERT_EQ(run_program(QVKPREP_PATH, args, dir.path()).exit_code, 0);
+    const std::map<std::string, std::string> complete = snapshot(dir / "out");
+
+    std::string command = "\"$0\"";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    for (const char* signal_name : {"INT", "TERM"}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(signal_name) + " round " + std::to_string(round));
+            // Delays that spread over the run, from before the first write to after the last.
+            const std::string delay = std::to_string(round * 0.004);
+            const RunResult r = run_program(
+                bash, {"-c", "set -m; " + command + " & sleep " + delay + "; kill -" + signal_name + " $!; wait $!; echo $?", QVKPREP_PATH},
+                dir.path());
+            const int status = std::stoi(r.out);
+            EXPECT_TRUE(status == 0 || status == 128 + (std::string(signal_name) == "INT" ? SIGINT : SIGTERM)) << status;
+            for (const auto& [name, content] : snapshot(dir / "out")) {
+                EXPECT_NE(name[0], '.') << name;
+                if (complete.contains(name)) {
+                    EXPECT_EQ(content, complete.at(name)) << name;
+                }
+            }
+        }
+    }
+}
+
+// GNU Make reads the depfile back with exactly the names qvkprep was given,
+// for every printable ASCII character, a tab and bytes that are no UTF-8,
+// in an input's name and in an output's; a name Make would read otherwise
+// is refused before anything is written.
+TEST(ToolDepfile, MakeReadsBackEveryNameItCanHold)
+{
+    std::map<std::string, std::string> refused = {{"\n", "newline"}, {";", ";"}, {":", ":"}, {"=", "="},  {"%", "%"},
+                                                  {"|", "|"},        {"\t", "tab"}, {"*", "*"}, {"?", "?"}, {"[", "["}};
+    std::vector<std::string> characters = {"\t", "\n", "\xff\xfe", "\x80"};
+    for (char c = ' '; c <= '~'; ++c) characters.emplace_back(1, c);
+    const Bytes picture = grey_bitmap(2, 2);
+    for (const std::string& c : characters) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        TempDir dir;
+        const std::string input = "p" + c + "q.BMP";
+        const std::string output = "o" + c + "q.QVK";
+        if (c == "/") {
+            fs::create_directory(dir / "p");
+            fs::create_directory(dir / "o");
+        }
+        write_file(dir / input, picture);
+        // What a wildcard in the name would match.
+        write_file(dir / "pXq.BMP", picture);
+        write_file(dir / "oXq.QVK", {});
+        write_file(dir / "Makefile", qvk::test::bytes_of("include deps.d\n%.QVK:\n\t$(file >got.txt,[$@][$^])\n"));
+        const std::map<std::string, std::string> before = snapshot(dir.path());
+        const RunResult r = run_program(QVKPREP_PATH, {"-q", "--depfile", "deps.d", input, "-o", output}, dir.path());
+        if (refused.contains(c)) {
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(r.err, "qvkprep: " + output + ": cannot be written in a depfile (" + refused[c] + ")\n");
+            EXPECT_EQ(snapshot(dir.path()), before);
+            continue;
+        }
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const RunResult made = run_program("make", {"-s", "-B"}, dir.path());
+        ASSERT_EQ(made.exit_code, 0) << made.err;
+        EXPECT_EQ(text_of(read_file(dir / "got.txt")), "[" + output + "][" + input + "]\n");
+    }
+}
+
+TEST(ToolDepfile, NamesMakeCannotHoldWhereverTheyStand)
+{
+    using tooling::MakeRole;
+    const struct {
+        std::string name;
+        MakeRole role;
+        std::optional<std::string> character;
+    } cases[] = {
+        {"~pic.png", MakeRole::prerequisite, "~"}, {"a~b.png", MakeRole::prerequisite, std::nullopt},
+        {"pic\\", MakeRole::prerequisite, "\\"},   {"p\\ic", MakeRole::prerequisite, std::nullopt},
+        {"a&", MakeRole::target, "&"},             {"a&", MakeRole::prerequisite, std::nullopt},
+        {"a*b", MakeRole::prerequisite, "*"},      {"a\tb", MakeRole::prerequisite, std::nullopt},
+        {"a\tb", MakeRole::target, "tab"},
+        {"a\nb;c", MakeRole::prerequisite, "newline"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tooling::unwritable_in_make(c.name, c.role), c.character) << c.name;
+
+    // The first name refused wins, and no text is left.
+    const tooling::MakeRule rule = tooling::make_rule({"a.QVK", "b:c.QVK"}, {"d%e.png"});
+    ASSERT_TRUE(rule.refused);
+    EXPECT_EQ(rule.refused->name, "b:c.QVK");
+    EXPECT_EQ(rule.refused->character, ":");
+    EXPECT_EQ(rule.text, "");
+    EXPECT_EQ(tooling::make_rule({"o.QVK"}, {"a b.png", "a\tb].png", "a\\#$.png"}).text,
+              "o.QVK: a\\ b.png a\\\tb].png a\\\\\\#$$.png\n");
+}
+
+TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
+{
+    using qvk::prep::Dither;
+    using qvk::prep::Fit;
+    using qvk::prep::Kernel;
+    for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) EXPECT_EQ(tooling::fit_named(tooling::word_of(fit)), fit);
+    for (const Kernel kernel : {Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
+        EXPECT_EQ(tooling::kernel_named(tooling::word_of(kernel)), kernel);
+    }
+    for (const Dither dither : {Dither::automatic, Dither::none, Dither::ordered, Dither::floyd_steinberg, Dither::atkinson}) {
+        EXPECT_EQ(tooling::dither_named(tooling::word_of(dither)), dither);
+    }
+    EXPECT_EQ(tooling::words_of(tooling::Choice::dither), "atkinson, auto, floyd-steinberg, none, ordered");
+    EXPECT_EQ(tooling::words_of(tooling::Choice::kernel), "box, lanczos3, linear, nearest");
+    EXPECT_EQ(tooling::words_of(tooling::Choice::fit), "contain, cover, stretch");
+    for (const char* word : {"", "Auto", "automatic", "floyd", "lanczos", "contain "}) {
+        EXPECT_FALSE(tooling::fit_named(word) || tooling::kernel_named(word) || tooling::dither_named(word)) << word;
+    }
+    const tooling::ParsedMap map = tooling::parse_map("#ff0000=1,#00FF00=4,#ff0000=1");
+    EXPECT_EQ(map.error, "");
+    ASSERT_EQ(map.colours.size(), 3u);
+    EXPECT_EQ(map.colours[1].rgb, 0x00ff00u);
+    EXPECT_EQ(tooling::parse_map("#ff0000=1,#FF0000=2").error, "'#FF0000' is given two levels");
+    EXPECT_EQ(tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
+}
+
+// The grey pixels of a PNG, read back with libpng.
+struct GreyPixels {
+    unsigned width = 0;
+    unsigned height = 0;
+    Bytes samples;
+    bool operator==(const GreyPixels&) const = default;
+};
+
+GreyPixels grey_pixels(const Bytes& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) return {};
+    image.format = PNG_FORMAT_GRAY;
+    GreyPixels pixels{image.width, image.height, Bytes(PNG_IMAGE_SIZE(image))};
+    if (png_image_finish_read(&image, nullptr, pixels.samples.data(), 0, nullptr) == 0) return {};
+    return pixels;
+}
+
+// The tools' previews (libpng) and the page's (the core's own encoder) show
+// the same pixels.
+TEST(ToolPreview, LibpngAndTheCoresWriterGiveTheSamePixels)
+{
+    qvk::prep::LevelImage image{7, 5, {}};
+    for (int i = 0; i < image.width * image.height; ++i) image.levels.push_back(static_cast<std::uint8_t>(i * 3 % 5));
+    for (const qvk::prep::Greys& greys : {qvk::prep::default_greys, qvk::prep::Greys{10, 20, 30, 200, 250}}) {
+        for (const int scale : {1, 3, 16}) {
+            SCOPED_TRACE(scale);
+            const auto libpng = tooling::encode_grey_preview(image.width, image.height, image.levels, greys, scale);
+            ASSERT_TRUE(libpng) << libpng.message();
+            const GreyPixels ours = grey_pixels(qvk::prep::encode_preview_png(image, greys, scale));
+            EXPECT_EQ(grey_pixels(*libpng), ours);
+            EXPECT_EQ(ours.width, 7u * scale);
+            EXPECT_EQ(ours.samples.at(static_cast<std::size_t>(scale)), greys[3]);
+        }
+    }
+}
+
+}  // namespace
