@@ -79,6 +79,14 @@ for side in native windows; do
     { echo "tools_under_wine: $side: the link at the output name was not replaced" >&2; exit 1; }
 done
 
+# A device at an output name is refused alike: Linux's /dev/null is Windows' NUL.
+nul_native=$(cd "$work/native/пёстрые" && { "$native/qvkview" вывод/фото-ü-jpeg-444.QVK /dev/null 2>&1; echo "exit $?"; })
+nul_windows=$(cd "$work/windows/пёстрые" && { "$wine" "$windows/qvkview.exe" вывод/фото-ü-jpeg-444.QVK NUL 2>&1; echo "exit $?"; } | tr -d '\r')
+if [[ ${nul_native//\/dev\/null/NUL} != "$nul_windows" ]]; then
+  printf 'tools_under_wine: NUL is refused otherwise than /dev/null:\n%s\n%s\n' "$nul_native" "$nul_windows" >&2
+  exit 1
+fi
+
 if ! diff -u "$work/native.log" "$work/windows.log"; then
   echo "tools_under_wine: the Windows programs print otherwise than the native ones (- native, + Windows)" >&2
   exit 1
