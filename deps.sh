@@ -13,7 +13,8 @@
 #                      package's (Debian's python3 with its headers, venv,
 #                      setuptools, pybind11, Pillow, pytest), ImageMagick and
 #                      netpbm for foreign fixtures, the cross compilers and
-#                      emulators of the firmware decoder's tests
+#                      emulators of the firmware decoder's tests, and Debian's
+#                      source packages of the decoders (cmake/fetch-decoder-sources.sh)
 #   ./deps.sh ci       also what .ci/run adds: the fuzzers (clang), lintian
 #   ./deps.sh bench    also what bench/run measures with
 #
@@ -25,8 +26,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
-test_packages=(libgtest-dev imagemagick netpbm groff file zsh fish
+build_packages=(cmake g++ make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
+# debian-archive-keyring and patch: the decoders' source packages, checked and patched.
+test_packages=(libgtest-dev imagemagick netpbm groff file zsh fish debian-archive-keyring patch
   python3-dev python3-venv python3-setuptools python3-wheel python3-pybind11 python3-pil python3-pytest
   emscripten node-acorn nodejs npm chromium
   g++-mingw-w64-x86-64-posix wine64 wine zip unzip
@@ -37,11 +39,12 @@ bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd)
 
 wanted=("${build_packages[@]}")
 need_npm=false
+need_sources=false
 case "${1:-build}" in
   build) ;;
-  test) wanted+=("${test_packages[@]}"); need_npm=true ;;
-  ci) wanted+=("${test_packages[@]}" "${ci_packages[@]}"); need_npm=true ;;
-  bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}"); need_npm=true ;;
+  test) wanted+=("${test_packages[@]}"); need_npm=true; need_sources=true ;;
+  ci) wanted+=("${test_packages[@]}" "${ci_packages[@]}"); need_npm=true; need_sources=true ;;
+  bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}"); need_npm=true; need_sources=true ;;
   *) echo "usage: $0 [build|test|ci|bench]" >&2; exit 2 ;;
 esac
 job=${1:-build}
@@ -59,16 +62,13 @@ uses() {  # uses PACKAGE WHY
   fi
 }
 # The Windows build of qvkprep and qvkview takes its decoders from Debian's
-# source packages (cmake/fetch-decoder-sources.sh, where the tree has it).
-windows_build=false
+# source packages (cmake/fetch-decoder-sources.sh).
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  windows_build=true
   uses groff "the Windows build's HTML manual (MinGW-w64 is installed)"
-  if [[ -f cmake/fetch-decoder-sources.sh ]]; then
-    for package in debian-archive-keyring patch; do
-      uses "$package" "the Windows build's decoders (MinGW-w64 is installed)"
-    done
-  fi
+  for package in debian-archive-keyring patch; do
+    uses "$package" "the Windows build's decoders (MinGW-w64 is installed)"
+  done
+  need_sources=true
 fi
 
 # Node.js installed from elsewhere (NodeSource's nodejs carries its own npm
@@ -128,7 +128,10 @@ else
   echo "deps.sh: everything for ./deps.sh $job is installed"
 fi
 
-if $windows_build && [[ ${1:-build} == build && -f cmake/fetch-decoder-sources.sh ]]; then
+# Debian's source packages of the decoders, for the WebAssembly and Windows
+# builds of them (also for ./deps.sh alone where MinGW-w64 is installed) (cmake/QvkDecoderSources.cmake): fetched once, through a
+# private apt configuration in .cache/debian-sources.
+if $need_sources; then
   bash cmake/fetch-decoder-sources.sh
 fi
 

@@ -8,6 +8,12 @@
 #include <filesystem>
 
 #include "files.h"
+#include "utf8_path.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace tooling {
 namespace {
@@ -29,18 +35,36 @@ std::size_t edit_distance(std::string_view a, std::string_view b)
     return row[b.size()];
 }
 
-// "/dev/stdin" is standard input as a file, a pipe or a terminal alike.
-constexpr const char* standard_input_file = "/dev/stdin";
-
 }  // namespace
 
 Result<std::vector<std::uint8_t>> read_input(const std::string& path, std::size_t max_size)
 {
-    return read_file(path == standard_stream ? standard_input_file : path, max_size);
+    if (path != standard_stream) return read_file(path, max_size);
+#ifdef _WIN32
+    // Bytes as they come: no end of line translated, no ^Z taken for the end.
+    _setmode(_fileno(stdin), _O_BINARY);
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t chunk = 1 << 16;
+    while (bytes.size() <= max_size) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + std::min(chunk, max_size + 1 - at));
+        const std::size_t got = std::fread(bytes.data() + at, 1, bytes.size() - at, stdin);
+        bytes.resize(at + got);
+        if (got == 0) break;
+    }
+    if (std::ferror(stdin)) return Failure{std::string("cannot read (") + std::strerror(errno) + ")"};
+    return bytes;
+#else
+    // "/dev/stdin" is standard input as a file, a pipe or a terminal alike.
+    return read_file("/dev/stdin", max_size);
+#endif
 }
 
 Result<> write_standard_output(std::span<const std::uint8_t> bytes)
 {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0) return {};
     return Failure{std::string("cannot write to standard output (") + std::strerror(errno) + ")"};
 }
@@ -76,7 +100,7 @@ std::string unknown_option(std::string_view typed, std::span<const std::string> 
 bool exists_already(const std::string& path)
 {
     std::error_code ec;
-    const std::filesystem::file_type type = std::filesystem::symlink_status(path, ec).type();
+    const std::filesystem::file_type type = std::filesystem::symlink_status(utf8_path(path), ec).type();
     return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 

@@ -11,7 +11,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
-# The few commands deps.sh runs, and nothing else from the system.
+# The few commands deps.sh runs, and nothing else from the system (the
+# decoders' sources are fetched by a stand-in, made below).
 mkdir "$tmp/sys"
 for tool in bash grep mktemp cat rm sleep dirname id env; do
   ln -s "$(command -v "$tool")" "$tmp/sys/$tool"
@@ -25,6 +26,8 @@ pretend() {
   rm -rf "$fake" "$tmp/tree"
   mkdir -p "$fake" "$tmp/tree"
   cp "$source_dir/deps.sh" "$tmp/tree/"
+  mkdir "$tmp/tree/cmake"
+  echo 'echo "fetch-decoder-sources.sh" >>"$APT_LOG"' >"$tmp/tree/cmake/fetch-decoder-sources.sh"
   cat >"$fake/dpkg-query" <<SH
 #!/usr/bin/env bash
 for m in $1; do [[ \${@: -1} == "\$m" ]] && exit 1; done
@@ -68,9 +71,10 @@ check "groff for the Windows build's manual, once the lock is free" build "groff
 deps.sh: apt is busy (another apt-get or dpkg holds its lock); waiting" \
 "apt-get -o DPkg::Lock::Timeout=60 update -qq
 apt-get -o DPkg::Lock::Timeout=60 update -qq
-apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends groff"
+apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends groff
+fetch-decoder-sources.sh"
 
-check "no groff without MinGW-w64" build "groff" no 0 \
+check "neither groff nor the decoders' sources without MinGW-w64" build "groff" no 0 \
 "deps.sh: everything for ./deps.sh build is installed" ""
 
 check "the build's packages, and groff as the build will use it" "" "libpng-dev groff wine64" yes 0 \
@@ -79,14 +83,16 @@ deps.sh: installing for the Windows build's HTML manual (MinGW-w64 is installed)
 deps.sh: apt is busy (another apt-get or dpkg holds its lock); waiting" \
 "apt-get -o DPkg::Lock::Timeout=60 update -qq
 apt-get -o DPkg::Lock::Timeout=60 update -qq
-apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends libpng-dev groff"
+apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends libpng-dev groff
+fetch-decoder-sources.sh"
 
 check "groff under its group when the job asks for it" test "groff wine64" yes 0 \
 "deps.sh: installing for ./deps.sh test: groff wine64
 deps.sh: apt is busy (another apt-get or dpkg holds its lock); waiting" \
 "apt-get -o DPkg::Lock::Timeout=60 update -qq
 apt-get -o DPkg::Lock::Timeout=60 update -qq
-apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends groff wine64"
+apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends groff wine64
+fetch-decoder-sources.sh"
 
 check "a usage error" bogus "" no 2 "usage: tree/deps.sh [build|test|ci|bench]" ""
 

@@ -16,6 +16,7 @@
 #include "exit_code.h"
 #include "files.h"
 #include "png_writer.h"
+#include "utf8_path.h"
 #include "qvk/qvk.hpp"
 #include "qvk/version.h"
 #include "summary.h"
@@ -61,7 +62,7 @@ ExitCode run(const CommandLine& command)
     std::error_code ec;
     const bool to_standard_output = command.out == tooling::standard_stream;
     if (command.action != Action::check && command.file != tooling::standard_stream && !to_standard_output &&
-        std::filesystem::equivalent(command.file, command.out, ec)) {
+        std::filesystem::equivalent(tooling::utf8_path(command.file), tooling::utf8_path(command.out), ec)) {
         return fail(command.out, "is the input file; give another name", ExitCode::file_error);
     }
 
