@@ -59,10 +59,11 @@ def test_strict_names_the_first_unmapped_colour_as_qvkprep_does(tmp_path, qvkpre
 
 
 REFUSED_OPTIONS = [
-    ({"sise": (10, 10)}, TypeError, "unknown option 'sise' (known: size, fit, rotate, kernel, background, greys, dither, map, strict, classic)"),
+    ({"sise": (10, 10)}, TypeError, "unknown option 'sise' (known: size, fit, rotate, kernel, background, greys, dither, dither_strength, kind, levels, auto_level, brightness, contrast, gamma, sharpen, invert, tile, map, strict, classic)"),
     ({"size": (0, 10)}, ValueError, "option size: 0 is not from 1 to 100"),
     ({"size": (10, 161)}, ValueError, "option size: 161 is not from 1 to 160"),
-    ({"size": "64x64"}, TypeError, "option size: '64x64' is not a sequence of 2 numbers"),
+    ({"size": "64y64"}, ValueError, "option size: '64y64' is no size WxH from 1x1 to 100x160"),
+    ({"size": 64}, TypeError, "option size: 64 is not a sequence of 2 numbers"),
     ({"size": (10.0, 10)}, TypeError, "option size: 10.0 is not a whole number"),
     ({"size": (10**30, 10)}, ValueError, "option size: 1000000000000000000000000000000 is not from 1 to 100"),
     ({"fit": "fill", "size": (5, 5)}, ValueError, "option fit: 'fill' is none of contain, cover, stretch"),
@@ -76,7 +77,22 @@ REFUSED_OPTIONS = [
     ({"greys": (0, 64, 128, 191, 256)}, ValueError, "option greys: 256 is not from 0 to 255"),
     ({"greys": (0, 1, 2)}, TypeError, "option greys: (0, 1, 2) is not a sequence of 5 numbers"),
     ({"dither": "floyd"}, ValueError, "option dither: 'floyd' is none of atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki"),
-    ({"map": "#ffffff=4"}, TypeError, "option map: '#ffffff=4' is not a dict of colours to levels"),
+    ({"map": "#ffffff=4,#fff=1"}, ValueError, "option map: '#fff=1' is no #rrggbb=LEVEL"),
+    ({"map": "#ffffff=4,#FFFFFF=1"}, ValueError, "option map: '#FFFFFF' is given two levels"),
+    ({"map": ["#ffffff", 4]}, TypeError, "option map: ['#ffffff', 4] is neither a dict of colours to levels nor a #rrggbb=LEVEL,... text"),
+    ({"greys": "0,64,64,191,255"}, ValueError, "option greys: '0,64,64,191,255' are not five rising values from 0 to 255"),
+    ({"dither_strength": 101}, ValueError, "option dither_strength: 101 is not from 0 to 100"),
+    ({"kind": "drawing"}, ValueError, "option kind: 'drawing' is none of art, auto, photo"),
+    ({"levels": "even"}, ValueError, "option levels: 'even' is none of auto, nearest, spread"),
+    ({"auto_level": 1}, TypeError, "option auto_level: 1 is not True or False"),
+    ({"brightness": -101}, ValueError, "option brightness: -101 is not from -100 to 100"),
+    ({"contrast": 100.5}, TypeError, "option contrast: 100.5 is not a whole number"),
+    ({"gamma": 0.2}, ValueError, "option gamma: 0.2 is not from 0.25 to 4.0"),
+    ({"gamma": "2"}, TypeError, "option gamma: '2' is not a number"),
+    ({"sharpen": 301}, ValueError, "option sharpen: 301 is not from 0 to 300"),
+    ({"invert": None}, TypeError, "option invert: None is not True or False"),
+    ({"tile": (0, 8)}, ValueError, "option tile: 0 is not from 1 to 65535"),
+    ({"tile": "8x"}, ValueError, "option tile: '8x' is no size WxH from 1x1 to 65535x65535"),
     ({"map": {"#12345": 1}}, ValueError, "option map: '#12345' is no colour #rrggbb"),
     ({"map": {"#ff0000": 1, 0xFF0000: 2}}, ValueError, "option map: 16711680 is given two levels"),
     ({"map": {(1, 2, 3): 5}}, ValueError, "option map: 5 is not from 0 to 4"),
@@ -84,6 +100,9 @@ REFUSED_OPTIONS = [
     ({"strict": "yes"}, TypeError, "option strict: 'yes' is not True or False"),
     ({"classic": True, "dither": "none"}, ValueError, "option classic: cannot be combined with dither"),
     ({"classic": True, "greys": (0, 1, 2, 3, 4)}, ValueError, "option classic: cannot be combined with greys"),
+    ({"classic": True, "gamma": 2}, ValueError, "option classic: cannot be combined with gamma"),
+    ({"classic": True, "tile": (4, 4)}, ValueError, "option classic: cannot be combined with tile"),
+    ({"classic": True, "kind": "art"}, ValueError, "option classic: cannot be combined with kind"),
 ]
 
 
@@ -112,7 +131,10 @@ def test_an_empty_picture_is_refused():
 
 
 def test_option_names_are_the_table():
-    assert qvk.option_names() == ["size", "fit", "rotate", "kernel", "background", "greys", "dither", "map", "strict", "classic"]
+    assert qvk.option_names() == [
+        "size", "fit", "rotate", "kernel", "background", "greys", "dither", "dither_strength", "kind", "levels",
+        "auto_level", "brightness", "contrast", "gamma", "sharpen", "invert", "tile", "map", "strict", "classic",
+    ]
 
 
 def test_version_is_the_projects(tmp_path, qvkprep):
