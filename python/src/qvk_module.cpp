@@ -632,7 +632,7 @@ py::dict prepare_path(const std::string& path, const py::dict& given)
 [[noreturn]] void no_decoders()
 {
     throw py::import_error("qvk.prepare_file needs the decoders, and qvk was built without " QVK_PYTHON_NO_DECODE
-                           " (pkg-config found none; on Debian: ./deps.sh, then pip install again); "
+                           " (pkg-config did not find them; on Debian: ./deps.sh, then pip install again); "
                            "qvk.prepare(Image.open(...)) reads the same pictures");
 }
 py::dict prepare_data(const py::handle&, const py::dict&) { no_decoders(); }

@@ -285,3 +285,67 @@ def test_dev_zero_is_refused_at_once(qvkview, tmp_path):
     with pytest.raises(qvk.QvkError) as raised:
         qvk.open("/dev/zero")
     assert error == f"qvkview: /dev/zero: {raised.value}\n"
+
+
+# ---------------------------------------------------------------- picture files
+
+
+def _jpeg_photo():
+    """A photo larger than the screen, which the JPEG decoder scales down."""
+    return by_mode("RGB").resize((480, 680))
+
+
+PICTURE_FILES = {
+    "PNG with alpha": ("in.png", lambda path: by_mode("RGBA").save(path), {}),
+    "PNG 16-bit grey": ("in.png", lambda path: by_mode("I;16").save(path), {"dither": "ordered"}),
+    "JPEG, scaled in the decoder": ("in.jpg", lambda path: _jpeg_photo().save(path, quality=90), {"size": (50, 70)}),
+    "GIF palette": ("in.gif", lambda path: palette_sprite().save(path), {"kind": "art", "levels": "spread"}),
+    "BMP, classic": ("in.bmp", lambda path: path.write_bytes(bitmap(13, 9, 8)), {"classic": True}),
+    "BMP, tiles": ("in.bmp", lambda path: palette_sprite(32, 16).convert("RGB").save(path), {"tile": (8, 8)}),
+}
+
+
+@pytest.mark.parametrize("name, make, options", PICTURE_FILES.values(), ids=PICTURE_FILES.keys())
+def test_prepare_file_gives_qvkprep_bytes_from_a_name_or_bytes(tmp_path, qvkprep, name, make, options):
+    make(tmp_path / name)
+    report = qvkprep.run(name, "-o", "want.QVK", *qvkprep_args(options), cwd=tmp_path).stdout
+    want = sorted(tmp_path.glob("want*.QVK"))
+    from_name = qvk.prepare_file(tmp_path / name, **options)
+    from_bytes = qvk.prepare_file((tmp_path / name).read_bytes(), **options)
+    got = [frame.packed for frame in from_name.frames] or [from_name.packed]
+    assert got == [path.read_bytes() for path in want]
+    assert ([frame.packed for frame in from_bytes.frames] or [from_bytes.packed]) == got
+    width, height = from_name.input_size
+    assert report.startswith(f"{name}: {width} x {height} -> ")
+
+
+def test_print_map_is_qvkpreps_and_gives_the_same_levels(tmp_path, qvkprep):
+    palette_sprite().save(tmp_path / "in.png")
+    printed = qvkprep.run("in.png", "-q", "--print-map", "-o", "x.QVK", cwd=tmp_path).stdout
+    result = qvk.prepare_file(tmp_path / "in.png")
+    assert result.kind == "art" and printed == result.print_map + "\n"
+    assert result.print_map == ",".join(f"{colour}={level}" for colour, level in result.mapping)
+    assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map, strict=True).packed == result.packed
+
+
+REFUSED_FILES = {
+    "empty": b"",
+    "unknown format": b"GIF87?" + bytes(40),
+    "cut PNG": None,  # made below from a whole one
+}
+
+
+@pytest.mark.parametrize("kind", REFUSED_FILES.keys())
+def test_prepare_file_refuses_what_qvkprep_refuses_in_its_words(tmp_path, qvkprep, kind):
+    data = REFUSED_FILES[kind]
+    if data is None:
+        by_mode("RGB").save(tmp_path / "whole.png")
+        data = (tmp_path / "whole.png").read_bytes()[:300]
+    (tmp_path / "in.png").write_bytes(data)
+    error = qvkprep.run("in.png", "-o", "x.QVK", cwd=tmp_path, expect=1).stderr
+    for source in (tmp_path / "in.png", data):
+        with pytest.raises(qvk.QvkError) as raised:
+            qvk.prepare_file(source)
+        assert error == f"qvkprep: in.png: {raised.value}\n"
+    with pytest.raises(FileNotFoundError):
+        qvk.prepare_file(tmp_path / "none.png")
