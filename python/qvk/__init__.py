@@ -75,7 +75,8 @@ class Result:
     """What qvkprep makes of one picture, in memory.
 
     levels: width x height grey levels (0 darkest to 4), top row first, the
-    height padded with background rows to a whole band (4 rows), as qvkprep pads.
+    height padded with background rows to a whole band (4 rows), as qvkprep
+    pads it but for classic.
     band: the band image (.QVR bytes). packed: the packed image (.QVK bytes).
     preview: the levels as an "L" image in the greys the options gave.
     dither: the dither used ("none", "floyd-steinberg", ... or "classic").

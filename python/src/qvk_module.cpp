@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // qvk._qvk: the Python module's native half, over libqvk's public C++
-// interface (qvk/qvk.hpp, qvk/prep.hpp). It takes bytes and plain Python
-// values, gives bytes back, and holds no state. Every conversion runs with
+// interface (qvk/qvk.hpp, qvk/prep.hpp), the option words qvkprep reads
+// (tooling/option_words.h) and, where built, qvkprep's decoders
+// (decode/decode.h). It takes bytes and plain Python values, gives bytes
+// back, and holds no state. Every conversion runs with
 // the interpreter's lock released, so that a thread pool converts pictures
 // side by side. The Pillow plugin and the Result type live in qvk/__init__.py.
 #include <pybind11/pybind11.h>
@@ -14,7 +16,6 @@
 #include <optional>
 #include <tuple>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,6 @@
 #include <vector>
 
 #include "qvk/prep.hpp"
-#include "qvk/qvk.h"
 #include "qvk/qvk.hpp"
 #include "tooling/option_words.h"
 #ifdef QVK_PYTHON_DECODE
@@ -92,7 +92,6 @@ using prep::Options;
 
 constexpr int max_sample = 255;
 constexpr std::uint32_t max_rgb = 0xFFFFFF;
-constexpr int rgb_digits = 6;  // #rrggbb
 
 [[noreturn]] void bad_value(const char* option, const std::string& what)
 {
@@ -731,7 +730,7 @@ const char* header_reason(qvk::Status status)
 py::bytes convert_bitmap(const py::handle& bitmap)
 {
     const ByteView view(bitmap);
-    Bytes packed(qvk::packed_bound(QVK_MAX_BAND_IMAGE_SIZE));
+    Bytes packed(qvk::packed_bound(qvk::max_band_image_size));
     {
         const py::gil_scoped_release release;
         std::size_t written = 0;

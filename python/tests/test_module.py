@@ -18,6 +18,9 @@ PREPARE_CASES = {
     "classic": ("P", {"classic": True, "size": (40, 30), "fit": "cover"}),
     "map, strict": ("map", {"map": PALETTE_MAP, "strict": True, "kernel": "nearest"}),
     "odd height": ("small", {"dither": "atkinson"}),
+    "art, padded, tone": ("art", {"levels": "nearest", "contrast": 30, "invert": True}),
+    "art taken for a photo": ("P", {"kind": "photo", "dither": "stucki", "dither_strength": 80}),
+    "photo, auto level": ("RGB", {"auto_level": True, "sharpen": 50, "dither": "blue-noise"}),
 }
 
 
@@ -46,6 +49,7 @@ def test_prepare_gives_every_output_and_the_report_of_qvkprep(tmp_path, qvkprep,
     )
     assert sum(result.level_counts) == result.width * result.height == len(result.levels)
     assert result.input_size == picture.size and result.size == (result.width, result.height)
+    assert result.height % 4 == 0 or result.kind == "classic"  # padded to whole bands, as qvkprep pads
 
 
 def test_strict_names_the_first_unmapped_colour_as_qvkprep_does(tmp_path, qvkprep):
