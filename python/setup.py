@@ -8,6 +8,8 @@ a CMake build. The version is the one project() in CMakeLists.txt gives.
 """
 import os
 import re
+import shutil
+import subprocess
 from pathlib import Path
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
@@ -34,6 +36,28 @@ library_sources.append(str(root / "src" / "tooling" / "option_words.cpp"))
 
 version = project_version()
 
+# qvkprep's decoders (src/decode) for qvk.prepare_file, where pkg-config finds
+# their libraries; without them the rest of the module builds all the same.
+decode_packages = ["libpng", "libjpeg", "libgif"]
+
+
+def pkg_config(*args):
+    if shutil.which("pkg-config") is None:
+        return None
+    done = subprocess.run(["pkg-config", *args], capture_output=True, text=True)
+    return done.stdout.split() if done.returncode == 0 else None
+
+
+missing_decoders = [name for name in decode_packages if pkg_config("--exists", name) is None]
+decode_sources, decode_flags, decode_libraries = [], [], []
+if missing_decoders:
+    decode_macros = [("QVK_PYTHON_NO_DECODE", '"' + ", ".join(missing_decoders) + '"')]
+else:
+    decode_sources = sorted(str(path) for path in (root / "src" / "decode").glob("*.cpp"))
+    decode_flags = pkg_config("--cflags", *decode_packages)
+    decode_libraries = pkg_config("--libs", *decode_packages)
+    decode_macros = [("QVK_PYTHON_DECODE", "1")]
+
 
 def generated_include():
     """qvk/version.h, as the CMake build makes it from cmake/version.h.in."""
@@ -52,13 +76,14 @@ def generated_include():
 
 extension = Pybind11Extension(
     "qvk._qvk",
-    ["src/qvk_module.cpp", *library_sources],
+    ["src/qvk_module.cpp", *library_sources, *decode_sources],
     include_dirs=[str(root / "include"), generated_include(), str(root / "src")],
-    define_macros=[("QVK_PYTHON_VERSION", f'"{version}"')],
+    define_macros=[("QVK_PYTHON_VERSION", f'"{version}"'), *decode_macros],
     cxx_std=20,
     # No fused multiply-add: the pipeline gives the same bytes as qvkprep
     # and the web page only when every product is rounded on its own.
-    extra_compile_args=["-ffp-contract=off", "-Wall", "-Wextra"],
+    extra_compile_args=["-ffp-contract=off", "-Wall", "-Wextra", *decode_flags],
+    extra_link_args=decode_libraries,
 )
 
 # The sources compile side by side (QVK_BUILD_JOBS, default: the cores).

@@ -4,7 +4,7 @@
 Importing qvk registers a Pillow plugin: ``Image.open("x.QVK")`` gives the
 picture's five greys as an "L" image, and ``image.save("x.QVK", **options)``
 writes what qvkprep writes for the same pixels and options. For scripts that
-want no files: prepare, pack, unpack and convert_bitmap.
+want no files: prepare, prepare_file, pack, unpack and convert_bitmap.
 
 Every conversion releases the interpreter's lock, so a thread pool converts
 pictures side by side.
@@ -28,6 +28,8 @@ __all__ = [
     "option_names",
     "pack",
     "prepare",
+    "prepare_file",
+    "prepare_frames",
     "unpack",
 ]
 
@@ -72,33 +74,47 @@ def _shaded(levels: bytes, greys: Greys) -> bytes:
 class Result:
     """What qvkprep makes of one picture, in memory.
 
-    levels: width x height grey levels (0 darkest to 4), top row first.
+    levels: width x height grey levels (0 darkest to 4), top row first, the
+    height padded with background rows to a whole band (4 rows), as qvkprep
+    pads it but for classic.
     band: the band image (.QVR bytes). packed: the packed image (.QVK bytes).
     preview: the levels as an "L" image in the greys the options gave.
     dither: the dither used ("none", "floyd-steinberg", ... or "classic").
     kind: the kind the picture was taken for ("art", "photo" or "classic").
+    mapping: the level of each colour that took one level as a whole,
+    darkest first, as ("#rrggbb", level) pairs; print_map: the same as
+    qvkprep --print-map prints it, a map= (or --map) that gives those levels.
     level_counts: the pixels at each level, 0 to 4.
-    input_size: the picture's (width, height) as given.
+    input_size: the picture's (width, height) as given (or as its file stores it).
+    frames: with tile= (or several frames), a Result for each, all of one
+    decision, the first being this one; empty for one picture.
     """
 
-    __slots__ = ("width", "height", "levels", "band", "packed", "dither", "kind", "level_counts", "greys", "input_size", "_preview")
+    __slots__ = ("width", "height", "levels", "band", "packed", "dither", "kind", "mapping", "print_map",
+                 "level_counts", "greys", "input_size", "frames", "_preview")
 
-    def __init__(self, facts: dict, input_size: Tuple[int, int]) -> None:
+    def __init__(self, facts: dict, input_size: Tuple[int, int], shared: dict | None = None) -> None:
+        shared = facts if shared is None else shared
         self.width: int = facts["width"]
         self.height: int = facts["height"]
         self.levels: bytes = facts["levels"]
         self.band: bytes = facts["band"]
         self.packed: bytes = facts["packed"]
-        self.dither: str = facts["dither"]
-        self.kind: str = facts["kind"]
         self.level_counts: Tuple[int, int, int, int, int] = facts["level_counts"]
-        self.greys: Tuple[int, int, int, int, int] = facts["greys"]
+        self.dither: str = shared["dither"]
+        self.kind: str = shared["kind"]
+        self.mapping: Tuple[Tuple[str, int], ...] = tuple(shared["mapping"])
+        self.print_map: str = shared["print_map"]
+        self.greys: Tuple[int, int, int, int, int] = shared["greys"]
         self.input_size: Tuple[int, int] = input_size
+        self.frames: Tuple["Result", ...] = ()
+        if shared is facts and facts["frames"]:
+            self.frames = (self, *(Result(frame, input_size, shared) for frame in facts["frames"][1:]))
         self._preview: Image.Image | None = None
 
     def __repr__(self) -> str:
-        return (f"qvk.Result(size={self.size}, dither={self.dither!r}, level_counts={self.level_counts}, "
-                f"packed={len(self.packed)} bytes)")
+        return (f"qvk.Result(size={self.size}, kind={self.kind!r}, dither={self.dither!r}, "
+                f"level_counts={self.level_counts}, packed={len(self.packed)} bytes)")
 
     @property
     def size(self) -> Tuple[int, int]:
@@ -139,16 +155,46 @@ def _facts(image: Image.Image, options: Mapping[str, Any]) -> dict:
 def prepare(image: Image.Image, **options: Any) -> Result:
     """Convert a Pillow image as qvkprep converts a picture of its pixels.
 
-    options are qvkprep's: size=(W, H), fit="contain"|"cover"|"stretch",
-    rotate=0|90|180|270, kernel="nearest"|"box"|"linear"|"lanczos3",
-    background=0..4, greys=(G0, G1, G2, G3, G4), dither="auto"|"none"|
-    "ordered"|"floyd-steinberg"|"atkinson", map={"#rrggbb": level, ...}
-    (or 0xRRGGBB or (r, g, b) keys), strict=True, classic=True.
+    options are qvkprep's, with its defaults: size=(W, H) (or "WxH"),
+    fit="contain"|"cover"|"stretch", rotate=0|90|180|270,
+    kernel="auto"|"nearest"|"box"|"linear"|"lanczos3", kind="auto"|"art"|"photo",
+    background=0..4, greys=(G0, G1, G2, G3, G4) (or "G0,...,G4"),
+    dither="auto"|"none"|"ordered"|"blue-noise"|"floyd-steinberg"|"atkinson"|
+    "jarvis"|"stucki"|"sierra"|"sierra-lite", dither_strength=0..100,
+    levels="auto"|"nearest"|"spread", the tone controls auto_level=True,
+    brightness=-100..100, contrast=-100..100, gamma=0.25..4, sharpen=0..300,
+    invert=True, tile=(W, H) (frames of one decision, in Result.frames),
+    map={"#rrggbb": level, ...} (or 0xRRGGBB or (r, g, b) keys, or qvkprep's
+    "#rrggbb=L,..." text), strict=True, classic=True.
 
     Raises QvkError when strict meets an unmapped colour, ValueError or
     TypeError for an option that qvkprep would refuse.
     """
     return Result(_facts(image, options), image.size)
+
+
+def prepare_frames(images: Sequence[Image.Image], **options: Any) -> Result:
+    """Frames (an animation's, or sprites) with one decision, as qvkprep
+    --tile converts the tiles of a sheet: the kind, the kernel and each
+    colour's level shared. Result.frames holds a Result for each."""
+    facts = _qvk.prepare_frames([(image.width, image.height, _rgba(image)) for image in images], options)
+    return Result(facts, images[0].size)
+
+
+def prepare_file(source: Union[str, os.PathLike, bytes, bytearray, memoryview], **options: Any) -> Result:
+    """A picture file (a name, or its bytes) that qvkprep reads (PNG, JPEG,
+    GIF, BMP), decoded by qvkprep's own decoders and converted as qvkprep
+    converts it, with prepare()'s options. Reading, decoding and converting
+    all run without the interpreter's lock, so a thread pool scales.
+
+    Raises QvkError for a file that no decoder reads (naming what is wrong
+    as qvkprep does), OSError for one that cannot be opened, and ImportError
+    when the module was built without the decoders' libraries."""
+    if isinstance(source, (str, os.PathLike)):
+        facts = _qvk.prepare_path(os.fsdecode(source), options)
+    else:
+        facts = _qvk.prepare_data(source, options)
+    return Result(facts, tuple(facts["input_size"]))
 
 
 def pack(band: bytes) -> bytes:
@@ -272,7 +318,11 @@ def _saver(part: str, save_all: bool):
         options = dict(image.encoderinfo)
         options.pop("append_images", None)
         frames = _frame_images(image, save_all)
-        outputs = [_facts(frame, options)[part] for frame in frames]
+        if len(frames) > 1:
+            facts = _qvk.prepare_frames([(frame.width, frame.height, _rgba(frame)) for frame in frames], options)
+        else:
+            facts = _facts(frames[0], options)
+        outputs = [frame[part] for frame in facts["frames"]] or [facts[part]]
         if len(outputs) == 1:
             fp.write(outputs[0])
             return

@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: MIT
 // qvk._qvk: the Python module's native half, over libqvk's public C++
-// interface (qvk/qvk.hpp, qvk/prep.hpp). It takes bytes and plain Python
-// values, gives bytes back, and holds no state. Every conversion runs with
+// interface (qvk/qvk.hpp, qvk/prep.hpp), the option words qvkprep reads
+// (tooling/option_words.h) and, where built, qvkprep's decoders
+// (decode/decode.h). It takes bytes and plain Python values, gives bytes
+// back, and holds no state. Every conversion runs with
 // the interpreter's lock released, so that a thread pool converts pictures
 // side by side. The Pillow plugin and the Result type live in qvk/__init__.py.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <tuple>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +29,9 @@
 #include "qvk/prep.hpp"
 #include "qvk/qvk.hpp"
 #include "tooling/option_words.h"
+#ifdef QVK_PYTHON_DECODE
+#include "decode/decode.h"
+#endif
 
 namespace py = pybind11;
 namespace prep = qvk::prep;
@@ -83,7 +92,6 @@ using prep::Options;
 
 constexpr int max_sample = 255;
 constexpr std::uint32_t max_rgb = 0xFFFFFF;
-constexpr int rgb_digits = 6;  // #rrggbb
 
 [[noreturn]] void bad_value(const char* option, const std::string& what)
 {
@@ -137,15 +145,57 @@ std::vector<py::object> sequence_of(const char* option, const py::handle& value,
     return items;
 }
 
-void set_size(Options& options, const py::handle& value)
+double number_in(const char* option, const py::handle& value, double min, double max)
 {
-    const std::vector<py::object> sides = sequence_of("size", value, 2);
-    options.width = int_in("size", sides[0], 1, prep::screen_width);
-    options.height = int_in("size", sides[1], 1, prep::screen_height);
+    if (!(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) || py::isinstance<py::bool_>(value)) {
+        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not a number");
+    }
+    const double number = value.cast<double>();
+    if (!(number >= min && number <= max)) {
+        bad_value(option, shown(value) + " is not from " + py::repr(py::float_(min)).cast<std::string>() + " to " +
+                              py::repr(py::float_(max)).cast<std::string>());
+    }
+    return number;
+}
+
+// A picture option with what qvkprep's command line keeps beside prep::Options.
+struct Settings {
+    Options options;
+    tooling::Size tile;  // 0 x 0: no tiles
+};
+
+// WxH as (W, H) or as qvkprep's "WxH".
+tooling::Size size_of(const char* option, const py::handle& value, int max_width, int max_height,
+                      std::optional<tooling::Size> (*parse)(std::string_view))
+{
+    if (py::isinstance<py::str>(value)) {
+        if (const auto size = parse(value.cast<std::string>())) return *size;
+        bad_value(option, shown(value) + " is no size WxH from 1x1 to " + std::to_string(max_width) + "x" + std::to_string(max_height));
+    }
+    const std::vector<py::object> sides = sequence_of(option, value, 2);
+    return {int_in(option, sides[0], 1, max_width), int_in(option, sides[1], 1, max_height)};
+}
+
+void set_size(Settings& settings, const py::handle& value)
+{
+    const tooling::Size size = size_of("size", value, prep::screen_width, prep::screen_height, tooling::parse_size);
+    settings.options.width = size.width;
+    settings.options.height = size.height;
+}
+
+void set_tile(Settings& settings, const py::handle& value)
+{
+    settings.tile = size_of("tile", value, tooling::max_tile_side, tooling::max_tile_side, tooling::parse_tile);
 }
 
 void set_greys(Options& options, const py::handle& value)
 {
+    if (py::isinstance<py::str>(value)) {
+        const auto greys = tooling::parse_greys(value.cast<std::string>());
+        if (!greys) bad_value("greys", shown(value) + " are not five rising values from 0 to 255");
+        options.greys = *greys;
+        return;
+    }
     const std::vector<py::object> shades = sequence_of("greys", value, prep::level_count);
     for (std::size_t i = 0; i < shades.size(); ++i) {
         const int shade = int_in("greys", shades[i], 0, max_sample);
@@ -162,11 +212,10 @@ std::uint32_t colour_of(const py::handle& key)
         return static_cast<std::uint32_t>(int_in("map", key, 0, static_cast<int>(max_rgb)));
     }
     if (py::isinstance<py::str>(key)) {
-        const std::string text = key.cast<std::string>();
-        const bool hex = text.size() == 1 + rgb_digits && text[0] == '#' &&
-                         std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-        if (!hex) bad_value("map", shown(key) + " is no colour #rrggbb");
-        return static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
+        // The colour part of qvkprep's #rrggbb=LEVEL, read by the same words.
+        const auto colour = tooling::parse_fixed_colour(key.cast<std::string>() + "=0");
+        if (!colour) bad_value("map", shown(key) + " is no colour #rrggbb");
+        return colour->rgb;
     }
     const std::vector<py::object> parts = sequence_of("map", key, 3);
     std::uint32_t rgb = 0;
@@ -176,8 +225,15 @@ std::uint32_t colour_of(const py::handle& key)
 
 void set_map(Options& options, const py::handle& value)
 {
+    if (py::isinstance<py::str>(value)) {
+        // qvkprep's --map text, as --print-map and Result.print_map give it.
+        tooling::ParsedMap parsed = tooling::parse_map(value.cast<std::string>());
+        if (!parsed.error.empty()) bad_value("map", parsed.error);
+        options.map = std::move(parsed.colours);
+        return;
+    }
     if (!py::isinstance<py::dict>(value)) {
-        throw py::type_error("option map: " + shown(value) + " is not a dict of colours to levels");
+        throw py::type_error("option map: " + shown(value) + " is neither a dict of colours to levels nor a #rrggbb=LEVEL,... text");
     }
     std::map<std::uint32_t, std::uint8_t> levels;
     for (const auto& [key, level_value] : py::reinterpret_borrow<py::dict>(value)) {
@@ -192,25 +248,36 @@ void set_map(Options& options, const py::handle& value)
 
 struct OptionEntry {
     const char* name;
-    void (*apply)(Options&, const py::handle&);
+    void (*apply)(Settings&, const py::handle&);
 };
 
 // qvkprep's command line, option for option (--size WxH is size=(W, H),
-// --map '#rrggbb=L,...' is map={"#rrggbb": L, ...}).
+// --map '#rrggbb=L,...' is map={"#rrggbb": L, ...}, --dither-strength is
+// dither_strength, --auto-level auto_level); defaults are qvkprep's.
 const OptionEntry option_table[] = {
     {"size", set_size},
-    {"fit", [](Options& o, const py::handle& v) { o.fit = word_in("fit", v, tooling::fit_named, tooling::Choice::fit); }},
-    {"rotate", [](Options& o, const py::handle& v) {
-         o.rotate = int_in("rotate", v, 0, 270);
-         if (o.rotate % 90 != 0) bad_value("rotate", shown(v) + " is none of 0, 90, 180, 270");
+    {"fit", [](Settings& s, const py::handle& v) { s.options.fit = word_in("fit", v, tooling::fit_named, tooling::Choice::fit); }},
+    {"rotate", [](Settings& s, const py::handle& v) {
+         s.options.rotate = int_in("rotate", v, 0, 270);
+         if (s.options.rotate % 90 != 0) bad_value("rotate", shown(v) + " is none of 0, 90, 180, 270");
      }},
-    {"kernel", [](Options& o, const py::handle& v) { o.kernel = word_in("kernel", v, tooling::kernel_named, tooling::Choice::kernel); }},
-    {"background", [](Options& o, const py::handle& v) { o.background = int_in("background", v, 0, prep::level_count - 1); }},
-    {"greys", set_greys},
-    {"dither", [](Options& o, const py::handle& v) { o.dither = word_in("dither", v, tooling::dither_named, tooling::Choice::dither); }},
-    {"map", set_map},
-    {"strict", [](Options& o, const py::handle& v) { o.strict = flag("strict", v); }},
-    {"classic", [](Options& o, const py::handle& v) { o.classic = flag("classic", v); }},
+    {"kernel", [](Settings& s, const py::handle& v) { s.options.kernel = word_in("kernel", v, tooling::kernel_named, tooling::Choice::kernel); }},
+    {"background", [](Settings& s, const py::handle& v) { s.options.background = int_in("background", v, 0, prep::level_count - 1); }},
+    {"greys", [](Settings& s, const py::handle& v) { set_greys(s.options, v); }},
+    {"dither", [](Settings& s, const py::handle& v) { s.options.dither = word_in("dither", v, tooling::dither_named, tooling::Choice::dither); }},
+    {"dither_strength", [](Settings& s, const py::handle& v) { s.options.dither_strength = int_in("dither_strength", v, 0, prep::full_strength); }},
+    {"kind", [](Settings& s, const py::handle& v) { s.options.kind = word_in("kind", v, tooling::kind_named, tooling::Choice::kind); }},
+    {"levels", [](Settings& s, const py::handle& v) { s.options.levels = word_in("levels", v, tooling::levels_named, tooling::Choice::levels); }},
+    {"auto_level", [](Settings& s, const py::handle& v) { s.options.tone.auto_level = flag("auto_level", v); }},
+    {"brightness", [](Settings& s, const py::handle& v) { s.options.tone.brightness = int_in("brightness", v, -prep::max_tone_step, prep::max_tone_step); }},
+    {"contrast", [](Settings& s, const py::handle& v) { s.options.tone.contrast = int_in("contrast", v, -prep::max_tone_step, prep::max_tone_step); }},
+    {"gamma", [](Settings& s, const py::handle& v) { s.options.tone.gamma = number_in("gamma", v, prep::min_gamma, prep::max_gamma); }},
+    {"sharpen", [](Settings& s, const py::handle& v) { s.options.tone.sharpen = int_in("sharpen", v, 0, prep::max_sharpen); }},
+    {"invert", [](Settings& s, const py::handle& v) { s.options.tone.invert = flag("invert", v); }},
+    {"tile", set_tile},
+    {"map", [](Settings& s, const py::handle& v) { set_map(s.options, v); }},
+    {"strict", [](Settings& s, const py::handle& v) { s.options.strict = flag("strict", v); }},
+    {"classic", [](Settings& s, const py::handle& v) { s.options.classic = flag("classic", v); }},
 };
 
 // The rules between options that qvkprep's command line has.
@@ -218,14 +285,15 @@ void check_combinations(const py::dict& given)
 {
     if (given.contains("fit") && !given.contains("size")) bad_value("fit", "needs size");
     if (!given.contains("classic") || !given["classic"].cast<bool>()) return;
-    for (const char* other : {"dither", "map", "strict", "greys"}) {
+    for (const char* other : {"dither", "dither_strength", "kind", "levels", "auto_level", "brightness", "contrast",
+                              "gamma", "sharpen", "invert", "tile", "map", "strict", "greys"}) {
         if (given.contains(other)) bad_value("classic", std::string("cannot be combined with ") + other);
     }
 }
 
-Options options_of(const py::dict& given)
+Settings settings_of(const py::dict& given)
 {
-    Options options;
+    Settings settings;
     for (const auto& [key, value] : given) {
         const std::string name = py::str(key);
         const auto entry = std::find_if(std::begin(option_table), std::end(option_table),
@@ -235,10 +303,10 @@ Options options_of(const py::dict& given)
             for (const OptionEntry& e : option_table) known += (known.empty() ? "" : ", ") + std::string(e.name);
             throw py::type_error("unknown option '" + name + "' (known: " + known + ")");
         }
-        entry->apply(options, value);
+        entry->apply(settings, value);
     }
     check_combinations(given);
-    return options;
+    return settings;
 }
 
 std::vector<std::string> option_names()
@@ -295,65 +363,280 @@ std::string hex_colour(std::uint32_t rgb)
     return text;
 }
 
-struct Prepared {
+// One picture's levels and the two images made of them.
+struct Frame {
     prep::LevelImage image;
     Bytes band;
     Bytes packed;
-    Dither dither_used = Dither::none;
-    prep::Kind kind_used = prep::Kind::photo;
 };
 
-// The pipeline, the band image and the packed image of width x height RGBA
-// pixels, as qvkprep makes them for a picture that decodes to those pixels.
-py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& given)
+// What the pipeline made of a picture or of frames with one decision.
+struct Prepared {
+    std::vector<Frame> frames;  // one, unless tiles or frames were given
+    bool several = false;       // tiles or frames: files of their own
+    Dither dither_used = Dither::none;
+    prep::Kind kind_used = prep::Kind::photo;
+    std::vector<prep::FixedColour> mapping;
+    int in_width = 0;  // the picture as given (or as its file stores it)
+    int in_height = 0;
+};
+
+Frame framed(prep::LevelImage image)
 {
-    const Options options = options_of(given);
+    Frame frame{std::move(image), {}, {}};
+    frame.band.resize(qvk::band_image_size(static_cast<std::size_t>(frame.image.width), static_cast<std::size_t>(frame.image.height)));
+    std::size_t written = 0;
+    if (qvk::encode_band_image(frame.image.levels, frame.image.width, frame.image.height, frame.band, written) != qvk::Status::ok) {
+        throw std::logic_error("the pipeline made levels that the band image cannot hold");
+    }
+    frame.band.resize(written);
+    frame.packed = qvk::pack(frame.band);
+    return frame;
+}
+
+// A refusal of the pipeline, in qvkprep's words (its --map is map here).
+[[noreturn]] void refuse(prep::Status status, const prep::UnmappedColour& colour)
+{
+    if (status == prep::Status::unmapped_colour) {
+        throw QvkFault("colour " + hex_colour(colour.rgb) + " (" + std::to_string(colour.count) +
+                       " pixels, the first at " + std::to_string(colour.x) + "," + std::to_string(colour.y) +
+                       ") is neither an exact grey nor given in map");
+    }
+    throw py::value_error(prep::status_text(status));
+}
+
+// Frames of one decision: the kind, the kernel and the colours' levels shared.
+Prepared prepared_frames(std::span<const prep::RgbaImage> inputs, const Options& options)
+{
+    prep::FramesResult result = prep::prepare_frames(inputs, options);
+    if (result.status != prep::Status::ok) refuse(result.status, result.unmapped);
+    Prepared prepared;
+    prepared.several = true;
+    for (prep::LevelImage& image : result.frames) prepared.frames.push_back(framed(std::move(image)));
+    prepared.kind_used = result.kind_used;
+    prepared.dither_used = result.dither_used;
+    prepared.mapping = std::move(result.mapping);
+    return prepared;
+}
+
+// The pipeline on one decoded picture, as qvkprep runs it: cut into tiles
+// of one decision when settings say so. Runs without the interpreter's lock.
+Prepared prepared_picture(const prep::RgbaImage& input, const Settings& settings)
+{
+    Prepared prepared;
+    if (settings.tile.width > 0) {
+        const std::vector<prep::RgbaImage> tiles = prep::cut_tiles(input, settings.tile.width, settings.tile.height);
+        if (tiles.empty()) {
+            throw QvkFault("the picture holds no whole tile of " + std::to_string(settings.tile.width) + " x " +
+                           std::to_string(settings.tile.height));
+        }
+        prepared = prepared_frames(tiles, settings.options);
+    } else {
+        prep::Result result = prep::prepare(input, settings.options);
+        if (result.status != prep::Status::ok) refuse(result.status, result.unmapped);
+        prepared.frames.push_back(framed(std::move(result.image)));
+        prepared.kind_used = result.kind_used;
+        prepared.dither_used = result.dither_used;
+        prepared.mapping = std::move(result.mapping);
+    }
+    prepared.in_width = input.width;
+    prepared.in_height = input.height;
+    return prepared;
+}
+
+py::dict frame_facts(const Frame& frame)
+{
+    std::array<std::size_t, prep::level_count> counts{};
+    for (const std::uint8_t level : frame.image.levels) ++counts.at(level);
+    py::dict facts;
+    facts["width"] = frame.image.width;
+    facts["height"] = frame.image.height;
+    facts["levels"] = to_bytes(frame.image.levels);
+    facts["band"] = to_bytes(frame.band);
+    facts["packed"] = to_bytes(frame.packed);
+    facts["level_counts"] = py::tuple(py::cast(counts));
+    return facts;
+}
+
+// The first frame's facts, the report's and, for several, every frame's.
+py::dict facts_of(const Prepared& prepared, const Options& options)
+{
+    py::dict facts = frame_facts(prepared.frames.front());
+    facts["dither"] = options.classic ? "classic" : tooling::word_of(prepared.dither_used);
+    facts["kind"] = options.classic ? "classic" : tooling::word_of(prepared.kind_used);
+    py::list mapping;
+    for (const prep::FixedColour& colour : prepared.mapping) mapping.append(py::make_tuple(hex_colour(colour.rgb), colour.level));
+    facts["mapping"] = mapping;
+    facts["print_map"] = prep::map_text(prepared.mapping);
+    facts["greys"] = py::tuple(py::cast(options.greys));
+    facts["input_size"] = py::make_tuple(prepared.in_width, prepared.in_height);
+    py::list frames;
+    if (prepared.several) {
+        for (const Frame& frame : prepared.frames) frames.append(frame_facts(frame));
+    }
+    facts["frames"] = frames;
+    return facts;
+}
+
+prep::RgbaImage rgba_image(int width, int height, const py::handle& rgba)
+{
     const ByteView view(rgba);
     const std::span<const std::uint8_t> pixels = view.bytes();
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
         throw py::value_error("the picture is empty, or its pixels are not width x height x 4 bytes");
     }
+    return {width, height, {pixels.begin(), pixels.end()}};
+}
+
+// The pipeline, the band image and the packed image of width x height RGBA
+// pixels, as qvkprep makes them for a picture that decodes to those pixels.
+py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& given)
+{
+    const Settings settings = settings_of(given);
+    const prep::RgbaImage input = rgba_image(width, height, rgba);
     Prepared prepared;
-    prep::Result result;
     {
         const py::gil_scoped_release release;
-        prep::RgbaImage input{width, height, {pixels.begin(), pixels.end()}};
-        result = prep::prepare(input, options);
-        if (result.status == prep::Status::ok) {
-            prepared.image = std::move(result.image);
-            const prep::LevelImage& image = prepared.image;
-            prepared.band.resize(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
-            std::size_t written = 0;
-            if (qvk::encode_band_image(image.levels, image.width, image.height, prepared.band, written) != qvk::Status::ok) {
-                throw std::logic_error("the pipeline made levels that the band image cannot hold");
-            }
-            prepared.packed = qvk::pack(prepared.band);
-            prepared.dither_used = result.dither_used;
-            prepared.kind_used = result.kind_used;
+        prepared = prepared_picture(input, settings);
+    }
+    return facts_of(prepared, settings.options);
+}
+
+// Frames, each (width, height, rgba), with one decision, as qvkprep --tile
+// converts the tiles of a sheet.
+py::dict prepare_frames(const py::list& pictures, const py::dict& given)
+{
+    const Settings settings = settings_of(given);
+    if (settings.tile.width > 0) bad_value("tile", "cannot be combined with frames");
+    if (settings.options.classic) bad_value("classic", "cannot be combined with frames");
+    std::vector<prep::RgbaImage> inputs;
+    for (const py::handle picture : pictures) {
+        const auto [width, height, rgba] = picture.cast<std::tuple<int, int, py::object>>();
+        inputs.push_back(rgba_image(width, height, rgba));
+    }
+    if (inputs.empty()) throw py::value_error("no frames");
+    Prepared prepared;
+    {
+        const py::gil_scoped_release release;
+        prepared = prepared_frames(inputs, settings.options);
+    }
+    prepared.in_width = inputs.front().width;
+    prepared.in_height = inputs.front().height;
+    return facts_of(prepared, settings.options);
+}
+
+// ------------------------------------------------------------------ decoding
+
+#ifdef QVK_PYTHON_DECODE
+// The size qvkprep lets its decoder scale a large picture down to: the
+// target, or the screen when the target follows the picture, before the turn.
+prep::DecodeHint decode_hint(const Settings& settings)
+{
+    const Options& options = settings.options;
+    if (settings.tile.width > 0) return {};  // tiles are cut from the picture as stored
+    prep::DecodeHint hint{options.width, options.height};
+    if (hint.target_width == 0 || hint.target_height == 0) hint = {prep::screen_width, prep::screen_height};
+    if (options.rotate % 180 != 0) std::swap(hint.target_width, hint.target_height);
+    return hint;
+}
+
+// qvkprep's --classic takes a bitmap that qvkconv reads by qvkconv's own
+// path, where that leaves the picture as it is.
+std::optional<Prepared> classic_bitmap(std::span<const std::uint8_t> file, const Options& options)
+{
+    if (!options.classic) return std::nullopt;
+    const qvk::BitmapConversion conversion = qvk::bitmap_file_band_image(file);
+    if (conversion.status != qvk::HeaderStatus::accepted) return std::nullopt;
+    const int width = conversion.header.width;
+    const int height = conversion.header.height;
+    const bool own_size = (options.width == 0 && options.height == 0) || (options.width == width && options.height == height);
+    if (options.rotate != 0 || !own_size) return std::nullopt;
+    qvk::GreyPicture picture;
+    const std::span<const std::uint8_t> band = conversion.image.view();
+    if (qvk::decode_band_image(band, picture) != qvk::Status::ok) throw std::logic_error("qvkconv made a band image it cannot read");
+    picture.levels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));  // without the padding rows
+    Prepared prepared;
+    prepared.frames.push_back({{width, height, std::move(picture.levels)}, {band.begin(), band.end()}, qvk::pack(band)});
+    prepared.in_width = width;
+    prepared.in_height = height;
+    return prepared;
+}
+
+Prepared prepared_decoded(prep::Decoded decoded, const Settings& settings)
+{
+    if (!decoded.ok) throw QvkFault(decoded.reason);
+    Prepared prepared = prepared_picture(decoded.image, settings);
+    prepared.in_width = decoded.stored_width;
+    prepared.in_height = decoded.stored_height;
+    return prepared;
+}
+
+// A picture file's bytes, decoded and converted as qvkprep does, all of it
+// without the interpreter's lock.
+py::dict prepare_data(const py::handle& data, const py::dict& given)
+{
+    const Settings settings = settings_of(given);
+    const ByteView view(data);
+    Prepared prepared;
+    {
+        const py::gil_scoped_release release;
+        if (std::optional<Prepared> classic = classic_bitmap(view.bytes(), settings.options)) {
+            prepared = std::move(*classic);
+        } else {
+            prepared = prepared_decoded(prep::decode_image(view.bytes(), decode_hint(settings)), settings);
         }
     }
-    if (result.status == prep::Status::unmapped_colour) {
-        const prep::UnmappedColour& colour = result.unmapped;
-        throw QvkFault("colour " + hex_colour(colour.rgb) + " (" + std::to_string(colour.count) +
-                       " pixels, the first at " + std::to_string(colour.x) + "," + std::to_string(colour.y) +
-                       ") is neither an exact grey nor given in map");
-    }
-    if (result.status != prep::Status::ok) throw py::value_error(prep::status_text(result.status));
-
-    std::array<std::size_t, prep::level_count> counts{};
-    for (const std::uint8_t level : prepared.image.levels) ++counts.at(level);
-    py::dict facts;
-    facts["width"] = prepared.image.width;
-    facts["height"] = prepared.image.height;
-    facts["levels"] = to_bytes(prepared.image.levels);
-    facts["band"] = to_bytes(prepared.band);
-    facts["packed"] = to_bytes(prepared.packed);
-    facts["dither"] = options.classic ? "classic" : tooling::word_of(prepared.dither_used);
-    facts["kind"] = options.classic ? "classic" : tooling::word_of(prepared.kind_used);
-    facts["level_counts"] = py::tuple(py::cast(counts));
-    facts["greys"] = py::tuple(py::cast(options.greys));
-    return facts;
+    return facts_of(prepared, settings.options);
 }
+
+// A picture file, read, decoded and converted without the interpreter's lock.
+py::dict prepare_path(const std::string& path, const py::dict& given)
+{
+    const Settings settings = settings_of(given);
+    Prepared prepared;
+    int failed_errno = 0;
+    {
+        const py::gil_scoped_release release;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+        if (!file) {
+            failed_errno = errno;
+        } else {
+            // qvkconv's path for --classic needs the whole file, kept as it is read.
+            Bytes kept;
+            std::error_code error;
+            const auto size = std::filesystem::file_size(path, error);
+            prep::Decoded decoded = prep::decode_stream(
+                [&](std::span<std::uint8_t> into) {
+                    const std::size_t got = std::fread(into.data(), 1, into.size(), file.get());
+                    if (got < into.size() && std::ferror(file.get())) throw QvkFault(std::string("read error: ") + std::strerror(errno));
+                    if (settings.options.classic) kept.insert(kept.end(), into.begin(), into.begin() + static_cast<std::ptrdiff_t>(got));
+                    return got;
+                },
+                decode_hint(settings), error ? std::optional<std::uint64_t>{} : std::optional<std::uint64_t>{size});
+            if (std::optional<Prepared> classic = classic_bitmap(kept, settings.options)) {
+                prepared = std::move(*classic);
+            } else {
+                prepared = prepared_decoded(std::move(decoded), settings);
+            }
+        }
+    }
+    if (failed_errno != 0) {
+        errno = failed_errno;
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    return facts_of(prepared, settings.options);
+}
+#else
+[[noreturn]] void no_decoders()
+{
+    throw py::import_error("qvk.prepare_file needs the decoders, and qvk was built without " QVK_PYTHON_NO_DECODE
+                           " (pkg-config did not find them; on Debian: ./deps.sh, then pip install again); "
+                           "qvk.prepare(Image.open(...)) reads the same pictures");
+}
+py::dict prepare_data(const py::handle&, const py::dict&) { no_decoders(); }
+py::dict prepare_path(const std::string&, const py::dict&) { no_decoders(); }
+#endif
 
 // ------------------------------------------------------------------ files
 
@@ -425,35 +708,35 @@ py::tuple read_picture(const py::handle& data)
 }
 
 // What qvkconv says of a bitmap that its header check refuses.
-const char* header_reason(qvk::HeaderStatus status)
+const char* header_reason(qvk::Status status)
 {
     switch (status) {
-    case qvk::HeaderStatus::accepted:
-        return "accepted";
-    case qvk::HeaderStatus::not_bitmap:
+    case qvk::Status::not_bitmap:
         return "not a bitmap file (it does not begin with \"BM\")";
-    case qvk::HeaderStatus::too_large:
+    case qvk::Status::too_large:
         return "picture size too large (more than 100 x 160 pixels)";
-    case qvk::HeaderStatus::bad_bit_count:
+    case qvk::Status::bad_bit_count:
         return "neither 4 nor 8 bits per pixel";
-    case qvk::HeaderStatus::compressed:
+    case qvk::Status::compressed:
         return "compressed bitmap (unknown format)";
-    case qvk::HeaderStatus::negative_width:
+    case qvk::Status::negative_width:
         return "invalid picture size (negative width)";
+    default:
+        return qvk::status_text(status);
     }
-    return "refused";
 }
 
 // qvkconv's conversion of a whole bitmap file in memory: its .QVK bytes.
 py::bytes convert_bitmap(const py::handle& bitmap)
 {
     const ByteView view(bitmap);
-    Bytes packed;
+    Bytes packed(qvk::packed_bound(qvk::max_band_image_size));
     {
         const py::gil_scoped_release release;
-        const qvk::BitmapConversion conversion = qvk::bitmap_file_band_image(view.bytes());
-        if (conversion.status != qvk::HeaderStatus::accepted) throw QvkFault(header_reason(conversion.status));
-        packed = qvk::pack(conversion.image.view());
+        std::size_t written = 0;
+        const qvk::Status status = qvk::convert_bitmap(view.bytes(), packed, written);
+        if (status != qvk::Status::ok) throw QvkFault(header_reason(status));
+        packed.resize(written);
     }
     return to_bytes(packed);
 }
@@ -494,6 +777,17 @@ PYBIND11_MODULE(_qvk, m)
     m.def("option_names", option_names, "The keyword options, in qvkprep's order.");
     m.def("prepare", prepare, py::arg("width"), py::arg("height"), py::arg("rgba"), py::arg("options"),
           "RGBA pixels to levels, band image and packed image, with qvkprep's options.");
+    m.def("prepare_frames", prepare_frames, py::arg("frames"), py::arg("options"),
+          "Frames, each (width, height, rgba), through the pipeline with one decision.");
+    m.def("prepare_data", prepare_data, py::arg("data"), py::arg("options"),
+          "A picture file's bytes (PNG, JPEG, GIF, BMP), decoded and converted as qvkprep does.");
+    m.def("prepare_path", prepare_path, py::arg("path"), py::arg("options"),
+          "A picture file, read, decoded and converted as qvkprep does.");
+#ifdef QVK_PYTHON_DECODE
+    m.attr("has_decoders") = true;
+#else
+    m.attr("has_decoders") = false;
+#endif
     m.def("grey16_rgba", grey16_rgba, py::arg("samples"), py::arg("transparent"),
           "32-bit grey samples, clipped to 16 bits, to RGBA as qvkprep reads a 16-bit PNG.");
     m.def("pack", pack, py::arg("band"), "Any bytes to a whole .QVK file.");

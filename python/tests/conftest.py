@@ -42,12 +42,17 @@ def qvkview():
 def qvkprep_args(options):
     """The command line that says to qvkprep what options say to qvk."""
     args = []
-    for name, value in options.items():
-        if name == "size":
+    for key, value in options.items():
+        name = key.replace("_", "-")
+        if isinstance(value, str):
+            args += [f"--{name}", value]
+        elif name == "size":
             args += ["--size", f"{value[0]}x{value[1]}"]
         elif name == "greys":
             args += ["--greys", ",".join(map(str, value))]
-        elif name == "map":
+        elif name in ("tile",):
+            args += ["--tile", f"{value[0]}x{value[1]}"]
+        elif name == "map" and isinstance(value, dict):
             args += ["--map", ",".join(f"{colour}={level}" for colour, level in value.items())]
         elif value is True:
             args.append(f"--{name}")

@@ -84,6 +84,8 @@ def by_mode(mode):
         "1": lambda: grey_ramp(23, 11).convert("1"),
         "I;16": grey16_ramp,
         "small": lambda: rgba_scene(10, 7),
+        # Drawn art: six colours, enlarged as sprites are, of a height no band holds whole.
+        "art": lambda: palette_sprite(15, 11, transparent=None).resize((45, 33), Image.NEAREST).convert("RGB"),
     }
     return makers[mode]()
 

@@ -4,7 +4,8 @@
 # temporary folder, docs/python.md's shell block runs as it stands (a venv, pip
 # install --no-build-isolation ./python, the one-line conversion), its .QVK is
 # compared with qvkprep's, each of its Python blocks runs, then pytest runs the
-# package's tests with the venv's Python. Nothing is written outside the folder.
+# package's tests with the venv's Python; last, a build where pkg-config finds
+# no decoder library. Nothing is written outside the folder.
 #
 #   run.sh PYTHON SOURCE-DIR QVKPREP QVKCONV QVKVIEW
 set -euo pipefail
@@ -57,3 +58,29 @@ done
 
 cd "$work"
 "$venv_python" -m pytest -p no:cacheprovider -q "$tree/python/tests"
+"$venv_python" -c "import qvk; assert qvk._qvk.has_decoders"
+
+# Without the decoders' libraries (pkg-config finds none) the module builds
+# all the same, and only prepare_file says what it lacks.
+# A tree of its own, as the first build's objects in python/build hold the decoders.
+mkdir "$work/bare-tree"
+tar -C "$source" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - \
+    CMakeLists.txt cmake/version.h.in include src python examples | tar -C "$work/bare-tree" -xf -
+"$python" -m venv --system-site-packages "$work/bare"
+PKG_CONFIG_LIBDIR=$work/none PKG_CONFIG_PATH= "$work/bare/bin/pip" install -q --no-build-isolation "$work/bare-tree/python"
+"$work/bare/bin/python" - "$work/bare-tree/examples/HILLS.BMP" <<'PY'
+import sys
+import qvk
+from PIL import Image
+assert not qvk._qvk.has_decoders
+assert len(qvk.prepare(Image.open(sys.argv[1])).packed) > 0
+try:
+    qvk.prepare_file(sys.argv[1])
+except ImportError as error:
+    assert str(error) == ("qvk.prepare_file needs the decoders, and qvk was built without libpng, libjpeg, libgif "
+                          "(pkg-config did not find them; on Debian: ./deps.sh, then pip install again); "
+                          "qvk.prepare(Image.open(...)) reads the same pictures"), error
+    print("run.sh: without the decoders:", error)
+else:
+    raise AssertionError("prepare_file worked without the decoders")
+PY

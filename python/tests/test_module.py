@@ -18,6 +18,9 @@ PREPARE_CASES = {
     "classic": ("P", {"classic": True, "size": (40, 30), "fit": "cover"}),
     "map, strict": ("map", {"map": PALETTE_MAP, "strict": True, "kernel": "nearest"}),
     "odd height": ("small", {"dither": "atkinson"}),
+    "art, padded, tone": ("art", {"levels": "nearest", "contrast": 30, "invert": True}),
+    "art taken for a photo": ("P", {"kind": "photo", "dither": "stucki", "dither_strength": 80}),
+    "photo, auto level": ("RGB", {"auto_level": True, "sharpen": 50, "dither": "blue-noise"}),
 }
 
 
@@ -46,6 +49,7 @@ def test_prepare_gives_every_output_and_the_report_of_qvkprep(tmp_path, qvkprep,
     )
     assert sum(result.level_counts) == result.width * result.height == len(result.levels)
     assert result.input_size == picture.size and result.size == (result.width, result.height)
+    assert result.height % 4 == 0 or result.kind == "classic"  # padded to whole bands, as qvkprep pads
 
 
 def test_strict_names_the_first_unmapped_colour_as_qvkprep_does(tmp_path, qvkprep):
@@ -59,10 +63,11 @@ def test_strict_names_the_first_unmapped_colour_as_qvkprep_does(tmp_path, qvkpre
 
 
 REFUSED_OPTIONS = [
-    ({"sise": (10, 10)}, TypeError, "unknown option 'sise' (known: size, fit, rotate, kernel, background, greys, dither, map, strict, classic)"),
+    ({"sise": (10, 10)}, TypeError, "unknown option 'sise' (known: size, fit, rotate, kernel, background, greys, dither, dither_strength, kind, levels, auto_level, brightness, contrast, gamma, sharpen, invert, tile, map, strict, classic)"),
     ({"size": (0, 10)}, ValueError, "option size: 0 is not from 1 to 100"),
     ({"size": (10, 161)}, ValueError, "option size: 161 is not from 1 to 160"),
-    ({"size": "64x64"}, TypeError, "option size: '64x64' is not a sequence of 2 numbers"),
+    ({"size": "64y64"}, ValueError, "option size: '64y64' is no size WxH from 1x1 to 100x160"),
+    ({"size": 64}, TypeError, "option size: 64 is not a sequence of 2 numbers"),
     ({"size": (10.0, 10)}, TypeError, "option size: 10.0 is not a whole number"),
     ({"size": (10**30, 10)}, ValueError, "option size: 1000000000000000000000000000000 is not from 1 to 100"),
     ({"fit": "fill", "size": (5, 5)}, ValueError, "option fit: 'fill' is none of contain, cover, stretch"),
@@ -76,7 +81,22 @@ REFUSED_OPTIONS = [
     ({"greys": (0, 64, 128, 191, 256)}, ValueError, "option greys: 256 is not from 0 to 255"),
     ({"greys": (0, 1, 2)}, TypeError, "option greys: (0, 1, 2) is not a sequence of 5 numbers"),
     ({"dither": "floyd"}, ValueError, "option dither: 'floyd' is none of atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki"),
-    ({"map": "#ffffff=4"}, TypeError, "option map: '#ffffff=4' is not a dict of colours to levels"),
+    ({"map": "#ffffff=4,#fff=1"}, ValueError, "option map: '#fff=1' is no #rrggbb=LEVEL"),
+    ({"map": "#ffffff=4,#FFFFFF=1"}, ValueError, "option map: '#FFFFFF' is given two levels"),
+    ({"map": ["#ffffff", 4]}, TypeError, "option map: ['#ffffff', 4] is neither a dict of colours to levels nor a #rrggbb=LEVEL,... text"),
+    ({"greys": "0,64,64,191,255"}, ValueError, "option greys: '0,64,64,191,255' are not five rising values from 0 to 255"),
+    ({"dither_strength": 101}, ValueError, "option dither_strength: 101 is not from 0 to 100"),
+    ({"kind": "drawing"}, ValueError, "option kind: 'drawing' is none of art, auto, photo"),
+    ({"levels": "even"}, ValueError, "option levels: 'even' is none of auto, nearest, spread"),
+    ({"auto_level": 1}, TypeError, "option auto_level: 1 is not True or False"),
+    ({"brightness": -101}, ValueError, "option brightness: -101 is not from -100 to 100"),
+    ({"contrast": 100.5}, TypeError, "option contrast: 100.5 is not a whole number"),
+    ({"gamma": 0.2}, ValueError, "option gamma: 0.2 is not from 0.25 to 4.0"),
+    ({"gamma": "2"}, TypeError, "option gamma: '2' is not a number"),
+    ({"sharpen": 301}, ValueError, "option sharpen: 301 is not from 0 to 300"),
+    ({"invert": None}, TypeError, "option invert: None is not True or False"),
+    ({"tile": (0, 8)}, ValueError, "option tile: 0 is not from 1 to 65535"),
+    ({"tile": "8x"}, ValueError, "option tile: '8x' is no size WxH from 1x1 to 65535x65535"),
     ({"map": {"#12345": 1}}, ValueError, "option map: '#12345' is no colour #rrggbb"),
     ({"map": {"#ff0000": 1, 0xFF0000: 2}}, ValueError, "option map: 16711680 is given two levels"),
     ({"map": {(1, 2, 3): 5}}, ValueError, "option map: 5 is not from 0 to 4"),
@@ -84,6 +104,9 @@ REFUSED_OPTIONS = [
     ({"strict": "yes"}, TypeError, "option strict: 'yes' is not True or False"),
     ({"classic": True, "dither": "none"}, ValueError, "option classic: cannot be combined with dither"),
     ({"classic": True, "greys": (0, 1, 2, 3, 4)}, ValueError, "option classic: cannot be combined with greys"),
+    ({"classic": True, "gamma": 2}, ValueError, "option classic: cannot be combined with gamma"),
+    ({"classic": True, "tile": (4, 4)}, ValueError, "option classic: cannot be combined with tile"),
+    ({"classic": True, "kind": "art"}, ValueError, "option classic: cannot be combined with kind"),
 ]
 
 
@@ -112,7 +135,10 @@ def test_an_empty_picture_is_refused():
 
 
 def test_option_names_are_the_table():
-    assert qvk.option_names() == ["size", "fit", "rotate", "kernel", "background", "greys", "dither", "map", "strict", "classic"]
+    assert qvk.option_names() == [
+        "size", "fit", "rotate", "kernel", "background", "greys", "dither", "dither_strength", "kind", "levels",
+        "auto_level", "brightness", "contrast", "gamma", "sharpen", "invert", "tile", "map", "strict", "classic",
+    ]
 
 
 def test_version_is_the_projects(tmp_path, qvkprep):
@@ -263,3 +289,67 @@ def test_dev_zero_is_refused_at_once(qvkview, tmp_path):
     with pytest.raises(qvk.QvkError) as raised:
         qvk.open("/dev/zero")
     assert error == f"qvkview: /dev/zero: {raised.value}\n"
+
+
+# ---------------------------------------------------------------- picture files
+
+
+def _jpeg_photo():
+    """A photo larger than the screen, which the JPEG decoder scales down."""
+    return by_mode("RGB").resize((480, 680))
+
+
+PICTURE_FILES = {
+    "PNG with alpha": ("in.png", lambda path: by_mode("RGBA").save(path), {}),
+    "PNG 16-bit grey": ("in.png", lambda path: by_mode("I;16").save(path), {"dither": "ordered"}),
+    "JPEG, scaled in the decoder": ("in.jpg", lambda path: _jpeg_photo().save(path, quality=90), {"size": (50, 70)}),
+    "GIF palette": ("in.gif", lambda path: palette_sprite().save(path), {"kind": "art", "levels": "spread"}),
+    "BMP, classic": ("in.bmp", lambda path: path.write_bytes(bitmap(13, 9, 8)), {"classic": True}),
+    "BMP, tiles": ("in.bmp", lambda path: palette_sprite(32, 16).convert("RGB").save(path), {"tile": (8, 8)}),
+}
+
+
+@pytest.mark.parametrize("name, make, options", PICTURE_FILES.values(), ids=PICTURE_FILES.keys())
+def test_prepare_file_gives_qvkprep_bytes_from_a_name_or_bytes(tmp_path, qvkprep, name, make, options):
+    make(tmp_path / name)
+    report = qvkprep.run(name, "-o", "want.QVK", *qvkprep_args(options), cwd=tmp_path).stdout
+    want = sorted(tmp_path.glob("want*.QVK"))
+    from_name = qvk.prepare_file(tmp_path / name, **options)
+    from_bytes = qvk.prepare_file((tmp_path / name).read_bytes(), **options)
+    got = [frame.packed for frame in from_name.frames] or [from_name.packed]
+    assert got == [path.read_bytes() for path in want]
+    assert ([frame.packed for frame in from_bytes.frames] or [from_bytes.packed]) == got
+    width, height = from_name.input_size
+    assert report.startswith(f"{name}: {width} x {height} -> ")
+
+
+def test_print_map_is_qvkpreps_and_gives_the_same_levels(tmp_path, qvkprep):
+    palette_sprite().save(tmp_path / "in.png")
+    printed = qvkprep.run("in.png", "-q", "--print-map", "-o", "x.QVK", cwd=tmp_path).stdout
+    result = qvk.prepare_file(tmp_path / "in.png")
+    assert result.kind == "art" and printed == result.print_map + "\n"
+    assert result.print_map == ",".join(f"{colour}={level}" for colour, level in result.mapping)
+    assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map, strict=True).packed == result.packed
+
+
+REFUSED_FILES = {
+    "empty": b"",
+    "unknown format": b"GIF87?" + bytes(40),
+    "cut PNG": None,  # made below from a whole one
+}
+
+
+@pytest.mark.parametrize("kind", REFUSED_FILES.keys())
+def test_prepare_file_refuses_what_qvkprep_refuses_in_its_words(tmp_path, qvkprep, kind):
+    data = REFUSED_FILES[kind]
+    if data is None:
+        by_mode("RGB").save(tmp_path / "whole.png")
+        data = (tmp_path / "whole.png").read_bytes()[:300]
+    (tmp_path / "in.png").write_bytes(data)
+    error = qvkprep.run("in.png", "-o", "x.QVK", cwd=tmp_path, expect=1).stderr
+    for source in (tmp_path / "in.png", data):
+        with pytest.raises(qvk.QvkError) as raised:
+            qvk.prepare_file(source)
+        assert error == f"qvkprep: in.png: {raised.value}\n"
+    with pytest.raises(FileNotFoundError):
+        qvk.prepare_file(tmp_path / "none.png")

@@ -9,9 +9,9 @@ from PIL import Image
 
 import qvk
 from conftest import qvkprep_args
-from pictures import PALETTE_MAP, animation, by_mode, mapped_sprite
+from pictures import PALETTE_MAP, animation, by_mode, mapped_sprite, palette_sprite
 
-MODES = ["RGBA", "RGB", "RGB+trns", "P", "P+alphas", "L", "L+trns", "LA", "1", "I;16", "small"]
+MODES = ["RGBA", "RGB", "RGB+trns", "P", "P+alphas", "L", "L+trns", "LA", "1", "I;16", "small", "art"]
 
 OPTION_SETS = {
     "defaults": {},
@@ -22,6 +22,12 @@ OPTION_SETS = {
     "turned, no dither": {"rotate": 90, "dither": "none", "kernel": "linear"},
     "floyd-steinberg, half turn": {"rotate": 180, "dither": "floyd-steinberg", "background": 2},
     "classic": {"classic": True},
+    "art, levels nearest": {"kind": "art", "levels": "nearest"},
+    "photo, blue noise at half": {"kind": "photo", "dither": "blue-noise", "dither_strength": 50},
+    "levels spread, jarvis": {"levels": "spread", "dither": "jarvis", "size": (50, 33)},
+    "every tone control": {"auto_level": True, "brightness": 10, "contrast": -20, "gamma": 1.5, "sharpen": 120, "invert": True},
+    "stucki, sierra-lite": {"dither": "stucki", "kernel": "auto", "rotate": 270},
+    "sierra, words as qvkprep's": {"dither": "sierra", "size": "40x30", "greys": "0,50,100,150,255"},
 }
 
 
@@ -128,7 +134,7 @@ def test_save_all_takes_append_images_and_one_frame_keeps_the_name(tmp_path):
     frames = animation(2)
     frames[0].save(tmp_path / "two.QVK", save_all=True, append_images=frames[1:])
     assert sorted(path.name for path in tmp_path.iterdir()) == ["two-000.QVK", "two-001.QVK"]
-    assert (tmp_path / "two-001.QVK").read_bytes() == qvk.prepare(frames[1]).packed
+    assert (tmp_path / "two-001.QVK").read_bytes() == qvk.prepare_frames(frames).frames[1].packed
     frames[0].save(tmp_path / "one.QVK", save_all=True)
     assert (tmp_path / "one.QVK").read_bytes() == qvk.prepare(frames[0]).packed
 
@@ -145,3 +151,51 @@ def test_a_save_that_fails_leaves_no_file(tmp_path):
     with pytest.raises(TypeError, match="unknown option 'sise'"):
         by_mode("RGB").save(tmp_path / "y.QVK", sise=(10, 10))
     assert list(tmp_path.iterdir()) == []
+
+
+def _sheet(frames):
+    """The frames side by side, as one picture qvkprep --tile cuts again."""
+    sheet = Image.new("RGBA", (sum(frame.width for frame in frames), frames[0].height))
+    for index, frame in enumerate(frames):
+        sheet.paste(frame.convert("RGBA"), (index * frame.width, 0))
+    return sheet
+
+
+FRAME_CASES = {
+    "photo frames": (animation(3), {}),
+    "art frames, spread": ([palette_sprite(12, 10).convert("RGBA").rotate(90 * i) for i in range(3)], {"size": (24, 18)}),
+    "tone and strength": (animation(2), {"gamma": 0.5, "dither": "atkinson", "dither_strength": 70}),
+}
+
+
+@pytest.mark.parametrize("frames, options", FRAME_CASES.values(), ids=FRAME_CASES.keys())
+def test_frames_and_tiles_give_qvkprep_tiles_of_one_decision(tmp_path, qvkprep, frames, options):
+    width, height = frames[0].size
+    sheet = _sheet(frames)
+    sheet.save(tmp_path / "sheet.png")
+    report = qvkprep.run("sheet.png", "-o", "want.QVK", "-o", "want.QVR", "--print-map", "--tile", f"{width}x{height}",
+                         *qvkprep_args(options), cwd=tmp_path).stdout
+    want = [(tmp_path / f"want-{index:03d}.QVK").read_bytes() for index in range(len(frames))]
+    want_band = [(tmp_path / f"want-{index:03d}.QVR").read_bytes() for index in range(len(frames))]
+
+    frames[0].save(tmp_path / "anim.QVK", save_all=True, append_images=frames[1:], **options)
+    sheet.save(tmp_path / "tiles.QVR", tile=(width, height), **options)
+    assert [(tmp_path / f"anim-{index:03d}.QVK").read_bytes() for index in range(len(frames))] == want
+    assert [(tmp_path / f"tiles-{index:03d}.QVR").read_bytes() for index in range(len(frames))] == want_band
+    assert not (tmp_path / "anim.QVK").exists() and not (tmp_path / "tiles.QVR").exists()
+
+    result = qvk.prepare(sheet, tile=(width, height), **options)
+    assert [frame.packed for frame in result.frames] == want
+    assert result.frames[0] is result and result.packed == want[0]
+    assert {(frame.kind, frame.dither, frame.print_map) for frame in result.frames} == {(result.kind, result.dither, result.print_map)}
+    assert f", {result.kind}, {result.dither}," in report
+    assert report.endswith(result.print_map + "\n")
+    assert [frame.packed for frame in qvk.prepare_frames(frames, **options).frames] == want
+
+
+def test_a_sheet_without_a_whole_tile_is_refused(tmp_path, qvkprep):
+    by_mode("small").save(tmp_path / "in.png")
+    error = qvkprep.run("in.png", "--tile", "11x2", cwd=tmp_path, expect=1).stderr
+    with pytest.raises(qvk.QvkError) as raised:
+        qvk.prepare(by_mode("small"), tile=(11, 2))
+    assert error == f"qvkprep: in.png: {raised.value}\n"

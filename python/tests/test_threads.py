@@ -5,6 +5,8 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+import pytest
+
 import qvk
 from pictures import rgba_scene
 
@@ -20,16 +22,34 @@ def test_a_thread_pool_gives_the_bytes_of_one_thread():
     assert len(set(alone)) == len(alone)
 
 
-def test_python_runs_while_a_conversion_does():
+def test_a_thread_pool_over_files_gives_the_bytes_of_one_thread(tmp_path):
+    paths = []
+    for index in range(16):
+        paths.append(tmp_path / f"{index}.png")
+        rgba_scene(30 + index * 3, 20 + index * 2).save(paths[-1])
+    alone = [qvk.prepare_file(path).packed for path in paths]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        assert list(pool.map(lambda path: qvk.prepare_file(path).packed, paths)) == alone
+
+
+@pytest.mark.parametrize("source", ["pixels", "file name", "file bytes"])
+def test_python_runs_while_a_conversion_does(tmp_path, source):
     # A picture whose conversion takes a while: a large one, shrunk.
     picture = rgba_scene().resize((1200, 720))
     rgba = picture.tobytes()
+    picture.save(tmp_path / "big.png")
+    data = (tmp_path / "big.png").read_bytes()
     converting = threading.Event()
     done = threading.Event()
 
     def convert():
         converting.set()
-        qvk._qvk.prepare(picture.width, picture.height, rgba, {"size": (100, 100)})
+        if source == "pixels":
+            qvk._qvk.prepare(picture.width, picture.height, rgba, {"size": (100, 100)})
+        elif source == "file name":
+            qvk.prepare_file(tmp_path / "big.png", size=(100, 100))
+        else:
+            qvk.prepare_file(data, size=(100, 100))
         done.set()
 
     # Each turn of the loop sleeps, so takes the lock anew: with the lock
