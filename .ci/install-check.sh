@@ -60,6 +60,14 @@ for program in "${programs[@]}"; do
   lint_page "$tmp/$program.1"
 done
 
+echo "== shell completions: ${programs[*]}"
+for program in "${programs[@]}"; do
+  for file in "share/bash-completion/completions/$program" "share/zsh/site-functions/_$program" \
+    "share/fish/vendor_completions.d/$program.fish"; do
+    [[ -f $prefix/$file ]] || fail "$file not installed"
+  done
+done
+
 echo "== --version of every program but qvkconv, whose command line has no options"
 for program in "${programs[@]:1}"; do
   out=$("$prefix/bin/$program" --version) || fail "$program --version ended with exit code $?"
@@ -149,6 +157,9 @@ for package in qvkconv libqvk-dev; do
       for program in "${programs[@]}"; do
         contains "$contents" "bin/$program"
         contains "$contents" "share/man/man1/$program.1.gz"
+        contains "$contents" "share/bash-completion/completions/$program"
+        contains "$contents" "share/zsh/vendor-completions/_$program"
+        contains "$contents" "share/fish/vendor_completions.d/$program.fish"
       done
       depends=$(field "$package" Depends)
       # The image libraries' runtime packages, as dpkg-shlibdeps reads them off the programs.

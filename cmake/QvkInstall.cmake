@@ -41,7 +41,20 @@ foreach(program IN ITEMS qvkview qvkprep)
     list(APPEND qvk_programs ${program})
   endif()
 endforeach()
+# The shells' completions, where bash-completion, zsh and fish look: zsh's
+# vendor folder under /usr, its site folder under any other prefix.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(qvk_zsh_completions ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+else()
+  set(qvk_zsh_completions ${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions)
+endif()
 foreach(program IN LISTS qvk_programs)
+  set(completions ${PROJECT_SOURCE_DIR}/tools/completions)
+  install(FILES ${completions}/${program}.bash DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          RENAME ${program} COMPONENT qvkconv)
+  install(FILES ${completions}/_${program} DESTINATION ${qvk_zsh_completions} COMPONENT qvkconv)
+  install(FILES ${completions}/${program}.fish DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d
+          COMPONENT qvkconv)
   set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${program}.1 ${page} @ONLY)
   qvk_gzipped(${page} installed_page)

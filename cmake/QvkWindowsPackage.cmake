@@ -21,6 +21,14 @@ else()
 endif()
 
 find_program(QVK_GROFF groff)
+# The html device is in Debian's package groff; groff-base has the program alone.
+if(QVK_GROFF)
+  execute_process(COMMAND ${QVK_GROFF} -man -Thtml INPUT_FILE /dev/null
+                  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE qvk_groff_html_failed)
+  if(qvk_groff_html_failed)
+    set(QVK_GROFF "")
+  endif()
+endif()
 if(QVK_GROFF)
   set(qvk_manuals_html)
   foreach(program IN LISTS qvk_windows_programs)
@@ -41,7 +49,7 @@ if(QVK_GROFF)
   add_custom_target(qvkconv_manual_html ALL DEPENDS ${qvk_manuals_html})
   install(FILES ${qvk_manuals_html} DESTINATION .)
 else()
-  message(WARNING "groff not found, so the Windows package has no manual (on Debian: apt-get install groff)")
+  message(WARNING "groff with its html device not found, so the Windows package has no manual (on Debian: apt-get install groff)")
 endif()
 
 set(CPACK_GENERATOR ZIP)

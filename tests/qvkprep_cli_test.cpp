@@ -28,7 +28,7 @@ using qvk::test::RunResult;
 using qvk::test::TempDir;
 using qvk::test::write_file;
 
-const std::string usage_hint = "Try 'qvkprep --help' for more information.\n";
+const std::string usage_hint = "Try 'qvkprep --help'.\n";
 
 RunResult prep(const std::vector<std::string>& args, const TempDir& dir) { return run_program(QVKPREP_PATH, args, dir.path()); }
 

@@ -304,9 +304,10 @@ TEST(QvkView, InvalidFilesGetTheirMessageAndWriteNothing)
         TempDir dir;
         write_file(dir / "BAD.QVK", c.file);
         write_file(dir / "kept.png", text_bytes("old"));
+        write_file(dir / "kept.QVR", text_bytes("old"));
         const std::vector<std::vector<std::string>> commands = {
             {"BAD.QVK"}, {"BAD.QVK", "new.png"}, {"BAD.QVK", "kept.png", "--scale", "2"},
-            {"--unpack", "BAD.QVK", "NEW.QVR"}, {"--unpack", "BAD.QVK", "kept.png"}};
+            {"--unpack", "BAD.QVK", "NEW.QVR"}, {"--unpack", "BAD.QVK", "kept.QVR"}};
         for (const auto& args : commands) {
             SCOPED_TRACE(testing::PrintToString(args));
             const auto r = run_program(QVKVIEW_PATH, args, dir.path());
@@ -321,6 +322,7 @@ TEST(QvkView, InvalidFilesGetTheirMessageAndWriteNothing)
         EXPECT_FALSE(std::filesystem::exists(dir / "new.png"));
         EXPECT_FALSE(std::filesystem::exists(dir / "NEW.QVR"));
         EXPECT_EQ(read_file(dir / "kept.png"), text_bytes("old"));
+        EXPECT_EQ(read_file(dir / "kept.QVR"), text_bytes("old"));
     }
 }
 
@@ -369,6 +371,10 @@ TEST(QvkView, FilesThatCannotBeOpenedReadOrWritten)
     TempDir dir;
     make_fixture(dir);
     std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / "folder.png");
+    // Inputs named as outputs are, for the same-file refusal.
+    std::filesystem::copy_file(dir / "PIC.QVR", dir / "IN.png");
+    std::filesystem::copy_file(dir / "PIC.QVK", dir / "IN.QVR");
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -377,10 +383,10 @@ TEST(QvkView, FilesThatCannotBeOpenedReadOrWritten)
         {{"NONE.QVK"}, "qvkview: NONE.QVK: cannot open (No such file or directory)\n"},
         {{"folder"}, "qvkview: folder: cannot read (Is a directory)\n"},
         {{"PIC.QVK", "no/out.png"}, "qvkview: no/out.png: cannot create (No such file or directory)\n"},
-        {{"PIC.QVK", "folder"}, "qvkview: folder: cannot create (Is a directory)\n"},
+        {{"PIC.QVK", "folder.png"}, "qvkview: folder.png: cannot create (Is a directory)\n"},
         {{"--unpack", "PIC.QVK", "no/OUT.QVR"}, "qvkview: no/OUT.QVR: cannot create (No such file or directory)\n"},
-        {{"PIC.QVK", "./PIC.QVK"}, "qvkview: ./PIC.QVK: is the input file; give another name\n"},
-        {{"--unpack", "PIC.QVK", "PIC.QVK"}, "qvkview: PIC.QVK: is the input file; give another name\n"},
+        {{"IN.png", "./IN.png"}, "qvkview: ./IN.png: is the input file; give another name\n"},
+        {{"--unpack", "IN.QVR", "IN.QVR"}, "qvkview: IN.QVR: is the input file; give another name\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -399,7 +405,7 @@ TEST(QvkView, CommandLine)
     make_fixture(dir);
     const auto help = run_program(QVKVIEW_PATH, {"--help"}, dir.path());
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: qvkview FILE [OUT.png [--scale N]]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: qvkview [OPTIONS] FILE [OUT]\n")) << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(run_program(QVKVIEW_PATH, {"PIC.QVK", "-h"}, dir.path()).out, help.out);
 
@@ -447,7 +453,7 @@ TEST(QvkView, CommandLine)
         r = run_program(QVKVIEW_PATH, c.args, dir.path());
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "qvkview: " + c.reason + "\n" + help.out);
+        EXPECT_EQ(r.err, "qvkview: " + c.reason + "\nTry 'qvkview --help'.\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));

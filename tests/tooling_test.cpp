@@ -143,10 +143,10 @@ TEST(ToolOutputs, OnePolicyForQvkprepAndQvkview)
         }
     }
 
-    // A device is refused too.
+    // A device is refused too (by qvkview already as no name of a preview).
     RunResult r = run_program(QVKVIEW_PATH, {"PIC.QVK", "/dev/null"}, dir.path());
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err, "qvkview: /dev/null: is a device, not a regular file\n");
+    EXPECT_EQ(r.err, "qvkview: '/dev/null' is no name for a preview (.png) or a bitmap (.bmp)\nTry 'qvkview --help'.\n");
     r = run_program(QVKPREP_PATH, {"-q", "--depfile", "/dev/null", "PIC.BMP", "-o", "OUT.QVK"}, dir.path());
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "qvkprep: /dev/null: is a device, not a regular file\n");

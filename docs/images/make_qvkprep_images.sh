@@ -75,3 +75,6 @@ convert sprite.png -filter point -resize 800% -strip "$images/sprite-source.png"
 "$qvkprep" sprite.png -o "$images/sprite-preview.png" --scale 8
 convert scene.png -filter point -resize 200% -strip "$images/scene-source.png"
 "$qvkprep" scene.png -o "$images/scene-preview.png" --scale 2
+
+# The same pictures are the bundled examples that the docs' commands run on.
+cp photo.jpg sprite.png scene.png "$root/examples/"

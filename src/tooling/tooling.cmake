@@ -22,6 +22,7 @@ if(NOT EMSCRIPTEN)
     endif()
     add_library(qvk_tooling STATIC
       ${qvk_files_source}
+      ${CMAKE_CURRENT_LIST_DIR}/console.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
     target_link_libraries(qvk_tooling PUBLIC qvk_option_words PNG::PNG)

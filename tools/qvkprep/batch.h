@@ -17,6 +17,8 @@ struct Outcome {
     ExitCode exit_code = ExitCode::converted;
     std::string report;  // the report line, without its newline; empty for a failure
     std::string errors;  // whole lines for standard error
+    std::string notes;   // whole lines for standard error unless -q: outputs kept by -n
+    std::string details; // whole lines for -v: the files written
     std::string map;     // --print-map: the --map string, without its newline
 };
 

@@ -4,9 +4,12 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <utility>
 
+#include "console.h"
 #include "option_words.h"
 
 namespace qvkprep {
@@ -58,9 +61,100 @@ const char* const footer =
     "Outputs: without -o, NAME.QVK beside each input (the last extension replaced);\n"
     "with -d DIR, DIR/NAME.EXT for each --format. The kind of an -o file is its\n"
     "extension, in any case: .QVK packed image, .QVR band image, .BMP 4-bit bitmap\n"
-    "(qvkconv gives the same .QVK), .h C header, .png preview.\n"
+    "(qvkconv gives the same .QVK), .h C header, .png preview. INPUT \"-\" is\n"
+    "standard input (with -o); -o - writes the packed image to standard output.\n"
     "Exit status: 0 all converted, 1 some input invalid or undecodable, 2 usage or\n"
     "I/O error.";
+
+// The help shows each option with its value's name alone: none of the
+// parser's own notes (its checks, what an option needs or excludes).
+void plain_option_texts(CLI::App& app)
+{
+    for (CLI::Option* option : app.get_options()) {
+        if (option->get_positional() || !option->get_option_text().empty()) continue;
+        std::string name = option->get_type_size() == 0 ? std::string() : option->get_type_name();
+        name = name.substr(0, name.find(':'));
+        // A flag's text must not be empty, or the parser writes its own.
+        option->option_text(name.empty() ? " " : name);
+    }
+}
+
+constexpr std::size_t help_width = 80;         // a terminal's columns
+constexpr std::size_t help_name_column = 30;   // where the descriptions begin
+
+// Words of text in lines of at most width characters, joined by newlines
+// (the formatter indents what follows a newline to the description column).
+std::string wrapped(const std::string& text, std::size_t width)
+{
+    std::string lines, line;
+    for (const std::string_view word : split(text, ' ')) {
+        for (const std::string_view piece : split(word, '\n')) {
+            if (piece.empty()) continue;
+            if (!line.empty() && line.size() + 1 + piece.size() > width) {
+                lines += line + "\n";
+                line.clear();
+            }
+            if (!line.empty()) line += ' ';
+            line.append(piece);
+        }
+    }
+    return lines + line;
+}
+
+// Groups one blank line apart, the inputs in the usage line alone, the
+// descriptions wrapped to the terminal's width.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_desc(const CLI::Option* option) const override
+    {
+        return wrapped(option->get_description(), help_width - help_name_column);
+    }
+    std::string make_usage(const CLI::App* app, std::string name) const override
+    {
+        return CLI::Formatter::make_usage(app, std::move(name)) + "\n";
+    }
+    std::string make_positionals(const CLI::App*) const override { return {}; }
+    std::string make_description(const CLI::App* app) const override { return CLI::Formatter::make_description(app) + "\n"; }
+    std::string make_group(std::string group, bool positional, std::vector<const CLI::Option*> options) const override
+    {
+        std::string text = CLI::Formatter::make_group(std::move(group), positional, std::move(options));
+        if (text.starts_with("\n")) text.erase(0, 1);
+        return text;
+    }
+};
+
+// The help's groups, by the options' long names.
+const std::map<std::string, std::string, std::less<>> group_of = {
+    {"size", "Size and fit"}, {"fit", "Size and fit"}, {"rotate", "Size and fit"}, {"kernel", "Size and fit"},
+    {"background", "Size and fit"}, {"tile", "Size and fit"},
+    {"kind", "Levels"}, {"levels", "Levels"}, {"greys", "Levels"}, {"dither", "Levels"}, {"dither-strength", "Levels"},
+    {"map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
+    {"contrast", "Levels"}, {"gamma", "Levels"}, {"sharpen", "Levels"}, {"invert", "Levels"},
+    {"output", "Outputs"}, {"scale", "Outputs"}, {"directory", "Outputs"}, {"format", "Outputs"}, {"depfile", "Outputs"},
+    {"no-clobber", "Outputs"}, {"check", "Outputs"}, {"print-map", "Outputs"},
+    {"jobs", "Console and run"}, {"quiet", "Console and run"}, {"verbose", "Console and run"},
+    {"help", "Console and run"}, {"version", "Console and run"},
+};
+
+void group_options(CLI::App& app)
+{
+    for (CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            if (const auto group = group_of.find(name); group != group_of.end()) option->group(group->second);
+        }
+    }
+}
+
+// Every option's names, as a mistyped one is compared with them.
+std::vector<std::string> option_names(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -73,9 +167,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
 
     CLI::App app(description, std::string(program_name));
     app.footer(footer);
-    app.set_version_flag("--version", std::string(program_name) + " " + QVKPREP_VERSION);
-    app.get_formatter()->column_width(28);
-
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(help_name_column);
+    app.allow_extras();  // an unknown option is answered below, with the nearest known one
     app.add_option("INPUT", settings.inputs, "Pictures to convert")->required();
 
     auto* size = app.add_option("--size", texts.size, "Target size, up to 100x160 (default: the picture's, shrunk to fit the screen)")
@@ -150,7 +244,8 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* out = app.add_option("-o,--output", settings.plan.explicit_outputs, "Write FILE; its extension picks the kind (repeatable)")
                     ->type_name("FILE")
                     ->allow_extra_args(false)
-                    ->check(checked([](const std::string& t) { return kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""));
+                    ->check(checked([](const std::string& t) { return t == tooling::standard_stream || kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""))
+                    ->option_text("FILE");
     app.add_option("--scale", settings.scale, "Enlarge the .png preview N times, 1 to 16 (default 1)")
         ->type_name("N")
         ->check(CLI::Range(min_scale, max_scale));
@@ -167,17 +262,36 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
             ""))
         ->excludes(out);
     dir->excludes(out);
+    app.add_option("--depfile", texts.depfile, "Write a Make rule from the outputs to the inputs into FILE")
+        ->type_name("FILE");
+    app.add_flag("-n,--no-clobber", settings.no_clobber, "Keep every output that exists already as it is");
+    app.add_flag("--check", settings.check, "Convert, and write nothing");
     app.add_option("-j,--jobs", settings.jobs, "Convert N inputs at a time (default: the number of cores)")
         ->type_name("N")
         ->check(CLI::Range(1, max_jobs));
-    app.add_flag("-q,--quiet", settings.quiet, "Print no report lines");
-    app.add_flag("--check", settings.check, "Convert, and write nothing");
-    app.add_option("--depfile", texts.depfile, "Write a Make rule from the outputs to the inputs into FILE")->type_name("FILE");
+    app.add_flag("-q,--quiet", settings.quiet, "Print nothing but errors (no report lines, no progress bar)");
+    app.add_flag("-v,--verbose", settings.verbose, "Also name every file written");
+    app.set_help_flag("-h,--help", "Print this help");
+    app.set_version_flag("--version", std::string(program_name) + " " + QVKPREP_VERSION, "Print the version");
+    plain_option_texts(app);
+    group_options(app);
 
     try {
         app.parse(argc, argv);
+        for (const std::string& extra : app.remaining()) {
+            if (extra.starts_with("-")) throw CLI::ExtrasError(tooling::unknown_option(extra, option_names(app)), CLI::ExitCodes::ExtrasError);
+        }
         if (!settings.plan.explicit_outputs.empty() && settings.inputs.size() > 1) {
             throw CLI::ValidationError("-o", "names the files of one input; give -d DIR for several");
+        }
+        const auto standard = [](const std::vector<std::string>& names) {
+            return std::count(names.begin(), names.end(), std::string(tooling::standard_stream));
+        };
+        if (standard(settings.plan.explicit_outputs) > 1) {
+            throw CLI::ValidationError("-o", "- names standard output once");
+        }
+        if (standard(settings.inputs) > 0 && settings.plan.explicit_outputs.empty() && !settings.check) {
+            throw CLI::ValidationError("-", "standard input needs -o FILE to name its outputs");
         }
     } catch (const CLI::CallForHelp&) {
         parsed.out_text = app.help();
@@ -187,7 +301,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         return parsed;
     } catch (const CLI::ParseError& error) {
         parsed.exit_code = ExitCode::failed;
-        parsed.err_text = std::string(program_name) + ": " + error.what() + "\nTry 'qvkprep --help' for more information.\n";
+        parsed.err_text = tooling::usage_error(program_name, error.what());
         return parsed;
     }
 

@@ -18,12 +18,14 @@ constexpr int max_scale = 16;   // a 100 x 160 preview becomes 1600 x 2560 at mo
 constexpr int max_jobs = 1024;  // far above any machine's cores, well below a thread limit
 
 struct Settings {
-    std::vector<std::string> inputs;
+    std::vector<std::string> inputs;  // "-": standard input
     OutputPlan plan;
     qvk::prep::Options pipeline;
     int scale = min_scale;  // of the .png preview
     int jobs = 1;
-    bool quiet = false;
+    bool quiet = false;       // -q: nothing but errors
+    bool verbose = false;     // -v: also every file written
+    bool no_clobber = false;  // -n: existing outputs are kept
     bool check = false;  // convert, write nothing
     bool print_map = false;
     TileSize tile;  // --tile: the picture cut into frames

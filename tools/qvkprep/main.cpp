@@ -14,6 +14,7 @@
 
 #include "batch.h"
 #include "command_line.h"
+#include "console.h"
 #include "depfile.h"
 #include "exit_code.h"
 #include "files.h"
@@ -115,15 +116,24 @@ ExitCode run(const Settings& settings)
         if (const auto identity = tooling::identity_of(input)) inputs.push_back(*identity);
     }
 
-    ProgressBar progress(stderr, jobs.size(), jobs.size() > 1 && ::isatty(STDERR_FILENO) == 1);
+    // The report never goes into a stream that holds an output.
+    const bool output_to_standard_output =
+        std::find(settings.plan.explicit_outputs.begin(), settings.plan.explicit_outputs.end(),
+                  std::string(tooling::standard_stream)) != settings.plan.explicit_outputs.end();
+    std::FILE* const console = output_to_standard_output ? stderr : stdout;
+    ProgressBar progress(stderr, jobs.size(), !settings.quiet && jobs.size() > 1 && ::isatty(STDERR_FILENO) == 1);
     ExitCode exit_code = ExitCode::converted;
     run_batch(
         jobs.size(), settings.jobs, [&](std::size_t i) { return run_input_job(jobs[i], settings, inputs); },
         [&](std::size_t i, Outcome& outcome) {
             progress.clear();
             std::fputs(outcome.errors.c_str(), stderr);
-            if (!settings.quiet && !outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
-            if (settings.print_map && !outcome.report.empty()) std::printf("%s\n", outcome.map.c_str());
+            if (!settings.quiet) {
+                std::fputs(outcome.notes.c_str(), stderr);
+                if (!outcome.report.empty()) std::fprintf(console, "%s\n", outcome.report.c_str());
+                if (settings.verbose) std::fputs(outcome.details.c_str(), console);
+            }
+            if (settings.print_map && !outcome.report.empty()) std::fprintf(console, "%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
             progress.show(i + 1);
         });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include "console.h"
 #include "option_words.h"
 
 #include <algorithm>
@@ -11,35 +12,47 @@
 namespace qvkview {
 
 const char usage_text[] =
-    "Usage: qvkview FILE [OUT.png [--scale N]]\n"
-    "       qvkview FILE OUT.png [--greys G0,G1,G2,G3,G4]\n"
-    "       qvkview FILE OUT.bmp\n"
-    "       qvkview --unpack FILE OUT\n"
-    "Checks a packed image (.QVK) or a band image (.QVR) and prints one summary line.\n"
-    "  OUT.png      also write a preview: an 8-bit grey PNG of the five grey levels\n"
-    "  --scale N    enlarge the preview N times, 1 to 16 (default 1)\n"
-    "  --greys G0,G1,G2,G3,G4\n"
-    "               the preview's five shades, darkest first, rising, 0 to 255\n"
-    "               (default 0,64,128,191,255)\n"
-    "  OUT.bmp      also write a 4-bit bitmap of the picture (any case of .bmp),\n"
-    "               which qvkconv converts back into the same packed image\n"
-    "  --unpack     write the band image that the packed image FILE holds into OUT\n"
-    "  -h, --help   print this help\n"
-    "  --version    print the version\n"
+    "Usage: qvkview [OPTIONS] FILE [OUT]\n"
+    "       qvkview --unpack [OPTIONS] FILE OUT\n"
+    "Checks a packed image (.QVK) or a band image (.QVR) and prints one summary line;\n"
+    "with OUT, also writes what OUT's extension names. FILE or OUT \"-\": standard\n"
+    "input or output (OUT \"-\" is a PNG preview, with --unpack the band image).\n"
+    "\n"
+    "Outputs:\n"
+    "  OUT.png                 a preview: an 8-bit grey PNG of the five grey levels\n"
+    "  OUT.bmp                 a 4-bit bitmap that qvkconv turns back into FILE\n"
+    "  --unpack FILE OUT.QVR   the band image that the packed image FILE holds\n"
+    "\n"
+    "Preview:\n"
+    "  --scale N               enlarge the preview N times, 1 to 16 (default 1)\n"
+    "  --greys G0,G1,G2,G3,G4  the preview's five shades, darkest first, rising,\n"
+    "                          0 to 255 (default 0,64,128,191,255)\n"
+    "\n"
+    "Console and files:\n"
+    "  -n, --no-clobber        keep an existing OUT as it is\n"
+    "  -q, --quiet             print nothing but errors\n"
+    "  -v, --verbose           also say what was written\n"
+    "  -h, --help              print this help\n"
+    "      --version           print the version\n"
+    "\n"
     "A file that begins with \"QVK\" is a packed image, any other a band image.\n"
-    "Exit code: 0 success, 1 invalid file content, 2 a file cannot be opened, read\n"
-    "or written, or a wrong command line. Nothing is written for an invalid file.\n";
+    "Exit status: 0 success, 1 invalid file content, 2 a file cannot be opened,\n"
+    "read or written, or a wrong command line. Nothing is written for an invalid file.\n";
 
 namespace {
 
-// OUT.bmp, in any case, asks for a bitmap; every other name for a PNG.
-bool names_bitmap(std::string_view name)
+// Whether name ends in extension, in any case.
+bool has_extension(std::string_view name, std::string_view extension)
 {
-    constexpr std::string_view bitmap_extension = ".bmp";
-    return name.size() >= bitmap_extension.size() &&
-           std::equal(bitmap_extension.begin(), bitmap_extension.end(), name.end() - bitmap_extension.size(),
+    return name.size() >= extension.size() &&
+           std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
                       [](char e, char c) { return e == std::tolower(static_cast<unsigned char>(c)); });
 }
+
+bool is_standard_stream(std::string_view name) { return name == tooling::standard_stream; }
+
+const std::vector<std::string> option_names = {"--unpack", "--scale", "--greys", "--no-clobber", "--quiet",
+                                               "--verbose", "--help", "--version"};
 
 }  // namespace
 
@@ -66,6 +79,12 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
             return command;
         } else if (arg == "--unpack") {
             unpack = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            command.verbosity = Verbosity::quiet;
+        } else if (arg == "-v" || arg == "--verbose") {
+            command.verbosity = Verbosity::verbose;
+        } else if (arg == "-n" || arg == "--no-clobber") {
+            command.no_clobber = true;
         } else if (arg == "--scale" || arg.starts_with("--scale=")) {
             std::string_view value;
             if (arg != "--scale") {
@@ -95,7 +114,7 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
             command.greys = *greys;
             greys_given = true;
         } else {
-            return tooling::Failure{"unknown option '" + std::string(arg) + "'"};
+            return tooling::Failure{tooling::unknown_option(arg, option_names)};
         }
     }
 
@@ -113,11 +132,14 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
         if (scale_given || greys_given) {
             return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack"};
         }
+        if (!is_standard_stream(names[1]) && !has_extension(names[1], ".qvr")) {
+            return tooling::Failure{"'" + names[1] + "' is no name for a band image (.QVR)"};
+        }
         command.action = Action::unpack;
         command.out = names[1];
         return command;
     }
-    if (names.size() == 2 && names_bitmap(names[1])) {
+    if (names.size() == 2 && has_extension(names[1], ".bmp")) {
         if (scale_given || greys_given) {
             return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap"};
         }
@@ -126,6 +148,9 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
         return command;
     }
     if (names.size() == 2) {
+        if (!is_standard_stream(names[1]) && !has_extension(names[1], ".png")) {
+            return tooling::Failure{"'" + names[1] + "' is no name for a preview (.png) or a bitmap (.bmp)"};
+        }
         command.action = Action::preview;
         command.out = names[1];
         return command;

@@ -21,12 +21,21 @@ enum class Action {
     unpack,   // --unpack FILE OUT: the summary line and the band image
 };
 
+// How much qvkview prints besides its errors.
+enum class Verbosity {
+    quiet,    // -q: errors only
+    normal,   // the summary line
+    verbose,  // -v: also what was written
+};
+
 struct CommandLine {
     Action action = Action::check;
-    std::string file;
-    std::string out;
+    std::string file;  // "-": standard input
+    std::string out;   // "-": standard output
     int scale = min_scale;
     qvk::prep::Greys greys = qvk::prep::default_greys;  // of the preview
+    Verbosity verbosity = Verbosity::normal;
+    bool no_clobber = false;  // -n: an existing OUT is kept
 };
 
 // Parses argv[1..]; a wrong command line gives a reason for the user.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console.h"
 #include "editable_bitmap.h"
 #include "exit_code.h"
 #include "files.h"
@@ -39,14 +40,28 @@ ExitCode fail(const std::string& name, const std::string& reason, ExitCode exit_
     return exit_code;
 }
 
+// What -v says was written.
+std::string what_is_written(const CommandLine& command, const qvk::GreyPicture& picture)
+{
+    switch (command.action) {
+    case Action::preview:
+        return "a grey PNG of " + std::to_string(picture.width * command.scale) + " x " +
+               std::to_string(picture.height * command.scale) + " pixels";
+    case Action::bitmap: return "a 4-bit bitmap of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
+    case Action::unpack: return "the band image";
+    default: return {};
+    }
+}
+
 ExitCode run(const CommandLine& command)
 {
-    tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(command.file, max_packed_file_size);
+    tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(command.file, max_packed_file_size);
     if (!read) return fail(command.file, read.message(), ExitCode::file_error);
     const std::vector<std::uint8_t>& file = *read;
     // A preview written over its own source would destroy the only copy.
     std::error_code ec;
-    if (command.action != Action::check &&
+    const bool to_standard_output = command.out == tooling::standard_stream;
+    if (command.action != Action::check && command.file != tooling::standard_stream && !to_standard_output &&
         std::filesystem::equivalent(tooling::utf8_path(command.file), tooling::utf8_path(command.out), ec)) {
         return fail(command.out, "is the input file; give another name", ExitCode::file_error);
     }
@@ -103,15 +118,27 @@ ExitCode run(const CommandLine& command)
     } else if (command.action == Action::unpack) {
         output = band_image;
     }
+    // The console text never goes into a stream that holds the output.
+    std::FILE* const console = to_standard_output ? stderr : stdout;
+    const bool quiet = command.verbosity == Verbosity::quiet;
+    std::string detail;
     if (command.action != Action::check) {
-        if (const tooling::Result<> written = tooling::write_file_atomically(command.out, output); !written) {
-            return fail(command.out, written.message(), ExitCode::file_error);
+        if (command.no_clobber && !to_standard_output && tooling::exists_already(command.out)) {
+            if (!quiet) std::fprintf(stderr, "qvkview: %s: exists; kept as it is (--no-clobber)\n", command.out.c_str());
+        } else {
+            const tooling::Result<> written = to_standard_output ? tooling::write_standard_output(output)
+                                                                 : tooling::write_file_atomically(command.out, output);
+            if (!written) return fail(to_standard_output ? "-" : command.out, written.message(), ExitCode::file_error);
+            detail = "wrote " + (to_standard_output ? std::string("standard output") : command.out) + ": " +
+                     what_is_written(command, picture) + ", " + std::to_string(output.size()) + " bytes";
         }
     }
 
+    if (quiet) return ExitCode::success;
     const std::string line = packed ? packed_image_summary(command.file, picture, band_image.size(), file.size())
                                     : band_image_summary(command.file, picture);
-    std::printf("%s\n", line.c_str());
+    std::fprintf(console, "%s\n", line.c_str());
+    if (command.verbosity == Verbosity::verbose && !detail.empty()) std::fprintf(console, "%s\n", detail.c_str());
     return ExitCode::success;
 }
 
@@ -134,7 +161,7 @@ int main(int argc, char** argv)
     tooling::remove_temporaries_on_signals();
     const tooling::Result<CommandLine> parsed = parse_command_line(argc, argv);
     if (!parsed) {
-        std::fprintf(stderr, "qvkview: %s\n%s", parsed.message().c_str(), usage_text);
+        std::fputs(tooling::usage_error("qvkview", parsed.message()).c_str(), stderr);
         return static_cast<int>(ExitCode::file_error);
     }
     const CommandLine& command = *parsed;

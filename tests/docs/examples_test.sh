@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Every command that README.md, docs/*.md and the manual pages' EXAMPLES
+# show, run as a reader runs it: page by page, in order, in a temporary
+# folder that holds the bundled pictures (examples/, and photo.jpg,
+# scene.png, sprite.png, dusk.jpg (the photo again), PIC.BMP and art/ beside it), and
+# build/ with the programs, which are also on the PATH; libqvk is installed
+# into a prefix that pkg-config and CMake find. and build/ with the programs, which
+# are also on the PATH. How a page marks its commands:
+#
+#   Markdown: a fenced block ```sh holds commands, one a line (a trailing
+#   backslash continues it; # begins a comment); a ```console block holds
+#   "$ command" lines, each followed by the output it must print exactly
+#   (standard output and error together). Other fenced blocks are not
+#   commands. A line <!-- example: MODE --> just before a fence sets how the
+#   block runs:
+#     fails    each command must end with a non-zero exit code
+#     ci       a command that builds, installs or checks the project itself:
+#              it must occur, as written, in .ci/run or a .ci/*.sh script,
+#              which CI runs (or be bash .ci/run, CI itself)
+#     serves   a server: still running after two seconds
+#   Manual pages: in EXAMPLES, every .B line is a command (a trailing
+#   backslash continues it, roff escapes undone); a line
+#   .\" example: MODE sets how the next command runs.
+#
+# Usage: examples_test.sh SOURCE-DIR BUILD-DIR
+set -uo pipefail
+source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Pages whose commands their own tests run (the firmware decoder's and the
+# Python package's).
+own_tests=(docs/firmware.md docs/python.md)
+
+failures=0
+count=0
+
+prefix=$tmp/prefix
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install $build_dir"; exit 1; }
+pc=$(find "$prefix" -name qvk.pc -print -quit)
+export PKG_CONFIG_PATH=${pc%/*} CMAKE_PREFIX_PATH=$prefix
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# A folder as the reader has it after the quick start, a new one for each page.
+fresh() {
+  work=$page_folder
+  mkdir -p "$work/build/tools/qvkview" "$work/home" "$work/art"
+  cp -r "$source_dir/examples" "$work/examples"
+  cp "$source_dir/examples/photo.jpg" "$source_dir/examples/sprite.png" "$source_dir/examples/scene.png" "$work/"
+  cp "$source_dir/examples/HILLS.BMP" "$work/PIC.BMP"
+  cp "$source_dir/examples/sprite.png" "$work/art/sprite.png"
+  cp "$source_dir/examples/photo.jpg" "$work/art/photo.jpg"
+  cp "$source_dir/examples/photo.jpg" "$work/dusk.jpg"
+  for program in qvkconv qvkview qvkprep; do
+    ln -s "$build_dir/$program" "$work/build/$program"
+  done
+  ln -s "$build_dir/tools/qvkview/bmp2png" "$work/build/tools/qvkview/bmp2png"
+  # What the quick start's first command leaves.
+  (cd "$work" && build/qvkconv examples/HILLS.BMP build/HILLS.QVK >/dev/null </dev/null) ||
+    fail "the quick start's conversion failed in $work"
+}
+
+# example WHERE MODE COMPARE, the command on descriptor 3, the output it must
+# print on descriptor 4 (COMPARE is "output" for console blocks).
+example() {
+  local where=$1 mode=$2 compare=$3 command expected out status=0
+  command=$(cat <&3)
+  expected=$(cat <&4)
+  count=$((count + 1))
+  case $mode in
+    ci)
+      local line found=false
+      [[ $command == "bash .ci/run" ]] && return  # CI itself
+      line=$(printf '%s' "$command" | sed -e ':a' -e '/\\$/N; s/\\\n[[:space:]]*/ /; ta')
+      for script in "$source_dir"/.ci/run "$source_dir"/.ci/*.sh; do
+        grep -qF -- "$line" "$script" && found=true
+      done
+      $found || fail "$where: CI does not run this command as written: $line"
+      return ;;
+    serves)
+      (cd "$work" && HOME=$work/home PATH=$work/build:$PATH timeout 2 bash -c "$command") \
+        </dev/null >"$tmp/out" 2>&1
+      status=$?
+      [[ $status -eq 124 ]] || { fail "$where: ended (exit code $status) instead of serving: $command"; cat "$tmp/out"; }
+      return ;;
+  esac
+  (cd "$work" && HOME=$work/home PATH=$work/build:$PATH bash -o pipefail -c "$command") \
+    </dev/null >"$tmp/out" 2>&1
+  status=$?
+  out=$(cat "$tmp/out")
+  if [[ $mode == fails ]]; then
+    [[ $status -ne 0 ]] || fail "$where: expected to fail, ended with exit code 0: $command"
+  elif [[ $status -ne 0 ]]; then
+    fail "$where: exit code $status: $command"
+    printf '%s\n' "$out"
+  fi
+  if [[ $compare == output && $out != "$expected" ]]; then
+    fail "$where: other output than shown: $command"
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$out")
+  fi
+}
+
+# Markdown to a script of example calls.
+markdown_examples() {
+  awk -v page="$1" '
+    function flush() {
+      if (cmd == "") return
+      printf "example %s %s %s 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n%s\nQVK_OUTPUT\n", where, mode, fence == "console" ? "output" : "status", cmd, output
+      cmd = ""; output = ""
+    }
+    # A fence may be indented, in a list.
+    { bare = $0; sub(/^ +/, "", bare) }
+    /^<!-- example: [a-z]+ -->$/ { pending = $3; next }
+    !fence && bare ~ /^```(sh|console)$/ { fence = substr(bare, 4); mode = pending == "" ? "run" : pending; pending = ""; next }
+    !fence && bare ~ /^```/ { other = !other; pending = ""; next }
+    other { next }
+    fence && bare == "```" { flush(); fence = ""; next }
+    fence == "sh" {
+      if (cont) { cmd = cmd "\n" $0; cont = /\\$/; if (!cont) flush(); next }
+      if ($0 ~ /^[[:space:]]*(#|$)/) next
+      where = page ":" NR; cmd = $0; cont = /\\$/; if (!cont) flush(); next
+    }
+    fence == "console" {
+      if (cont) { cmd = cmd "\n" $0; cont = /\\$/; next }
+      if (bare ~ /^\$ /) { flush(); where = page ":" NR; cmd = substr(bare, 3); cont = /\\$/; next }
+      output = output == "" ? $0 : output "\n" $0; next
+    }
+    { pending = "" }
+  ' "$source_dir/$1"
+}
+
+# A manual page's EXAMPLES to a script of example calls.
+manual_examples() {
+  awk -v page="$1" '
+    /^\.SH / { inside = ($0 ~ /^\.SH "?EXAMPLES"?$/); next }
+    !inside { next }
+    /^\.\\" example: [a-z]+$/ { pending = $3; next }
+    /^\.B / {
+      line = $0
+      sub(/^\.B[[:space:]]+/, "", line)
+      if (line ~ /^".*"$/) line = substr(line, 2, length(line) - 2)
+      gsub(/\\-/, "-", line); gsub(/\\\(aq/, "\047", line); gsub(/\\\(dq/, "\"", line)
+      gsub(/\\&/, "", line); gsub(/\\e/, "\\", line)
+      if (cmd == "") { cmd = line; where = page ":" NR } else cmd = cmd "\n" line
+      if (line ~ /\\$/) next
+      printf "example %s %s status 3<<'"'"'QVK_COMMAND'"'"' 4<<'"'"'QVK_OUTPUT'"'"'\n%s\nQVK_COMMAND\n\nQVK_OUTPUT\n", where, pending == "" ? "run" : pending, cmd
+      cmd = ""; pending = ""
+    }
+  ' "$source_dir/$1"
+}
+
+cd "$source_dir" || exit 1
+pages=(README.md docs/*.md)
+manuals=(docs/*.1)
+for page in "${pages[@]}" "${manuals[@]}"; do
+  [[ -f $page ]] || continue
+  [[ " ${own_tests[*]} " == *" $page "* ]] && continue
+  page_folder=$tmp/$(echo "$page" | tr / _)
+  fresh
+  if [[ $page == *.md ]]; then
+    markdown_examples "$page" >"$tmp/script"
+  else
+    manual_examples "$page" >"$tmp/script"
+  fi
+  before=$count
+  # shellcheck disable=SC1091
+  source "$tmp/script"
+  echo "$page: $((count - before)) commands"
+done
+[[ $count -gt 0 ]] || fail "no commands found"
+exit $((failures > 0))
