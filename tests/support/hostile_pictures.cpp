@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "bmp_builder.h"
 #include "picture_files.h"
 
 namespace qvk::hostile {
@@ -128,31 +129,26 @@ Bytes gif_claim(bool screen, int width = wide, int height = high)
 
 // BMP ---------------------------------------------------------------------------
 
+// An RLE8 bitmap of two colours, black and white, its size as claimed.
+Bytes rle8_bmp(int width, int height, const Bytes& stream)
+{
+    qvk::fixture::BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = 8;
+    layout.compression = 1;  // RLE8
+    layout.palette = {{0, 0, 0}, {255, 255, 255}};
+    layout.stored = stream;
+    return qvk::fixture::build_bmp(layout);
+}
+
 // An RLE8 bitmap claiming 16384 x 4096 in about 1 KB: runs, then the end.
 Bytes rle_claim()
 {
     Bytes stream;
     for (int i = 0; i < 500; ++i) stream.insert(stream.end(), {255, 1});
     stream.insert(stream.end(), {0, 1});
-    Bytes out = bytes_of("BM");
-    constexpr std::uint32_t pixels_at = 14 + 40 + 8;
-    put_le32(out, pixels_at + static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, pixels_at);
-    put_le32(out, 40);
-    put_le32(out, wide);
-    put_le32(out, high);
-    put_le16(out, 1);
-    put_le16(out, 8);
-    put_le32(out, 1);  // RLE8
-    put_le32(out, static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, 0);
-    put_le32(out, 2);
-    put_le32(out, 0);
-    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
+    return rle8_bmp(wide, high, stream);
 }
 
 // JPEG --------------------------------------------------------------------------
@@ -321,25 +317,7 @@ Bytes small_rle_bmp(int width, int height)
         stream.insert(stream.end(), {0, 0});
     }
     stream.insert(stream.end(), {0, 1});
-    Bytes out = bytes_of("BM");
-    constexpr std::uint32_t pixels_at = 14 + 40 + 8;
-    put_le32(out, pixels_at + static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, pixels_at);
-    put_le32(out, 40);
-    put_le32(out, static_cast<std::uint32_t>(width));
-    put_le32(out, static_cast<std::uint32_t>(height));
-    put_le16(out, 1);
-    put_le16(out, 8);
-    put_le32(out, 1);
-    put_le32(out, static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, 0);
-    put_le32(out, 2);
-    put_le32(out, 0);
-    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
+    return rle8_bmp(width, height, stream);
 }
 
 std::vector<Picture> pictures()
