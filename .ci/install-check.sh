@@ -7,21 +7,10 @@
 # Usage: .ci/install-check.sh BUILD-FOLDER (configured and built)
 set -euo pipefail
 
-if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
-  echo "usage: $0 BUILD-FOLDER (a configured and built CMake build folder)" >&2
-  exit 2
-fi
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
+check_name=install-check
+# shellcheck source=build-folder-check.sh
+source "$(dirname "$0")/build-folder-check.sh"
 deb_build=$source_dir/build-deb
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "install-check: $*" >&2
-  exit 1
-}
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"

@@ -8,18 +8,9 @@
 # Usage: .ci/lib-check.sh BUILD-FOLDER (configured and built)
 set -euo pipefail
 
-if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
-  echo "usage: $0 BUILD-FOLDER (a configured and built CMake build folder)" >&2
-  exit 2
-fi
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "lib-check: $*" >&2
-  exit 1
-}
+check_name=lib-check
+# shellcheck source=build-folder-check.sh
+source "$(dirname "$0")/build-folder-check.sh"
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -2,13 +2,8 @@
 // Writes the fuzz seeds into fuzz/corpus: bitmaps from the project's fixture
 // builder, work files and packed images that the converter's own code makes
 // from them, qvkprep's inputs in every format (PNG from the core's preview
-// encoder, JPEG and GIF from libjpeg and giflib), and a few damaged ones.
+// encoder, JPEG and GIF from the tests' picture writers), and a few damaged ones.
 // Run: fuzz_make_seeds fuzz/corpus
-#include <cstdio>  // jpeglib.h needs FILE
-
-#include <gif_lib.h>
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +17,7 @@
 
 #include "bmp_builder.h"
 #include "hostile_pictures.h"
+#include "picture_files.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 #include "seed_file.h"
@@ -147,73 +143,34 @@ Bytes preview_png(int width, int height, int scale)
 
 Bytes jpeg(int width, int height, bool progressive)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 50, TRUE);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(static_cast<std::size_t>(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 11 + cinfo.next_scanline * 5);
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&cinfo, &pointer, 1);
+    qvk::pictures::JpegLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.quality = 50;
+    layout.progressive = progressive;
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        for (std::size_t i = 0; i < stride; ++i) layout.samples.push_back(static_cast<std::uint8_t>(i * 11 + y * 5));
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
+    return qvk::pictures::encode_jpeg(layout);
 }
 
-// The same JPEG with an EXIF orientation of 6 (turn clockwise), little-endian.
+// The same JPEG with an EXIF orientation of 6 (turn clockwise), before its APP0.
 Bytes with_exif_orientation_6(const Bytes& file)
 {
-    const Bytes app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                        1,    0,    0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
-    Bytes out = file;
-    out.insert(out.begin() + 2, app1.begin(), app1.end());
-    return out;
-}
-
-int gif_write(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
+    const Bytes body = qvk::pictures::exif_orientation_body(6);
+    const std::size_t length = body.size() + 2;
+    return qvk::pictures::with_segment_after_soi(
+        file, joined({Bytes{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body}));
 }
 
 Bytes gif(int width, int height, bool interlaced)
 {
-    Bytes out;
-    int error = 0;
-    GifFileType* file = EGifOpen(&out, gif_write, &error);
-    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 255, 255}};
-    ColorMapObject* map = GifMakeMapObject(4, colours);
-    EGifSetGifVersion(file, true);
-    EGifPutScreenDesc(file, width + 2, height + 1, 2, 0, map);
-    GraphicsControlBlock control{};
-    control.TransparentColor = 3;
-    GifByteType extension[4];
-    EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(EGifGCBToExtension(&control, extension)), extension);
-    EGifPutImageDesc(file, 1, 1, width, height, interlaced, nullptr);
-    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    qvk::pictures::GifFrame frame{1, 1, width, height, interlaced, true, 3, {}};
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y) % 4);
-        EGifPutLine(file, line.data(), width);
+        for (int x = 0; x < width; ++x) frame.indices.push_back(static_cast<std::uint8_t>((x + y) % 4));
     }
-    EGifCloseFile(file, &error);
-    GifFreeMapObject(map);
-    return out;
+    return qvk::pictures::encode_gif({width + 2, height + 1, 2, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 255, 255}}, {frame}});
 }
 
 std::vector<std::pair<const char*, Bytes>> inputs()

@@ -79,16 +79,6 @@ const Picture& small_picture()
     return pic;
 }
 
-struct EndToEndFault {
-    const char* what;
-    std::function<void(const TempDir&)> setup;  // the folder besides PIC.BMP
-    std::vector<std::string> args;
-    std::string input;
-    std::string console;  // after the banner
-    int exit_code;
-    std::map<std::string, std::string> changed;  // entries made or changed (snapshot form)
-};
-
 TEST(Fault, EndToEnd)
 {
     // Stored rows 0 and 1 whole, three pixels of row 2, then the file ends.
@@ -103,7 +93,7 @@ TEST(Fault, EndToEnd)
         mkdir("PIC.QVR", "INSIDE")(dir);
         qvk::test::write_file(dir / "PIC.QVK", bytes_of("an earlier result"));
     };
-    const std::vector<EndToEndFault> faults = {
+    const std::vector<FolderFault> faults = {
         {"out-file in a folder that does not exist", [](const TempDir&) {}, {"PIC.BMP", "NONE/OUT.QVK"}, "",
          names("PIC.BMP", "NONE/OUT.QVK") + "Out-File Cannot Create.\n", 1, {}},
         {"the out-file is a folder", mkdir("SUB", "INSIDE"), {"PIC.BMP", "SUB"}, "y\n",
@@ -121,20 +111,7 @@ TEST(Fault, EndToEnd)
          names("CUT.BMP", "CUT.QVK") + converted + saved, 0,
          {{"CUT.QVK", "packs " + text_of(cut.band)}, {"CUT.QVR", "file " + text_of(cut.band)}}},
     };
-    for (const EndToEndFault& fault : faults) {
-        TempDir dir;
-        qvk::test::write_file(dir / "PIC.BMP", small_picture().file);
-        fault.setup(dir);
-        std::map<std::string, std::string> expected = packed_snapshot(dir.path());
-        for (const auto& [name, entry] : fault.changed) expected[name] = entry;
-
-        const qvk::test::RunResult r = qvk::test::run_qvkconv(fault.args, dir.path(), fault.input);
-        EXPECT_EQ(masked_run_time(r.out), banner + fault.console) << fault.what;
-        EXPECT_EQ(r.err, "") << fault.what;
-        EXPECT_EQ(r.exit_code, fault.exit_code) << fault.what;
-        // In-files and out-files the user did not let go are as they were.
-        EXPECT_EQ(packed_snapshot(dir.path()), expected) << fault.what;
-    }
+    for (const FolderFault& fault : faults) expect_folder_fault(fault, small_picture().file);
 }
 
 // Seams for the work file: no file can be created, the reopen for reading

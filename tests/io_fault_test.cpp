@@ -190,17 +190,6 @@ TEST(IoFault, InFilesThatCannotSeek)
     }
 }
 
-struct Fault {
-    const char* what;
-    std::function<void(const TempDir&)> setup;  // the folder besides PIC.BMP
-    std::vector<std::string> args;
-    std::string input;
-    std::string console;  // after the banner
-    int exit_code;
-    std::map<std::string, std::string> changed;  // entries made or changed; "" for one that goes
-    OnlyOn only_on = {};
-};
-
 // Links and spellings of the out-file and the work name, and out-files that
 // exist but cannot be read. The tests run as root, whom permissions do not
 // stop, so an out-file that cannot be opened for reading is a FIFO without a
@@ -231,7 +220,7 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
     constexpr OnlyOn posix_links = {.not_on_windows = "POSIX symbolic links and /dev/null; Wine shows a POSIX link as the file it leads to"};
     constexpr OnlyOn posix_fifo = {.not_on_windows = "FIFOs are POSIX files"};
     constexpr OnlyOn posix_modes = {.not_on_windows = "POSIX permissions, which Windows does not have"};
-    const std::vector<Fault> faults = {
+    const std::vector<FolderFault> faults = {
         {"the work name links to /dev/null", link("N.QVR", "/dev/null"), {"PIC.BMP", "N.QVK"}, "",
          names("PIC.BMP", "N.QVK") + converted, 0, {{"N.QVK", packs}, {"N.QVR", ""}}, posix_links},
         {"the work name links to /dev/null, kept", link("N.QVR", "/dev/null"), {"PIC.BMP", "N.QVK", "/s"}, "",
@@ -257,26 +246,7 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
         {"an out-file of mode 000 gets the question", unreadable, {"PIC.BMP", "U.QVK"}, "n\n",
          names("PIC.BMP", "U.QVK") + question("U.QVK") + "Abort.\n", 2, {}, posix_modes},
     };
-    for (const Fault& fault : faults) {
-        if (!runs_here(fault.what, fault.only_on)) continue;
-        SCOPED_TRACE(fault.what);
-        TempDir dir;
-        qvk::test::write_file(dir / "PIC.BMP", pic);
-        fault.setup(dir);
-        std::map<std::string, std::string> expected = packed_snapshot(dir.path());
-        for (const auto& [name, entry] : fault.changed) {
-            if (entry.empty()) {
-                expected.erase(name);
-            } else {
-                expected[name] = entry;
-            }
-        }
-        const RunResult r = run_qvkconv(fault.args, dir.path(), fault.input);
-        EXPECT_EQ(masked_run_time(r.out), banner + fault.console);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.exit_code, fault.exit_code);
-        EXPECT_EQ(packed_snapshot(dir.path()), expected);
-    }
+    for (const FolderFault& fault : faults) expect_folder_fault(fault, pic);
 }
 
 // Closed standard handles are opened on /dev/null before any file: the

@@ -2,17 +2,11 @@
 // qvkprep's decoders: every input format and bitmap variant against the
 // picture it was made from, the EXIF orientations, DCT scaling, and damaged
 // or hostile files. Fixtures come from the project's bitmap builder, from
-// libpng, libjpeg and giflib here, and from ImageMagick and netpbm where
-// they are installed.
+// the tests' picture writers (libpng, libjpeg and giflib), and from
+// ImageMagick and netpbm where they are installed.
 #include <gtest/gtest.h>
 
-#include <cstdio>  // jpeglib.h needs FILE
-
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <array>
 #include <climits>
@@ -26,6 +20,7 @@
 #include "bmp_builder.h"
 #include "decode/decode.h"
 #include "decode/bmp_reader.h"
+#include "picture_files.h"
 #include "test_support.h"
 
 namespace {
@@ -34,6 +29,20 @@ namespace fs = std::filesystem;
 using qvk::fixture::BmpLayout;
 using qvk::fixture::Colour;
 using qvk::fixture::cut;
+using qvk::pictures::encode_png;
+using qvk::pictures::GifFrame;
+using qvk::pictures::GifLayout;
+using qvk::pictures::JpegColours;
+using qvk::pictures::JpegLayout;
+using qvk::pictures::png_channels;
+using qvk::pictures::png_grey;
+using qvk::pictures::png_grey_alpha;
+using qvk::pictures::png_palette;
+using qvk::pictures::png_rgb;
+using qvk::pictures::png_rgba;
+using qvk::pictures::PngLayout;
+using qvk::pictures::with_png_chunk_crc;
+using qvk::pictures::with_segment_after_soi;
 using qvk::prep::decode_image;
 using qvk::prep::Decoded;
 using qvk::prep::DecodeHint;
@@ -348,75 +357,6 @@ TEST(DecodeBmp, ReaderAndDecoderAgree)
 
 // PNG ----------------------------------------------------------------------------
 
-struct PngLayout {
-    int width = 0;
-    int height = 0;
-    int colour_type = PNG_COLOR_TYPE_RGB;
-    int depth = 8;
-    bool interlaced = false;
-    std::vector<unsigned> samples;  // channel values at the depth, row-major
-    std::vector<png_color> palette;
-    std::vector<png_byte> palette_alpha;
-    bool transparent_colour = false;
-    png_color_16 transparent{};
-};
-
-void write_to(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-int channels_of(int colour_type)
-{
-    switch (colour_type) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;
-    }
-}
-
-Bytes encode_png(const PngLayout& layout)
-{
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, write_to, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.depth,
-                 layout.colour_type, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
-    if (!layout.palette_alpha.empty()) {
-        png_set_tRNS(png, info, layout.palette_alpha.data(), static_cast<int>(layout.palette_alpha.size()), nullptr);
-    }
-    if (layout.transparent_colour) png_set_tRNS(png, info, nullptr, 0, &layout.transparent);
-    png_write_info(png, info);
-
-    const std::size_t per_row = static_cast<std::size_t>(layout.width * channels_of(layout.colour_type));
-    const std::size_t row_bytes = (per_row * static_cast<std::size_t>(layout.depth) + 7) / 8;
-    std::vector<Bytes> rows(static_cast<std::size_t>(layout.height), Bytes(row_bytes, 0));
-    std::vector<png_bytep> pointers;
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        for (std::size_t i = 0; i < per_row; ++i) {
-            const unsigned v = layout.samples[y * per_row + i];
-            if (layout.depth == 16) {
-                rows[y][i * 2] = static_cast<std::uint8_t>(v >> 8);
-                rows[y][i * 2 + 1] = static_cast<std::uint8_t>(v);
-            } else {
-                const std::size_t bit = i * static_cast<std::size_t>(layout.depth);
-                rows[y][bit / 8] |= static_cast<std::uint8_t>(v << (8 - layout.depth - static_cast<int>(bit % 8)));
-            }
-        }
-        pointers.push_back(rows[y].data());
-    }
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
 // A PNG of the colour type and depth, and the RGBA picture it must decode to.
 struct PngFixture {
     Bytes file;
@@ -427,15 +367,20 @@ PngFixture png_fixture(int colour_type, int depth, bool interlaced = false, bool
 {
     constexpr int width = 11;  // more than 8 in both ways: every interlace pass has pixels
     constexpr int height = 10;
-    PngLayout layout{width, height, colour_type, depth, interlaced, {}, {}, {}, false, {}};
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colour_type = colour_type;
+    layout.depth = depth;
+    layout.interlaced = interlaced;
     RgbaImage want{width, height, {}};
     const unsigned top = (1u << std::min(depth, 8)) - 1;  // the largest 8-bit-or-less value
     const unsigned widen = depth == 16 ? 257 : 1;          // 16-bit samples hold v * 257
     const auto eight = [&](unsigned v) { return static_cast<std::uint8_t>(depth >= 8 ? v : v * 255 / top); };
-    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+    if (colour_type == png_palette) {
         for (unsigned j = 0; j <= top; ++j) {
-            layout.palette.push_back({static_cast<png_byte>(j * 16), static_cast<png_byte>(255 - j * 8),
-                                    static_cast<png_byte>(j * 3 + 1)});
+            layout.palette.push_back({static_cast<std::uint8_t>(j * 16), static_cast<std::uint8_t>(255 - j * 8),
+                                      static_cast<std::uint8_t>(j * 3 + 1)});
         }
         if (transparency) layout.palette_alpha = {0, 100, 200};
     }
@@ -445,41 +390,41 @@ PngFixture png_fixture(int colour_type, int depth, bool interlaced = false, bool
             const unsigned alpha = (k * 5 + 3) % 256;
             std::array<std::uint8_t, 4> rgba{};
             switch (colour_type) {
-            case PNG_COLOR_TYPE_GRAY:
-            case PNG_COLOR_TYPE_GRAY_ALPHA:
+            case png_grey:
+            case png_grey_alpha:
                 layout.samples.push_back(k * widen);
-                if (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) layout.samples.push_back(alpha * widen);
-                rgba = {eight(k), eight(k), eight(k), static_cast<std::uint8_t>(colour_type == PNG_COLOR_TYPE_GRAY ? 255 : alpha)};
+                if (colour_type == png_grey_alpha) layout.samples.push_back(alpha * widen);
+                rgba = {eight(k), eight(k), eight(k), static_cast<std::uint8_t>(colour_type == png_grey ? 255 : alpha)};
                 break;
-            case PNG_COLOR_TYPE_RGB:
-            case PNG_COLOR_TYPE_RGB_ALPHA: {
+            case png_rgb:
+            case png_rgba: {
                 const std::array<unsigned, 3> rgb = {k, (k * 3) % 256, 255 - k};
                 for (const unsigned v : rgb) layout.samples.push_back(v * widen);
-                if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA) layout.samples.push_back(alpha * widen);
+                if (colour_type == png_rgba) layout.samples.push_back(alpha * widen);
                 rgba = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                         static_cast<std::uint8_t>(rgb[2]),
-                        static_cast<std::uint8_t>(colour_type == PNG_COLOR_TYPE_RGB ? 255 : alpha)};
+                        static_cast<std::uint8_t>(colour_type == png_rgb ? 255 : alpha)};
                 break;
             }
             default: {
                 layout.samples.push_back(k);
-                const png_color& c = layout.palette[k];
-                rgba = {c.red, c.green, c.blue, k < layout.palette_alpha.size() ? layout.palette_alpha[k] : png_byte{255}};
+                const qvk::pictures::Rgb& c = layout.palette[k];
+                rgba = {c.red, c.green, c.blue, k < layout.palette_alpha.size() ? layout.palette_alpha[k] : std::uint8_t{255}};
             }
             }
             want.pixels.insert(want.pixels.end(), rgba.begin(), rgba.end());
         }
     }
     // A transparent colour (tRNS without a palette): the colour of pixel 1.
-    if (transparency && colour_type != PNG_COLOR_TYPE_PALETTE) {
-        const std::size_t channels = static_cast<std::size_t>(channels_of(colour_type));
+    if (transparency && colour_type != png_palette) {
+        const std::size_t channels = static_cast<std::size_t>(png_channels(colour_type));
         layout.transparent_colour = true;
-        if (colour_type == PNG_COLOR_TYPE_GRAY) {
-            layout.transparent.gray = static_cast<png_uint_16>(layout.samples[1]);
+        if (colour_type == png_grey) {
+            layout.transparent_grey = layout.samples[1];
         } else {
-            layout.transparent.red = static_cast<png_uint_16>(layout.samples[channels]);
-            layout.transparent.green = static_cast<png_uint_16>(layout.samples[channels + 1]);
-            layout.transparent.blue = static_cast<png_uint_16>(layout.samples[channels + 2]);
+            layout.transparent_red = layout.samples[channels];
+            layout.transparent_green = layout.samples[channels + 1];
+            layout.transparent_blue = layout.samples[channels + 2];
         }
         for (std::size_t i = 0; i < want.pixels.size() / 4; ++i) {
             if (std::equal(layout.samples.begin() + static_cast<std::ptrdiff_t>(i * channels),
@@ -502,25 +447,25 @@ TEST(DecodePng, EveryColourTypeAndDepth)
         bool transparency;
     };
     const std::vector<Case> cases = {
-        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, false, false},
-        {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false},
-        {"grey 4", PNG_COLOR_TYPE_GRAY, 4, false, false},
-        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, false},
-        {"grey 16", PNG_COLOR_TYPE_GRAY, 16, false, false},
-        {"grey 4, transparent colour", PNG_COLOR_TYPE_GRAY, 4, false, true},
-        {"grey 16, transparent colour, interlaced", PNG_COLOR_TYPE_GRAY, 16, true, true},
-        {"grey and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
-        {"grey and alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
-        {"RGB 8", PNG_COLOR_TYPE_RGB, 8, false, false},
-        {"RGB 16", PNG_COLOR_TYPE_RGB, 16, false, false},
-        {"RGB 8, transparent colour", PNG_COLOR_TYPE_RGB, 8, false, true},
-        {"RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
-        {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
-        {"RGBA 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
-        {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, false, false},
-        {"palette 2 with alpha", PNG_COLOR_TYPE_PALETTE, 2, false, true},
-        {"palette 4 with alpha, interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, true},
-        {"palette 8 with alpha", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {"grey 1", png_grey, 1, false, false},
+        {"grey 2", png_grey, 2, false, false},
+        {"grey 4", png_grey, 4, false, false},
+        {"grey 8", png_grey, 8, false, false},
+        {"grey 16", png_grey, 16, false, false},
+        {"grey 4, transparent colour", png_grey, 4, false, true},
+        {"grey 16, transparent colour, interlaced", png_grey, 16, true, true},
+        {"grey and alpha 8", png_grey_alpha, 8, false, false},
+        {"grey and alpha 16", png_grey_alpha, 16, false, false},
+        {"RGB 8", png_rgb, 8, false, false},
+        {"RGB 16", png_rgb, 16, false, false},
+        {"RGB 8, transparent colour", png_rgb, 8, false, true},
+        {"RGBA 8", png_rgba, 8, false, false},
+        {"RGBA 16", png_rgba, 16, false, false},
+        {"RGBA 8 interlaced", png_rgba, 8, true, false},
+        {"palette 1", png_palette, 1, false, false},
+        {"palette 2 with alpha", png_palette, 2, false, true},
+        {"palette 4 with alpha, interlaced", png_palette, 4, true, true},
+        {"palette 8 with alpha", png_palette, 8, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,21 +476,11 @@ TEST(DecodePng, EveryColourTypeAndDepth)
     }
 }
 
-// A copy with a chunk's CRC made right again after a change to its data.
-Bytes with_chunk_crc(Bytes file, std::size_t chunk_at)
-{
-    const std::size_t length = std::size_t{file[chunk_at]} << 24 | std::size_t{file[chunk_at + 1]} << 16 |
-                               std::size_t{file[chunk_at + 2]} << 8 | file[chunk_at + 3];
-    const uLong crc = crc32(0, file.data() + chunk_at + 4, static_cast<uInt>(length + 4));
-    for (int i = 0; i < 4; ++i) file[chunk_at + 8 + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-    return file;
-}
-
 TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
 {
     constexpr std::size_t ihdr_at = 8;
     constexpr std::size_t width_at = ihdr_at + 8;
-    const Bytes png = png_fixture(PNG_COLOR_TYPE_RGB, 8).file;
+    const Bytes png = png_fixture(png_rgb, 8).file;
     Bytes bad_crc = png;
     bad_crc[width_at + 3] ^= 1;
     Bytes wide = png;
@@ -559,8 +494,8 @@ TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
         {"signature only", cut(png, 8), "damaged (PNG: file cut short)"},
         {"cut in the pixels", cut(png, png.size() - 20), "damaged (PNG: file cut short)"},
         {"CRC error in IHDR", bad_crc, "damaged (PNG: IHDR: CRC error)"},
-        {"16384 x 16384", with_chunk_crc(large, ihdr_at), "PNG: unsupported size 16384 x 16384"},
-        {"wider than libpng allows", with_chunk_crc(wide, ihdr_at), "PNG: Invalid IHDR data"},
+        {"16384 x 16384", with_png_chunk_crc(large, ihdr_at), "PNG: unsupported size 16384 x 16384"},
+        {"wider than libpng allows", with_png_chunk_crc(wide, ihdr_at), "PNG: Invalid IHDR data"},
     };
     expect_failures(cases, "PNG");
 }
@@ -569,52 +504,27 @@ TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
 
 // A JPEG of picture (alpha ignored): 4:4:4, quality 100, so that flat 8 x 8
 // blocks come back within a step or two.
-Bytes encode_jpeg(const RgbaImage& picture, J_COLOR_SPACE space = JCS_RGB, bool progressive = false)
+Bytes encode_jpeg(const RgbaImage& picture, JpegColours colours = JpegColours::rgb, bool progressive = false)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-    cinfo.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
-    cinfo.in_color_space = space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        cinfo.comp_info[c].h_samp_factor = 1;
-        cinfo.comp_info[c].v_samp_factor = 1;
-    }
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(static_cast<std::size_t>(picture.width * cinfo.input_components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const std::uint8_t* in = &picture.pixels[std::size_t{cinfo.next_scanline} * static_cast<std::size_t>(picture.width) * 4];
-        for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x) {
-            const std::uint8_t* p = in + x * 4;
-            if (space == JCS_GRAYSCALE) {
-                row[x] = p[0];
-            } else if (space == JCS_CMYK) {
-                // Adobe's inverted CMYK, as every reader takes it: 255 is no ink.
-                row[x * 4] = p[0];
-                row[x * 4 + 1] = p[1];
-                row[x * 4 + 2] = p[2];
-                row[x * 4 + 3] = 255;
-            } else {
-                std::copy(p, p + 3, row.begin() + static_cast<std::ptrdiff_t>(x * 3));
-            }
+    JpegLayout layout;
+    layout.width = picture.width;
+    layout.height = picture.height;
+    layout.colours = colours;
+    layout.quality = 100;
+    layout.h_sampling = 1;
+    layout.v_sampling = 1;
+    layout.progressive = progressive;
+    for (std::size_t at = 0; at < picture.pixels.size(); at += 4) {
+        const std::uint8_t* p = &picture.pixels[at];
+        if (colours == JpegColours::grey) {
+            layout.samples.push_back(p[0]);
+        } else {
+            layout.samples.insert(layout.samples.end(), p, p + 3);
+            // Adobe's inverted CMYK, as every reader takes it: 255 is no ink.
+            if (colours == JpegColours::cmyk) layout.samples.push_back(255);
         }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&cinfo, &pointer, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
+    return qvk::pictures::encode_jpeg(layout);
 }
 
 // Blocks of 16 x 16 pixels, one colour each, from labels: a row of letters
@@ -653,10 +563,10 @@ TEST(DecodeJpeg, BaselineProgressiveGreyAndCmyk)
     const RgbaImage grey = greyed(blocks({"ADE", "EDA"}));
     const std::vector<ImageCase> cases = {
         {"baseline", encode_jpeg(picture), picture, jpeg_tolerance},
-        {"progressive", encode_jpeg(picture, JCS_RGB, true), picture, jpeg_tolerance},
-        {"grey", encode_jpeg(grey, JCS_GRAYSCALE), grey, jpeg_tolerance},
-        {"grey progressive", encode_jpeg(grey, JCS_GRAYSCALE, true), grey, jpeg_tolerance},
-        {"CMYK", encode_jpeg(picture, JCS_CMYK), picture, jpeg_tolerance},
+        {"progressive", encode_jpeg(picture, JpegColours::rgb, true), picture, jpeg_tolerance},
+        {"grey", encode_jpeg(grey, JpegColours::grey), grey, jpeg_tolerance},
+        {"grey progressive", encode_jpeg(grey, JpegColours::grey, true), grey, jpeg_tolerance},
+        {"CMYK", encode_jpeg(picture, JpegColours::cmyk), picture, jpeg_tolerance},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -688,13 +598,6 @@ Bytes exif_segment(int orientation, bool big_endian)
     const std::size_t length = body.size() + 2;
     return qvk::fixture::joined(
         {Bytes{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
-}
-
-Bytes with_segment_after_soi(const Bytes& jpeg, const Bytes& segment)
-{
-    Bytes file = jpeg;
-    file.insert(file.begin() + 2, segment.begin(), segment.end());
-    return file;
 }
 
 TEST(DecodeJpeg, ExifOrientationTurnsThePictureUpright)
@@ -745,7 +648,7 @@ TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
         {1000, 1000, 1, 400, 300},  // never enlarged
         {100, 160, 6, 150, 200},    // upright 300 x 400: 4/8 covers 100 x 160
     };
-    const Bytes jpeg = encode_jpeg(flat(400, 300, 128), JCS_GRAYSCALE);
+    const Bytes jpeg = encode_jpeg(flat(400, 300, 128), JpegColours::grey);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.target_width) + " x " + std::to_string(c.target_height) + " orientation " +
                      std::to_string(c.orientation));
@@ -759,7 +662,7 @@ TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
         EXPECT_EQ(result.stored_height, c.orientation >= 5 ? 400 : 300);
     }
     // A 12-megapixel photo for the screen is decoded at an eighth.
-    const Decoded photo = decoded(encode_jpeg(flat(4000, 3000, 90), JCS_GRAYSCALE), {100, 160});
+    const Decoded photo = decoded(encode_jpeg(flat(4000, 3000, 90), JpegColours::grey), {100, 160});
     ASSERT_TRUE(photo.ok) << photo.reason;
     EXPECT_EQ(photo.image.width, 500);
     EXPECT_EQ(photo.image.height, 375);
@@ -793,58 +696,12 @@ TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)
 
 // GIF ----------------------------------------------------------------------------
 
-int gif_write(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-struct GifFrame {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool interlaced = false;
-    int transparent = -1;
-    std::vector<std::uint8_t> indices;
-};
-
 // A GIF89a with the primaries as its global colour map.
 Bytes encode_gif(int screen_width, int screen_height, const std::vector<GifFrame>& frames)
 {
-    Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, gif_write, &error);
-    std::vector<GifColorType> colours;
-    for (const Rgb& c : primaries) colours.push_back({c[0], c[1], c[2]});
-    ColorMapObject* map = GifMakeMapObject(8, colours.data());
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, screen_width, screen_height, 8, 0, map);
-    for (const GifFrame& frame : frames) {
-        GraphicsControlBlock control{};
-        control.TransparentColor = frame.transparent;
-        GifByteType extension[4];
-        const std::size_t length = EGifGCBToExtension(&control, extension);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
-        EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
-        std::vector<int> order;
-        if (frame.interlaced) {
-            for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
-                for (int row = start; row < frame.height; row += step) order.push_back(row);
-            }
-        } else {
-            for (int row = 0; row < frame.height; ++row) order.push_back(row);
-        }
-        for (const int row : order) {
-            std::vector<GifPixelType> line(frame.indices.begin() + row * frame.width,
-                                           frame.indices.begin() + (row + 1) * frame.width);
-            EGifPutLine(gif, line.data(), frame.width);
-        }
-    }
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return out;
+    GifLayout layout{screen_width, screen_height, 8, {}, frames};
+    for (const Rgb& c : primaries) layout.colours.push_back({c[0], c[1], c[2]});
+    return qvk::pictures::encode_gif(layout);
 }
 
 // The first frame on its screen: outside it, and in its transparent colour, alpha 0.
@@ -866,10 +723,10 @@ RgbaImage on_screen(int screen_width, int screen_height, const GifFrame& frame)
 
 TEST(DecodeGif, FirstFrameOnTheScreen)
 {
-    const GifFrame whole{0, 0, 9, 11, false, -1, pattern(9, 11, 8)};
-    const GifFrame interlaced{0, 0, 9, 11, true, -1, pattern(9, 11, 8)};
-    const GifFrame inset{2, 3, 5, 4, false, 3, pattern(5, 4, 8)};
-    const GifFrame second{0, 0, 9, 11, false, -1, std::vector<std::uint8_t>(99, 7)};
+    const GifFrame whole{0, 0, 9, 11, false, true, -1, pattern(9, 11, 8)};
+    const GifFrame interlaced{0, 0, 9, 11, true, true, -1, pattern(9, 11, 8)};
+    const GifFrame inset{2, 3, 5, 4, false, true, 3, pattern(5, 4, 8)};
+    const GifFrame second{0, 0, 9, 11, false, true, -1, std::vector<std::uint8_t>(99, 7)};
     const std::vector<ImageCase> cases = {
         {"one frame", encode_gif(9, 11, {whole}), on_screen(9, 11, whole)},
         {"interlaced", encode_gif(9, 11, {interlaced}), on_screen(9, 11, interlaced)},
@@ -887,7 +744,7 @@ TEST(DecodeGif, FirstFrameOnTheScreen)
 
 TEST(DecodeGif, DamagedAndHostileFilesGiveAReason)
 {
-    const GifFrame whole{0, 0, 9, 11, false, -1, pattern(9, 11, 8)};
+    const GifFrame whole{0, 0, 9, 11, false, true, -1, pattern(9, 11, 8)};
     const Bytes gif = encode_gif(9, 11, {whole});
     Bytes wide = gif;
     wide[6] = 0x01;  // screen 16385 wide
@@ -959,7 +816,10 @@ TEST(DecodeTools, FilesWrittenByImageMagickAndNetpbm)
     const RgbaImage bw = picture_of(source_width, source_height, pattern(source_width, source_height, 2),
                                     {{0, 0, 0}, {255, 255, 255}});
     // The alpha picture goes through libpng: 8-bit RGBA with alpha 0, 128, 255.
-    PngLayout alpha_layout{source_width, source_height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}, false, {}};
+    PngLayout alpha_layout;
+    alpha_layout.width = source_width;
+    alpha_layout.height = source_height;
+    alpha_layout.colour_type = png_rgba;
     const RgbaImage translucent = with_alpha(colour);
     for (const std::uint8_t v : translucent.pixels) alpha_layout.samples.push_back(v);
 

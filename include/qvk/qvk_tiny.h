@@ -8,7 +8,9 @@
  * recursion, a constant stack. Every input, however damaged, ends in one
  * of the statuses below: a pass over the file takes at most one step a
  * byte of it (every block takes at least one); unpacking and streaming
- * make two, one to check the file and one to hand its image over.
+ * make two, one to check the file and one to hand its image over, and
+ * streaming divides the image's size by its band length in one step a bit
+ * of size_t, whatever the size.
  * The bytes written are bounded by the caller's buffer. The statuses have
  * the values of <qvk/qvk.h>.
  *
@@ -101,6 +103,8 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 /* The band count is one byte, so no valid image holds more bands than this. */
 #define QVK_TINY__MAX_BANDS 256u
 #define QVK_TINY__PAIRS 0xC211u
+/* The bits of a size_t, the steps of a division of one. */
+#define QVK_TINY__SIZE_BITS (8u * sizeof(size_t))
 
 #ifdef __cplusplus
 extern "C" {
@@ -190,8 +194,8 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
                     void *ctx)
 {
     struct qvk_tiny__reader r;
-    size_t band_length, body;
-    unsigned first, band_count, held = 0, band_index;
+    size_t band_length, body, rest = 0;
+    unsigned first, band_count, band_index, bit;
     int status;
     if ((!src && src_len) || (!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
     /* The check's room, all of size_t, tells the image's size. */
@@ -208,14 +212,21 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
     band_length = QVK_TINY_READ(r.at + (first >= QVK_TINY__FIRST_RUN ? 1 : first == 1 ? 3 : 2));
     if (band_length & 1u) return QVK_TINY_E_ODD_BAND_LENGTH;
     if (band_length == 0) return body ? QVK_TINY_E_LENGTH : QVK_TINY_OK;
-    /* No division: a Cortex-M0 and an AVR have none. */
-    while (body >= band_length) {
-        body -= band_length;
-        ++held;
+    /* Long division, one step a bit of size_t: a Cortex-M0 and an AVR have
+     * no divide instruction, and subtracting band after band would take
+     * more steps than the file has bytes for an image of runs. */
+    for (bit = 0; bit < QVK_TINY__SIZE_BITS; ++bit) {
+        /* The size's top bit into the remainder, the quotient's into body. */
+        rest = rest << 1 | body >> (QVK_TINY__SIZE_BITS - 1u);
+        body <<= 1;
+        if (rest >= band_length) {
+            rest -= band_length;
+            body |= 1u;
+        }
     }
-    if (body) return QVK_TINY_E_LENGTH;
-    /* The count is the bands held or one less. */
-    if (held - band_count > 1u) return QVK_TINY_E_BAND_COUNT;
+    if (rest) return QVK_TINY_E_LENGTH;
+    /* The count is the bands held (body now) or one less. */
+    if (body - band_count > 1u) return QVK_TINY_E_BAND_COUNT;
     if (band_length > band_cap) return QVK_TINY_E_OUTPUT_SIZE;
     r.left = 0;
     /* The two header bytes, then band after band up to the end marker. */

@@ -3,27 +3,24 @@
 // encoders: JPEG of every sampling the decoder meets (4:4:4, 4:2:2, 4:2:0,
 // progressive, arithmetic, grey, CMYK, EXIF-turned), PNG of every colour type
 // and depth (16-bit, interlaced and transparent ones among them), an
-// interlaced GIF and a BMP. Each is a smooth picture with an edge and a
-// speckle in it, so that the IDCT, upsampling and scaling all show.
+// interlaced GIF and a BMP, through the tests' picture writers
+// (tests/support/picture_files.h). Each is a smooth picture with an edge and
+// a speckle in it, so that the IDCT, upsampling and scaling all show.
 //
 //   decoder_fixtures FOLDER
-#include <cstdio>  // jpeglib.h needs FILE
-
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "bmp_builder.h"
+#include "picture_files.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace qvk::pictures;
 constexpr int width = 61;  // neither a multiple of 8 nor of 16: edge blocks at every scale
 constexpr int height = 45;
 
@@ -48,7 +45,7 @@ void write_file(const std::string& path, const Bytes& bytes)
 
 struct Jpeg {
     const char* name;
-    J_COLOR_SPACE space;
+    JpegColours colours;
     int h_samp;  // of the first component; the others take 1
     int v_samp;
     bool progressive;
@@ -56,63 +53,25 @@ struct Jpeg {
     int orientation;  // EXIF, 0 for no APP1 segment
 };
 
-Bytes exif_app1(int orientation)
+Bytes encode(const Jpeg& j)
 {
-    // "Exif\0\0", a little-endian TIFF header, one IFD entry: Orientation, SHORT, 1.
-    Bytes b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0};
-    b.push_back(static_cast<std::uint8_t>(orientation));
-    b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0});
-    return b;
-}
-
-Bytes encode_jpeg(const Jpeg& j)
-{
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = j.space == JCS_GRAYSCALE ? 1 : j.space == JCS_CMYK ? 4 : 3;
-    cinfo.in_color_space = j.space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        cinfo.comp_info[c].h_samp_factor = c == 0 ? j.h_samp : 1;
-        cinfo.comp_info[c].v_samp_factor = c == 0 ? j.v_samp : 1;
-    }
-    if (j.progressive) jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = j.arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    if (j.orientation != 0) {
-        const Bytes app1 = exif_app1(j.orientation);
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
-    }
-    Bytes row(static_cast<std::size_t>(width * cinfo.input_components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
+    JpegLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colours = j.colours;
+    layout.quality = 85;
+    layout.h_sampling = j.h_samp;
+    layout.v_sampling = j.v_samp;
+    layout.progressive = j.progressive;
+    layout.arithmetic = j.arithmetic;
+    if (j.orientation != 0) layout.app1 = exif_orientation_body(j.orientation);
+    const int channels = jpeg_channels(j.colours);
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < cinfo.input_components; ++c) {
-                row[static_cast<std::size_t>(x * cinfo.input_components + c)] = static_cast<std::uint8_t>(sample(x, y, c) >> 8);
-            }
+            for (int c = 0; c < channels; ++c) layout.samples.push_back(static_cast<std::uint8_t>(sample(x, y, c) >> 8));
         }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&cinfo, &pointer, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
-}
-
-void append_png(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+    return encode_jpeg(layout);
 }
 
 struct Png {
@@ -124,129 +83,76 @@ struct Png {
 
 std::string png_name(const Png& p)
 {
-    const char* type = p.colour_type == PNG_COLOR_TYPE_GRAY         ? "grey"
-                       : p.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? "grey-alpha"
-                       : p.colour_type == PNG_COLOR_TYPE_RGB        ? "rgb"
-                       : p.colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? "rgba"
-                                                                    : "palette";
+    const char* type = p.colour_type == png_grey         ? "grey"
+                       : p.colour_type == png_grey_alpha ? "grey-alpha"
+                       : p.colour_type == png_rgb        ? "rgb"
+                       : p.colour_type == png_rgba       ? "rgba"
+                                                         : "palette";
     return std::string("png-") + type + std::to_string(p.depth) + (p.interlaced ? "-interlaced" : "") +
            (p.transparency ? "-trns" : "");
 }
 
-Bytes encode_png(const Png& p)
+Bytes encode(const Png& p)
 {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, append_png, nullptr);
-    png_set_IHDR(png, info, width, height, p.depth, p.colour_type, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const int channels = p.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                         : p.colour_type == PNG_COLOR_TYPE_RGB      ? 3
-                         : p.colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                                                                     : 1;
-    std::vector<png_color> palette;
-    std::vector<png_byte> alphas;
-    if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colour_type = p.colour_type;
+    layout.depth = p.depth;
+    layout.interlaced = p.interlaced;
+    const unsigned shift = 16 - static_cast<unsigned>(p.depth);
+    if (p.colour_type == png_palette) {
         for (int i = 0; i < 1 << p.depth; ++i) {
-            palette.push_back({static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11), static_cast<png_byte>(i * 5)});
-            alphas.push_back(static_cast<png_byte>(i * 97));
+            layout.palette.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i * 11), static_cast<std::uint8_t>(i * 5)});
+            if (p.transparency && i <= (1 << p.depth) / 2) layout.palette_alpha.push_back(static_cast<std::uint8_t>(i * 97));
         }
-        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-        if (p.transparency) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size() / 2 + 1), nullptr);
     } else if (p.transparency) {
-        png_color_16 colour{};
-        const unsigned shift = 16 - static_cast<unsigned>(p.depth);
-        colour.gray = static_cast<png_uint_16>(sample(3, 0, 0) >> shift);
-        colour.red = static_cast<png_uint_16>(sample(3, 0, 0) >> shift);
-        colour.green = static_cast<png_uint_16>(sample(3, 0, 1) >> shift);
-        colour.blue = static_cast<png_uint_16>(sample(3, 0, 2) >> shift);
-        png_set_tRNS(png, info, nullptr, 0, &colour);
+        layout.transparent_colour = true;
+        layout.transparent_grey = sample(3, 0, 0) >> shift;
+        layout.transparent_red = sample(3, 0, 0) >> shift;
+        layout.transparent_green = sample(3, 0, 1) >> shift;
+        layout.transparent_blue = sample(3, 0, 2) >> shift;
     }
-    png_write_info(png, info);
-    const std::size_t row_bytes = (static_cast<std::size_t>(width * channels * p.depth) + 7) / 8;
-    std::vector<Bytes> rows(height, Bytes(row_bytes, 0));
-    std::vector<png_bytep> pointers;
+    const int channels = png_channels(p.colour_type);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < channels; ++c) {
                 // Grey with alpha: the second channel is alpha.
                 const int channel = channels == 2 && c == 1 ? 3 : c;
-                const unsigned v = sample(x, y, channel) >> (16 - p.depth);
-                const std::size_t at = static_cast<std::size_t>(x * channels + c);
-                if (p.depth == 16) {
-                    rows[y][at * 2] = static_cast<std::uint8_t>(v >> 8);
-                    rows[y][at * 2 + 1] = static_cast<std::uint8_t>(v);
-                } else {
-                    const std::size_t bit = at * static_cast<std::size_t>(p.depth);
-                    rows[y][bit / 8] |= static_cast<std::uint8_t>(v << (8 - p.depth - static_cast<int>(bit % 8)));
-                }
+                layout.samples.push_back(sample(x, y, channel) >> shift);
             }
         }
-        pointers.push_back(rows[y].data());
     }
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return encode_png(layout);
 }
 
-int append_gif(GifFileType* gif, const GifByteType* data, int length)
+Bytes encode_interlaced_gif()
 {
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-Bytes encode_gif()
-{
-    Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, append_gif, &error);
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i), static_cast<GifByteType>(i * 3)};
-    ColorMapObject* map = GifMakeMapObject(256, colours);
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, width, height, 8, 0, map);
-    EGifPutImageDesc(gif, 0, 0, width, height, true, nullptr);
-    std::vector<GifPixelType> line(width);
-    // Interlaced: the rows go in the order of the four passes.
-    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
-        for (int y = start; y < height; y += step) {
-            for (int x = 0; x < width; ++x) line[x] = static_cast<GifPixelType>(sample(x, y, 0) >> 8);
-            EGifPutLine(gif, line.data(), width);
-        }
+    GifLayout layout{width, height, 8, {}, {}};
+    for (int i = 0; i < 256; ++i) layout.colours.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3)});
+    GifFrame frame{0, 0, width, height, true, false, -1, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) frame.indices.push_back(static_cast<std::uint8_t>(sample(x, y, 0) >> 8));
     }
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return out;
-}
-
-void put32(Bytes& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    layout.frames.push_back(frame);
+    return encode_gif(layout);
 }
 
 // A 24-bit bottom-up BMP with BITMAPINFOHEADER.
 Bytes encode_bmp()
 {
-    const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
-    Bytes b = {'B', 'M'};
-    put32(b, 54 + stride * height);
-    put32(b, 0);
-    put32(b, 54);
-    put32(b, 40);
-    put32(b, width);
-    put32(b, height);
-    b.insert(b.end(), {1, 0, 24, 0});
-    for (int i = 0; i < 6; ++i) put32(b, 0);
+    qvk::fixture::BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = 24;
+    const std::size_t stride = qvk::fixture::stored_row_bytes(width, 24);
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
-            for (int c = 2; c >= 0; --c) b.push_back(static_cast<std::uint8_t>(sample(x, y, c) >> 8));
+            for (int c = 2; c >= 0; --c) layout.stored.push_back(static_cast<std::uint8_t>(sample(x, y, c) >> 8));
         }
-        b.resize(b.size() + stride - width * 3, 0);
+        layout.stored.resize(layout.stored.size() + stride - width * 3, 0);
     }
-    return b;
+    return qvk::fixture::build_bmp(layout);
 }
 
 }  // namespace
@@ -259,35 +165,35 @@ int main(int argc, char** argv)
     }
     const std::string folder = std::string(argv[1]) + "/";
     const Jpeg jpegs[] = {
-        {"jpeg-444", JCS_RGB, 1, 1, false, false, 0},
-        {"jpeg-422", JCS_RGB, 2, 1, false, false, 0},
-        {"jpeg-420", JCS_RGB, 2, 2, false, false, 0},
-        {"jpeg-440", JCS_RGB, 1, 2, false, false, 0},
-        {"jpeg-420-progressive", JCS_RGB, 2, 2, true, false, 0},
-        {"jpeg-444-progressive", JCS_RGB, 1, 1, true, false, 0},
-        {"jpeg-420-arithmetic", JCS_RGB, 2, 2, false, true, 0},
-        {"jpeg-grey", JCS_GRAYSCALE, 1, 1, false, false, 0},
-        {"jpeg-grey-progressive", JCS_GRAYSCALE, 1, 1, true, false, 0},
-        {"jpeg-cmyk", JCS_CMYK, 1, 1, false, false, 0},
-        {"jpeg-420-exif6", JCS_RGB, 2, 2, false, false, 6},
-        {"jpeg-420-exif3", JCS_RGB, 2, 2, true, false, 3},
+        {"jpeg-444", JpegColours::rgb, 1, 1, false, false, 0},
+        {"jpeg-422", JpegColours::rgb, 2, 1, false, false, 0},
+        {"jpeg-420", JpegColours::rgb, 2, 2, false, false, 0},
+        {"jpeg-440", JpegColours::rgb, 1, 2, false, false, 0},
+        {"jpeg-420-progressive", JpegColours::rgb, 2, 2, true, false, 0},
+        {"jpeg-444-progressive", JpegColours::rgb, 1, 1, true, false, 0},
+        {"jpeg-420-arithmetic", JpegColours::rgb, 2, 2, false, true, 0},
+        {"jpeg-grey", JpegColours::grey, 1, 1, false, false, 0},
+        {"jpeg-grey-progressive", JpegColours::grey, 1, 1, true, false, 0},
+        {"jpeg-cmyk", JpegColours::cmyk, 1, 1, false, false, 0},
+        {"jpeg-420-exif6", JpegColours::rgb, 2, 2, false, false, 6},
+        {"jpeg-420-exif3", JpegColours::rgb, 2, 2, true, false, 3},
     };
-    for (const Jpeg& j : jpegs) write_file(folder + j.name + ".jpg", encode_jpeg(j));
+    for (const Jpeg& j : jpegs) write_file(folder + j.name + ".jpg", encode(j));
     const Png pngs[] = {
-        {PNG_COLOR_TYPE_GRAY, 1, false, false},      {PNG_COLOR_TYPE_GRAY, 2, false, false},
-        {PNG_COLOR_TYPE_GRAY, 4, false, false},      {PNG_COLOR_TYPE_GRAY, 8, false, false},
-        {PNG_COLOR_TYPE_GRAY, 16, false, false},     {PNG_COLOR_TYPE_GRAY, 16, false, true},
-        {PNG_COLOR_TYPE_GRAY, 8, false, true},       {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
-        {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false}, {PNG_COLOR_TYPE_RGB, 8, false, false},
-        {PNG_COLOR_TYPE_RGB, 8, false, true},        {PNG_COLOR_TYPE_RGB, 16, false, false},
-        {PNG_COLOR_TYPE_RGB, 16, true, false},       {PNG_COLOR_TYPE_RGB, 16, false, true},
-        {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false}, {PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
-        {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false}, {PNG_COLOR_TYPE_PALETTE, 1, false, false},
-        {PNG_COLOR_TYPE_PALETTE, 2, false, false},   {PNG_COLOR_TYPE_PALETTE, 4, false, true},
-        {PNG_COLOR_TYPE_PALETTE, 8, false, false},   {PNG_COLOR_TYPE_PALETTE, 8, true, true},
+        {png_grey, 1, false, false},      {png_grey, 2, false, false},
+        {png_grey, 4, false, false},      {png_grey, 8, false, false},
+        {png_grey, 16, false, false},     {png_grey, 16, false, true},
+        {png_grey, 8, false, true},       {png_grey_alpha, 8, false, false},
+        {png_grey_alpha, 16, false, false}, {png_rgb, 8, false, false},
+        {png_rgb, 8, false, true},        {png_rgb, 16, false, false},
+        {png_rgb, 16, true, false},       {png_rgb, 16, false, true},
+        {png_rgba, 8, false, false}, {png_rgba, 8, true, false},
+        {png_rgba, 16, false, false}, {png_palette, 1, false, false},
+        {png_palette, 2, false, false},   {png_palette, 4, false, true},
+        {png_palette, 8, false, false},   {png_palette, 8, true, true},
     };
-    for (const Png& p : pngs) write_file(folder + png_name(p) + ".png", encode_png(p));
-    write_file(folder + "gif-interlaced.gif", encode_gif());
+    for (const Png& p : pngs) write_file(folder + png_name(p) + ".png", encode(p));
+    write_file(folder + "gif-interlaced.gif", encode_interlaced_gif());
     write_file(folder + "bmp-24.bmp", encode_bmp());
     return 0;
 }

@@ -159,6 +159,15 @@ TEST(TinyDecoder, EveryPrefixAndEveryFlippedByteEndsInTheLibrarysStatus)
     }
 }
 
+// count runs of copies bytes each (3 to 130), of 0x00: 00/00 pairs, level 4.
+Bytes runs(std::size_t count, unsigned copies)
+{
+    constexpr unsigned run_bias = 125;  // run code 0x80 is 3 copies
+    Bytes bytes;
+    for (std::size_t i = 0; i < count; ++i) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(copies + run_bias), 0});
+    return bytes;
+}
+
 TEST(TinyDecoder, HandMadeStreams)
 {
     using qvk::fixture::joined;
@@ -187,6 +196,13 @@ TEST(TinyDecoder, HandMadeStreams)
         {"header and one band from one run: a band too few", joined({head, {0x81, 2, 0}})},
         {"a run across two bands", joined({head, {2, 1, 4, 0x85, 0x55, 0}})},
         {"a literal across two bands", joined({head, {6, 2, 2, 1, 2, 3, 4, 0}})},
+        // Images of runs, far larger than their files: the band count is
+        // checked in steps of the size's bits, not of its bands.
+        {"256 bands of 2 bytes, count 255", joined({head, {2, 255, 2}, runs(3, 130), runs(1, 122), {0}})},
+        {"257 bands of 2 bytes, count 255", joined({head, {2, 255, 2}, runs(3, 130), runs(1, 124), {0}})},
+        {"65000 bands of 2 bytes", joined({head, {2, 255, 2}, runs(1000, 130), {0}})},
+        {"65000 bands of 2 bytes and one byte", joined({head, {2, 255, 2}, runs(1000, 130), {1, 9, 0}})},
+        {"a band of 254 bytes and a byte", joined({head, {2, 0, 254}, runs(1, 128), runs(1, 127), {0}})},
     };
     for (const auto& [what, file] : cases) expect_like_library(file, what);
 }

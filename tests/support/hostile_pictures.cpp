@@ -1,44 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "hostile_pictures.h"
 
-#include <cstdio>  // jpeglib.h needs FILE
-
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
+#include "bmp_builder.h"
+#include "picture_files.h"
+
 namespace qvk::hostile {
 namespace {
+
+using namespace qvk::pictures;
 
 // The largest side and a picture of 64 megapixels, the decoders' limit.
 constexpr int wide = 16384;
 constexpr int high = 4096;
 const std::string claim = std::to_string(wide) + " x " + std::to_string(high);
-
-void put_be32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_le16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_le32(Bytes& out, std::uint32_t value)
-{
-    put_le16(out, value & 0xFFFF);
-    put_le16(out, value >> 16);
-}
-
-void append(Bytes& out, std::string_view text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-}
 
 Bytes bytes_of(std::string_view text)
 {
@@ -49,46 +29,39 @@ Bytes bytes_of(std::string_view text)
 
 const Bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-void put_chunk(Bytes& out, std::string_view type, const Bytes& data)
-{
-    put_be32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t from = out.size();
-    append(out, type);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + from, static_cast<uInt>(out.size() - from))));
-}
-
-constexpr std::uint8_t png_grey = 0;
-constexpr std::uint8_t png_rgba = 6;
-
-Bytes ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type)
+Bytes ihdr(std::uint32_t width, std::uint32_t height, int colour_type)
 {
     Bytes data;
     put_be32(data, width);
     put_be32(data, height);
-    data.insert(data.end(), {8, colour_type, 0, 0, 0});  // 8 bits, deflate, no filter choice, not interlaced
+    data.insert(data.end(), {8, static_cast<std::uint8_t>(colour_type), 0, 0, 0});  // 8 bits, deflate, no filter choice, not interlaced
     return data;
 }
 
-Bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type = png_rgba)
+Bytes png_start(std::uint32_t width, std::uint32_t height, int colour_type = png_rgba)
 {
     Bytes out = png_signature;
-    put_chunk(out, "IHDR", ihdr(width, height, colour_type));
+    put_png_chunk(out, "IHDR", ihdr(width, height, colour_type));
+    return out;
+}
+
+// A whole 8-bit PNG of filtered rows, deflated in one IDAT right after the header.
+Bytes png_of_rows(int width, int height, int colour_type, const Bytes& rows)
+{
+    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packed_size);
+    compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION);
+    packed.resize(packed_size);
+    Bytes out = png_start(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), colour_type);
+    put_png_chunk(out, "IDAT", packed);
+    put_png_chunk(out, "IEND", {});
     return out;
 }
 
 // A grey PNG, all black: deflate's densest case.
 Bytes black_png(int width, int height)
 {
-    const Bytes rows(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height), 0);
-    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
-    Bytes packed(packed_size);
-    compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION);
-    packed.resize(packed_size);
-    Bytes out = png_start(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), png_grey);
-    put_chunk(out, "IDAT", packed);
-    put_chunk(out, "IEND", {});
-    return out;
+    return png_of_rows(width, height, png_grey, Bytes(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height), 0));
 }
 
 // A 141-byte PNG whose chunk after the header claims 0x7FFFFFFF bytes.
@@ -129,9 +102,7 @@ Bytes png_damaged(bool fix_crc)
         return out;
     }
     out[idat_data_at] ^= 0x0F;  // the zlib header: its check fails
-    const uLong crc = crc32(0, out.data() + idat_data_at - 4, static_cast<uInt>(length + 4));
-    for (int i = 0; i < 4; ++i) out[idat_data_at + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-    return out;
+    return with_png_chunk_crc(out, idat_data_at - 8);
 }
 
 // GIF ---------------------------------------------------------------------------
@@ -158,31 +129,26 @@ Bytes gif_claim(bool screen, int width = wide, int height = high)
 
 // BMP ---------------------------------------------------------------------------
 
+// An RLE8 bitmap of two colours, black and white, its size as claimed.
+Bytes rle8_bmp(int width, int height, const Bytes& stream)
+{
+    qvk::fixture::BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bit_count = 8;
+    layout.compression = 1;  // RLE8
+    layout.palette = {{0, 0, 0}, {255, 255, 255}};
+    layout.stored = stream;
+    return qvk::fixture::build_bmp(layout);
+}
+
 // An RLE8 bitmap claiming 16384 x 4096 in about 1 KB: runs, then the end.
 Bytes rle_claim()
 {
     Bytes stream;
     for (int i = 0; i < 500; ++i) stream.insert(stream.end(), {255, 1});
     stream.insert(stream.end(), {0, 1});
-    Bytes out = bytes_of("BM");
-    constexpr std::uint32_t pixels_at = 14 + 40 + 8;
-    put_le32(out, pixels_at + static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, pixels_at);
-    put_le32(out, 40);
-    put_le32(out, wide);
-    put_le32(out, high);
-    put_le16(out, 1);
-    put_le16(out, 8);
-    put_le32(out, 1);  // RLE8
-    put_le32(out, static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, 0);
-    put_le32(out, 2);
-    put_le32(out, 0);
-    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
+    return rle8_bmp(wide, high, stream);
 }
 
 // JPEG --------------------------------------------------------------------------
@@ -200,38 +166,18 @@ Bytes grey_samples(int width, int height)
 }
 
 // Writes a grey JPEG; a scan script, when given, replaces the default one.
-Bytes encode_grey_jpeg(int width, int height, bool progressive, const std::vector<jpeg_scan_info>& script = {},
+Bytes encode_grey_jpeg(int width, int height, bool progressive, const std::vector<JpegScan>& script = {},
                        bool flat = false)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    if (!script.empty()) {
-        cinfo.scan_info = script.data();
-        cinfo.num_scans = static_cast<int>(script.size());
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    const Bytes samples = flat ? Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 128)
-                               : grey_samples(width, height);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        auto* row = const_cast<JSAMPROW>(samples.data() + std::size_t{cinfo.next_scanline} * static_cast<std::size_t>(width));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    JpegLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colours = JpegColours::grey;
+    layout.samples = flat ? Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 128)
+                          : grey_samples(width, height);
+    layout.progressive = progressive;
+    layout.scans = script;
+    return encode_jpeg(layout);
 }
 
 // The offset of the first marker FF code at or after from, or the size.
@@ -261,13 +207,14 @@ Bytes jpeg_claim()
 
 // A grey progressive script: the DC, then each AC coefficient alone, first at
 // half precision and then refined, bit by bit from the top.
-std::vector<jpeg_scan_info> many_scans(int refinements)
+std::vector<JpegScan> many_scans(int refinements)
 {
-    std::vector<jpeg_scan_info> script;
-    script.push_back({1, {0}, 0, 0, 0, 0});
-    for (int k = 1; k < DCTSIZE2; ++k) script.push_back({1, {0}, k, k, 0, refinements});
+    constexpr int coefficients = 64;  // of an 8 x 8 block
+    std::vector<JpegScan> script;
+    script.push_back({0, 0, 0, 0});
+    for (int k = 1; k < coefficients; ++k) script.push_back({k, k, 0, refinements});
     for (int bit = refinements; bit > 0; --bit) {
-        for (int k = 1; k < DCTSIZE2; ++k) script.push_back({1, {0}, k, k, bit, bit - 1});
+        for (int k = 1; k < coefficients; ++k) script.push_back({k, k, bit, bit - 1});
     }
     return script;
 }
@@ -310,14 +257,7 @@ Bytes small_png(int width, int height)
                                      static_cast<std::uint8_t>((x + y) * 8), 255});
         }
     }
-    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
-    Bytes packed(packed_size);
-    compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION);
-    packed.resize(packed_size);
-    Bytes out = png_start(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    put_chunk(out, "IDAT", packed);
-    put_chunk(out, "IEND", {});
-    return out;
+    return png_of_rows(width, height, png_rgba, rows);
 }
 
 Bytes small_jpeg(int width, int height, bool progressive)
@@ -377,25 +317,7 @@ Bytes small_rle_bmp(int width, int height)
         stream.insert(stream.end(), {0, 0});
     }
     stream.insert(stream.end(), {0, 1});
-    Bytes out = bytes_of("BM");
-    constexpr std::uint32_t pixels_at = 14 + 40 + 8;
-    put_le32(out, pixels_at + static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, pixels_at);
-    put_le32(out, 40);
-    put_le32(out, static_cast<std::uint32_t>(width));
-    put_le32(out, static_cast<std::uint32_t>(height));
-    put_le16(out, 1);
-    put_le16(out, 8);
-    put_le32(out, 1);
-    put_le32(out, static_cast<std::uint32_t>(stream.size()));
-    put_le32(out, 0);
-    put_le32(out, 0);
-    put_le32(out, 2);
-    put_le32(out, 0);
-    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
+    return rle8_bmp(width, height, stream);
 }
 
 std::vector<Picture> pictures()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "console_expect.h"
 #include "qvk/qvk.hpp"
 
 namespace qvk::test {
@@ -262,6 +265,29 @@ bool runs_here(const std::string& what, const OnlyOn& only_on)
     if (reason == nullptr) return true;
     std::printf("[   NOTE   ] %s not run on the %s build: %s\n", what.c_str(), windows ? "Windows" : "POSIX", reason);
     return false;
+}
+
+void expect_folder_fault(const FolderFault& fault, const Bytes& picture)
+{
+    if (!runs_here(fault.what, fault.only_on)) return;
+    SCOPED_TRACE(fault.what);
+    TempDir dir;
+    write_file(dir / "PIC.BMP", picture);
+    fault.setup(dir);
+    std::map<std::string, std::string> expected = packed_snapshot(dir.path());
+    for (const auto& [name, entry] : fault.changed) {
+        if (entry.empty()) {
+            expected.erase(name);
+        } else {
+            expected[name] = entry;
+        }
+    }
+    const RunResult r = run_qvkconv(fault.args, dir.path(), fault.input);
+    EXPECT_EQ(masked_run_time(r.out), banner + fault.console);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, fault.exit_code);
+    // In-files and out-files the user did not let go are as they were.
+    EXPECT_EQ(packed_snapshot(dir.path()), expected);
 }
 
 }  // namespace qvk::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -88,6 +89,24 @@ struct OnlyOn {
 // Whether the case runs on the program under test; a case that does not
 // is reported with its reason, never passed over silently.
 [[nodiscard]] bool runs_here(const std::string& what, const OnlyOn& only_on);
+
+// A case of an end-to-end fault table: qvkconv run in a folder that holds
+// PIC.BMP and what setup adds; the console after the banner, the exit code,
+// and the entries the run makes or changes (snapshot form, "" for one that
+// goes), every other entry left as it was.
+struct FolderFault {
+    const char* what;
+    std::function<void(const TempDir&)> setup;
+    std::vector<std::string> args;
+    std::string input;
+    std::string console;
+    int exit_code;
+    std::map<std::string, std::string> changed;
+    OnlyOn only_on = {};
+};
+
+// Runs the case where it can run, with picture as PIC.BMP.
+void expect_folder_fault(const FolderFault& fault, const Bytes& picture);
 
 
 // A console for a converter run in this process: what the run prints goes

@@ -11,7 +11,7 @@ if(NOT qvk_windows_tools AND QVK_WINDOWS_QVKCONV AND EXISTS ${QVK_DEBIAN_SOURCES
 endif()
 if(qvk_windows_tools AND TARGET qvkprep AND TARGET qvkview)
   add_executable(decoder_fixtures ${CMAKE_CURRENT_LIST_DIR}/../decoder_sources/fixtures.cpp)
-  target_link_libraries(decoder_fixtures PRIVATE PNG::PNG JPEG::JPEG GIF::GIF)
+  target_link_libraries(decoder_fixtures PRIVATE qvk_picture_files qvk_fixture)
   add_test(NAME wine_tools
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh ${QVK_WINE} ${qvk_windows_tools}/qvkconv.exe
                    bash ${CMAKE_CURRENT_LIST_DIR}/tools_under_wine.sh ${QVK_WINE} ${qvk_windows_tools}
