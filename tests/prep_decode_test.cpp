@@ -26,6 +26,7 @@
 #include "bmp_builder.h"
 #include "decode/decode.h"
 #include "decode/bmp_reader.h"
+#include "gif_builder.h"
 #include "test_support.h"
 
 namespace {
@@ -793,58 +794,14 @@ TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)
 
 // GIF ----------------------------------------------------------------------------
 
-int gif_write(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-struct GifFrame {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool interlaced = false;
-    int transparent = -1;
-    std::vector<std::uint8_t> indices;
-};
+using qvk::fixture::GifFrame;
 
 // A GIF89a with the primaries as its global colour map.
 Bytes encode_gif(int screen_width, int screen_height, const std::vector<GifFrame>& frames)
 {
-    Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, gif_write, &error);
-    std::vector<GifColorType> colours;
+    std::vector<qvk::fixture::GifColour> colours;
     for (const Rgb& c : primaries) colours.push_back({c[0], c[1], c[2]});
-    ColorMapObject* map = GifMakeMapObject(8, colours.data());
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, screen_width, screen_height, 8, 0, map);
-    for (const GifFrame& frame : frames) {
-        GraphicsControlBlock control{};
-        control.TransparentColor = frame.transparent;
-        GifByteType extension[4];
-        const std::size_t length = EGifGCBToExtension(&control, extension);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
-        EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
-        std::vector<int> order;
-        if (frame.interlaced) {
-            for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
-                for (int row = start; row < frame.height; row += step) order.push_back(row);
-            }
-        } else {
-            for (int row = 0; row < frame.height; ++row) order.push_back(row);
-        }
-        for (const int row : order) {
-            std::vector<GifPixelType> line(frame.indices.begin() + row * frame.width,
-                                           frame.indices.begin() + (row + 1) * frame.width);
-            EGifPutLine(gif, line.data(), frame.width);
-        }
-    }
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return out;
+    return qvk::fixture::encode_gif(screen_width, screen_height, colours, frames);
 }
 
 // The first frame on its screen: outside it, and in its transparent colour, alpha 0.
@@ -883,6 +840,86 @@ TEST(DecodeGif, FirstFrameOnTheScreen)
         EXPECT_EQ(result.format, "GIF");
         expect_image(result, c.want);
     }
+}
+
+// Four frames on a 4 x 4 screen: each disposal (kept, background, previous,
+// unspecified) and a transparent pixel, as the screen shows them in turn.
+struct Animation {
+    Bytes file;
+    std::vector<RgbaImage> screens;
+};
+
+Animation disposal_animation()
+{
+    const GifFrame red{0, 0, 4, 4, false, -1, std::vector<std::uint8_t>(16, 1), 1, 10};
+    const GifFrame green{1, 1, 2, 2, false, 3, {2, 2, 2, 3}, 2, 20};  // its last pixel transparent
+    const GifFrame yellow{0, 0, 1, 1, false, -1, {4}, 3, 5};
+    const GifFrame cyan{3, 3, 1, 1, false, -1, {5}, 0, 0};
+    RgbaImage screen{4, 4, Bytes(64, 0)};
+    const auto paint = [&](int x, int y, int index) {
+        std::uint8_t* p = &screen.pixels[static_cast<std::size_t>(y * 4 + x) * 4];
+        if (index < 0) {
+            std::fill(p, p + 4, 0);
+            return;
+        }
+        const Rgb& c = primaries[static_cast<std::size_t>(index)];
+        std::copy(c.begin(), c.end(), p);
+        p[3] = 255;
+    };
+    std::vector<RgbaImage> screens;
+    for (int i = 0; i < 16; ++i) paint(i % 4, i / 4, 1);
+    screens.push_back(screen);
+    paint(1, 1, 2), paint(2, 1, 2), paint(1, 2, 2);
+    screens.push_back(screen);
+    for (int i = 0; i < 4; ++i) paint(1 + i % 2, 1 + i / 2, -1);  // disposed to the background
+    const RgbaImage before_yellow = screen;
+    paint(0, 0, 4);
+    screens.push_back(screen);
+    screen = before_yellow;  // disposed to the screen before it
+    paint(3, 3, 5);
+    screens.push_back(screen);
+    return {encode_gif(4, 4, {red, green, yellow, cyan}), screens};
+}
+
+TEST(DecodeGif, FramesWithTheirDisposalTransparencyAndDelays)
+{
+    const Animation animation = disposal_animation();
+    struct Case {
+        int first, last;
+        std::vector<std::size_t> screens;
+        std::vector<int> delays_ms;
+    };
+    const Case cases[] = {
+        {0, INT_MAX, {0, 1, 2, 3}, {100, 200, 50, 0}},
+        {0, 0, {0}, {}},
+        {1, 2, {1, 2}, {200, 50}},
+        {3, 9, {3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+        DecodeHint hint;
+        hint.first_frame = c.first;
+        hint.last_frame = c.last;
+        const Decoded result = decoded(animation.file, hint);
+        expect_image(result, animation.screens[c.screens.front()]);
+        ASSERT_EQ(result.more_frames.size() + 1, c.screens.size());
+        for (std::size_t i = 1; i < c.screens.size(); ++i) {
+            Decoded frame;
+            frame.ok = true;
+            frame.image = result.more_frames[i - 1];
+            expect_image(frame, animation.screens[c.screens[i]]);
+        }
+        EXPECT_EQ(result.delays_ms, c.delays_ms);
+    }
+    DecodeHint past;
+    past.first_frame = 4;
+    past.last_frame = 4;
+    EXPECT_EQ(decoded(animation.file, past).reason, "GIF: no frame 4 (its frames are 0 to 3)");
+    // Every frame is a whole screen: their sum is bounded like one picture.
+    DecodeHint small;
+    small.last_frame = INT_MAX;
+    small.max_pixels = 16 * 3;
+    EXPECT_EQ(decoded(animation.file, small).reason, "GIF: too many frames of 4 x 4 (more than 48 pixels in all)");
 }
 
 TEST(DecodeGif, DamagedAndHostileFilesGiveAReason)
