@@ -192,8 +192,14 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
                                                  " pixels in all)");
             }
             if (!frames.empty()) reservations.push_back(budget_of(hint).reserve(canvas.pixels.size()));
-            frames.push_back(canvas);
             decoded.delays_ms.push_back(control.DelayTime * gif_delay_ms);
+            // The last frame asked for takes the screen itself: a still
+            // picture costs no copy.
+            if (number == hint.last_frame) {
+                frames.push_back(std::move(canvas));
+                break;
+            }
+            frames.push_back(canvas);
         }
         // What the frame leaves for the next: itself, the screen's
         // background (transparent, as browsers show it) where it was, or the
