@@ -400,13 +400,19 @@ TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
         {"sprite.png", "--size", "64x64", "-o", "sprite.h", "-o", "preview.png", "--print-map"},
         {"--strict", "--map", "#1a1c2c=0,#5d275d=1,#b13e53=2,#ef7d57=3,#ffffff=4", "sprite.png", "-o", "sprite.h"},
         {"--auto-level", "--gamma", "1.4", "--dither", "blue-noise", "dusk.jpg"},
+        {"walk.gif", "-o", "walk.h", "-o", "walk.png"},
     };
+    // An animation of two frames.
+    const qvk::fixture::GifFrame still{0, 0, 4, 4, false, -1, std::vector<std::uint8_t>(16, 0), 1, 10};
+    const qvk::fixture::GifFrame step{1, 1, 1, 1, false, -1, {1}, 1, 10};
+    write_file(dir / "walk.gif", qvk::fixture::encode_gif(4, 4, {{255, 255, 255}, {200, 0, 0}}, {still, step}));
     for (const auto& args : commands) {
         SCOPED_TRACE(testing::PrintToString(args));
         const RunResult r = prep(args, dir);
         EXPECT_EQ(r.exit_code, 0) << r.err;
     }
-    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK"}));
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK",
+                                                            "walk.gif", "walk.h", "walk.png"}));
 }
 
 TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
