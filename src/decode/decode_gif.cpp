@@ -147,8 +147,21 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
         }
 
         const std::size_t stride = static_cast<std::size_t>(canvas.width);
+        // Every copy of the screen counts against the limit, so that frames
+        // skipped or undone cost no more than frames kept.
+        const auto copy_allowed = [&] {
+            kept_pixels += canvas.pixels.size() / 4;
+            return kept_pixels <= pixel_limit;
+        };
+        const auto too_many = [&] {
+            return decode_failure("GIF", "too many frames of " + std::to_string(canvas.width) + " x " +
+                                             std::to_string(canvas.height) + " (more than " + std::to_string(pixel_limit) +
+                                             " pixels in all)");
+        };
         // The screen before this frame, for a frame that is to be undone.
-        const std::vector<std::uint8_t> before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas.pixels : std::vector<std::uint8_t>{};
+        const bool undone = control.DisposalMode == DISPOSE_PREVIOUS && number != hint.last_frame;
+        if (undone && !copy_allowed()) return too_many();
+        const std::vector<std::uint8_t> before = undone ? canvas.pixels : std::vector<std::uint8_t>{};
         std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 1)));
         auto put_row = [&](int row) {
             const int y = frame.Top + row;
@@ -185,13 +198,7 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
         }
 
         if (number >= hint.first_frame) {
-            kept_pixels += canvas.pixels.size() / 4;
-            if (kept_pixels > pixel_limit) {
-                return decode_failure("GIF", "too many frames of " + std::to_string(canvas.width) + " x " +
-                                                 std::to_string(canvas.height) + " (more than " + std::to_string(pixel_limit) +
-                                                 " pixels in all)");
-            }
-            if (!frames.empty()) reservations.push_back(budget_of(hint).reserve(canvas.pixels.size()));
+            if (!copy_allowed()) return too_many();
             decoded.delays_ms.push_back(control.DelayTime * gif_delay_ms);
             // The last frame asked for takes the screen itself: a still
             // picture costs no copy.
@@ -199,6 +206,7 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
                 frames.push_back(std::move(canvas));
                 break;
             }
+            reservations.push_back(budget_of(hint).reserve(canvas.pixels.size()));
             frames.push_back(canvas);
         }
         // What the frame leaves for the next: itself, the screen's
