@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "decode/bmp_reader.h"
 #include "decode/decoders.h"
@@ -71,6 +72,16 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
     decoded.image = std::move(bmp.image);
     decoded.reservation = std::move(bmp.reservation);
     return decoded;
+}
+
+DecodeHint decode_hint(const Options& options)
+{
+    constexpr int quarter = 90;
+    constexpr int three_quarters = 270;
+    DecodeHint hint{options.width, options.height};
+    if (hint.target_width == 0 || hint.target_height == 0) hint = {screen_width, screen_height};
+    if (options.rotate == quarter || options.rotate == three_quarters) std::swap(hint.target_width, hint.target_height);
+    return hint;
 }
 
 Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)

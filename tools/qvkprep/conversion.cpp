@@ -14,24 +14,6 @@ using namespace qvk::prep;
 
 namespace {
 
-bool is_quarter_turn(int rotate)
-{
-    constexpr int quarter = 90;
-    constexpr int three_quarters = 270;
-    return rotate == quarter || rotate == three_quarters;
-}
-
-// The size the decoder may scale a large picture down to: the target, or the
-// screen when the target follows the picture, in the picture's own
-// orientation (rotation comes after decoding).
-DecodeHint decode_hint(const Options& options)
-{
-    DecodeHint hint{options.width, options.height};
-    if (hint.target_width == 0 || hint.target_height == 0) hint = {screen_width, screen_height};
-    if (is_quarter_turn(options.rotate)) std::swap(hint.target_width, hint.target_height);
-    return hint;
-}
-
 // qvkconv's bitmap path applies only where it leaves the picture as it is.
 bool keeps_geometry(const Options& options, const ClassicBitmap& bitmap)
 {
