@@ -742,6 +742,86 @@ TEST(DecodeGif, FirstFrameOnTheScreen)
     }
 }
 
+// Four frames on a 4 x 4 screen: each disposal (kept, background, previous,
+// unspecified) and a transparent pixel, as the screen shows them in turn.
+struct Animation {
+    Bytes file;
+    std::vector<RgbaImage> screens;
+};
+
+Animation disposal_animation()
+{
+    const GifFrame red{0, 0, 4, 4, false, true, -1, std::vector<std::uint8_t>(16, 1), 1, 10};
+    const GifFrame green{1, 1, 2, 2, false, true, 3, {2, 2, 2, 3}, 2, 20};  // its last pixel transparent
+    const GifFrame yellow{0, 0, 1, 1, false, true, -1, {4}, 3, 5};
+    const GifFrame cyan{3, 3, 1, 1, false, true, -1, {5}, 0, 0};
+    RgbaImage screen{4, 4, Bytes(64, 0)};
+    const auto paint = [&](int x, int y, int index) {
+        std::uint8_t* p = &screen.pixels[static_cast<std::size_t>(y * 4 + x) * 4];
+        if (index < 0) {
+            std::fill(p, p + 4, 0);
+            return;
+        }
+        const Rgb& c = primaries[static_cast<std::size_t>(index)];
+        std::copy(c.begin(), c.end(), p);
+        p[3] = 255;
+    };
+    std::vector<RgbaImage> screens;
+    for (int i = 0; i < 16; ++i) paint(i % 4, i / 4, 1);
+    screens.push_back(screen);
+    paint(1, 1, 2), paint(2, 1, 2), paint(1, 2, 2);
+    screens.push_back(screen);
+    for (int i = 0; i < 4; ++i) paint(1 + i % 2, 1 + i / 2, -1);  // disposed to the background
+    const RgbaImage before_yellow = screen;
+    paint(0, 0, 4);
+    screens.push_back(screen);
+    screen = before_yellow;  // disposed to the screen before it
+    paint(3, 3, 5);
+    screens.push_back(screen);
+    return {encode_gif(4, 4, {red, green, yellow, cyan}), screens};
+}
+
+TEST(DecodeGif, FramesWithTheirDisposalTransparencyAndDelays)
+{
+    const Animation animation = disposal_animation();
+    struct Case {
+        int first, last;
+        std::vector<std::size_t> screens;
+        std::vector<int> delays_ms;
+    };
+    const Case cases[] = {
+        {0, INT_MAX, {0, 1, 2, 3}, {100, 200, 50, 0}},
+        {0, 0, {0}, {}},
+        {1, 2, {1, 2}, {200, 50}},
+        {3, 9, {3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+        DecodeHint hint;
+        hint.first_frame = c.first;
+        hint.last_frame = c.last;
+        const Decoded result = decoded(animation.file, hint);
+        expect_image(result, animation.screens[c.screens.front()]);
+        ASSERT_EQ(result.more_frames.size() + 1, c.screens.size());
+        for (std::size_t i = 1; i < c.screens.size(); ++i) {
+            Decoded frame;
+            frame.ok = true;
+            frame.image = result.more_frames[i - 1];
+            expect_image(frame, animation.screens[c.screens[i]]);
+        }
+        EXPECT_EQ(result.delays_ms, c.delays_ms);
+    }
+    DecodeHint past;
+    past.first_frame = 4;
+    past.last_frame = 4;
+    EXPECT_EQ(decoded(animation.file, past).reason, "GIF: no frame 4 (its frames are 0 to 3)");
+    // Every frame is a whole screen: their sum is bounded like one picture.
+    DecodeHint small;
+    small.last_frame = INT_MAX;
+    small.max_pixels = 16 * 3;
+    EXPECT_EQ(decoded(animation.file, small).reason, "GIF: too many frames of 4 x 4 (more than 48 pixels in all)");
+}
+
 TEST(DecodeGif, DamagedAndHostileFilesGiveAReason)
 {
     const GifFrame whole{0, 0, 9, 11, false, true, -1, pattern(9, 11, 8)};

@@ -306,7 +306,7 @@ TEST(PrepLevels, ClassicLevelsFollowTheConverterFormula)
         const int r = static_cast<int>(c.rgb >> 16);
         const int g = static_cast<int>((c.rgb >> 8) & 0xFF);
         const int b = static_cast<int>(c.rgb & 0xFF);
-        EXPECT_EQ(classic_level(r, g, b), c.level) << std::hex << c.rgb;
+        EXPECT_EQ(qvk::grey_level(b, g, r), c.level) << std::hex << c.rgb;
         for (const Dither dither : all_dithers) {
             Options options = with(dither, custom_greys);
             options.classic = true;

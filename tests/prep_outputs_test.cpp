@@ -61,7 +61,7 @@ TEST(EncodeBitmap, ReadsBackAsItsLevelsByQvkconvsFormula)
         ASSERT_EQ(read.image.height, height);
         for (std::size_t i = 0; i < levels.levels.size(); ++i) {
             const std::uint8_t* p = &read.image.pixels[i * 4];
-            ASSERT_EQ(qvk::prep::classic_level(p[0], p[1], p[2]), levels.levels[i]) << "pixel " << i;
+            ASSERT_EQ(qvk::grey_level(p[2], p[1], p[0]), levels.levels[i]) << "pixel " << i;
         }
     }
 }
@@ -76,7 +76,7 @@ TEST(EncodeBitmap, PaletteHoldsTheFiveLevelsThenBlack)
         EXPECT_EQ(p[0], p[1]);
         EXPECT_EQ(p[1], p[2]);
         EXPECT_EQ(p[3], 0);
-        EXPECT_EQ(qvk::prep::classic_level(p[2], p[1], p[0]), entry < 5 ? entry : 0);
+        EXPECT_EQ(qvk::grey_level(p[0], p[1], p[2]), entry < 5 ? entry : 0);
         if (entry >= 5) {
             EXPECT_EQ(p[0], 0);
         }

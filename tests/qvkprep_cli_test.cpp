@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "picture_files.h"
 #include "test_support.h"
 
 namespace {
@@ -399,13 +400,20 @@ TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
         {"sprite.png", "--size", "64x64", "-o", "sprite.h", "-o", "preview.png", "--print-map"},
         {"--strict", "--map", "#1a1c2c=0,#5d275d=1,#b13e53=2,#ef7d57=3,#ffffff=4", "sprite.png", "-o", "sprite.h"},
         {"--auto-level", "--gamma", "1.4", "--dither", "blue-noise", "dusk.jpg"},
+        {"walk.gif", "-o", "walk.h", "-o", "walk.png"},
     };
+    // An animation of two frames.
+    const qvk::pictures::GifFrame still{0, 0, 4, 4, false, true, -1, std::vector<std::uint8_t>(16, 0), 1, 10};
+    const qvk::pictures::GifFrame step{1, 1, 1, 1, false, true, -1, {1}, 1, 10};
+    write_file(dir / "walk.gif",
+               qvk::pictures::encode_gif(qvk::pictures::gif_layout(4, 4, {{255, 255, 255}, {200, 0, 0}}, {still, step})));
     for (const auto& args : commands) {
         SCOPED_TRACE(testing::PrintToString(args));
         const RunResult r = prep(args, dir);
         EXPECT_EQ(r.exit_code, 0) << r.err;
     }
-    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK"}));
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK",
+                                                            "walk.gif", "walk.h", "walk.png"}));
 }
 
 TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
@@ -464,6 +472,74 @@ TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
     EXPECT_EQ(r.err, "qvkprep: SHEET.BMP: the picture holds no whole tile of 18 x 2\n");
 }
 
+TEST(QvkprepCli, GifFramesAreEachFrameAloneWithTheAnimationsMap)
+{
+    TempDir dir;
+    // Five colours over four frames: a block walking over a striped floor,
+    // its last frame a transparent-edged overlay kept on the screen.
+    using qvk::pictures::GifFrame;
+    const std::vector<qvk::pictures::Rgb> colours = {{250, 250, 240}, {200, 40, 30}, {30, 30, 120}, {90, 170, 60}, {0, 0, 0}};
+    std::vector<GifFrame> frames;
+    for (int f = 0; f < 3; ++f) {
+        std::vector<std::uint8_t> indices;
+        for (int y = 0; y < 7; ++y) {
+            for (int x = 0; x < 9; ++x) indices.push_back(y >= 5 ? static_cast<std::uint8_t>(2 + (x + y) % 2) : (x / 2 == f && y >= 3 ? 1 : 0));
+        }
+        frames.push_back({0, 0, 9, 7, false, true, -1, indices, 1, 4 * (f + 1)});
+    }
+    frames.push_back({2, 1, 3, 2, false, true, 0, {0, 4, 0, 4, 4, 4}, 1, 0});
+    write_file(dir / "walk.gif", qvk::pictures::encode_gif(qvk::pictures::gif_layout(9, 7, colours, frames)));
+
+    RunResult r = prep({"walk.gif", "-o", "W.QVK", "-o", "W.BMP", "-o", "W.h", "-o", "W.png", "--print-map"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string report = r.out.substr(0, r.out.find('\n'));
+    const std::string map = r.out.substr(report.size() + 1, r.out.size() - report.size() - 2);
+    EXPECT_TRUE(report.starts_with("walk.gif: 9 x 7 -> 9 x 8, 4 frames, art, none, levels ")) << report;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::string number = "00" + std::to_string(frame);
+        r = prep({"walk.gif", "--frames", std::to_string(frame), "--kind", "art", "--strict", "--map", map, "-o", "ONE.QVK", "-q"}, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(dir / "ONE.QVK"), read_file(dir / ("W-" + number + ".QVK")));
+        EXPECT_TRUE(fs::exists(dir / ("W-" + number + ".BMP")));
+    }
+    EXPECT_FALSE(fs::exists(dir / "W.QVK"));
+    const Bytes header = read_file(dir / "W.h");
+    const std::string text(header.begin(), header.end());
+    for (const char* name : {"W_frame_count = 4;", "W_frame_delays_ms[4] = {40, 80, 120, 0};", "#define W_HEIGHT 8"}) {
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    }
+    const Bytes png = read_file(dir / "W.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png[19], 4 * 9 + 3);  // the sheet: four frames a pixel apart
+    EXPECT_EQ(png[23], 8);
+
+    // A range gives its frames; first, a still picture's one file.
+    r = prep({"walk.gif", "--frames", "1-2", "-o", "R.QVK"}, dir);
+    EXPECT_TRUE(r.out.starts_with("walk.gif: 9 x 7 -> 9 x 8, 2 frames, art, ")) << r.out;
+    // The outputs are numbered from 000 whatever frame they start at.
+    EXPECT_TRUE(fs::exists(dir / "R-000.QVK") && fs::exists(dir / "R-001.QVK") && !fs::exists(dir / "R-002.QVK"));
+    EXPECT_EQ(read_file(dir / "R-000.QVK"), read_file(dir / "W-001.QVK"));
+    r = prep({"walk.gif", "--frames", "first", "-o", "F.QVK", "-q"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "F.QVK"));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"walk.gif", "--frames", "4", "--check"}, "qvkprep: walk.gif: GIF: no frame 4 (its frames are 0 to 3)\n"},
+        {{"A.BMP", "--frames", "1", "--check"}, "qvkprep: A.BMP: BMP: no frame 1 (its frames are 0 to 0)\n"},
+    };
+    write_file(dir / "A.BMP", grey_bitmap(5, 5));
+    for (const auto& c : refused) {
+        r = prep(c.args, dir);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
 {
     TempDir dir;
@@ -498,6 +574,11 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {"--tile", "0x4", "A.BMP"},
         {"--tile", "4", "A.BMP"},
         {"--classic", "--tile", "4x4", "A.BMP"},
+        {"--frames", "2-1", "A.BMP"},
+        {"--frames", "last", "A.BMP"},
+        {"--frames", "1-2-3", "A.BMP"},
+        {"--frames", "-1", "A.BMP"},
+        {"--frames", "1", "--tile", "4x4", "A.BMP"},
         {"-o", "A.jpg", "A.BMP"},
         {"-o", "X.QVK", "A.BMP", "A.BMP"},
         {"-o", "X.QVK", "-d", "out", "A.BMP"},

@@ -20,16 +20,18 @@
 #include <string_view>
 #include <vector>
 
+#include "qvk/qvk.hpp"
+
 namespace qvk::prep {
 
-// The device's screen. These and classic_level() below are the format's own;
-// they move to qvk.hpp, where the format core keeps them, once it has them.
-constexpr int screen_width = 100;
-constexpr int screen_height = 160;
-constexpr int level_count = 5;
-// The device stores rows four at a time: a height that is no multiple of
-// this gets rows the device fills with white, so every output is padded.
-constexpr int band_rows = 4;
+// The device's screen, its levels and its bands of rows are the format's
+// own (qvk.hpp); the device stores rows band_rows at a time, and a height
+// that is no multiple of it gets rows the device fills with white, so every
+// output is padded.
+using qvk::band_rows;
+using qvk::level_count;
+using qvk::screen_height;
+using qvk::screen_width;
 
 // Flat art: at most this many distinct colours among the opaque pixels,
 // which is what a drawn palette holds and what no photograph keeps.
@@ -151,8 +153,8 @@ struct Options {
     Tone tone;
     std::vector<FixedColour> map;    // these colours take their level exactly, before the exact-grey rule
     bool strict = false;             // any colour neither mapped nor an exact grey is an error
-    // Levels by qvkconv's palette formula for every colour but the mapped
-    // ones; greys then only give the background's shade, and dither is not used.
+    // Levels by qvkconv's palette formula (qvk::grey_level) for every colour
+    // but the mapped ones; greys then only give the background's shade, and dither is not used.
     bool classic = false;
 };
 
@@ -249,12 +251,6 @@ Size target_size(int width, int height, const Options& options);
 
 // A height with its padding rows: the next multiple of band_rows.
 constexpr int padded_height(int height) { return (height + band_rows - 1) / band_rows * band_rows; }
-
-// qvkconv's palette formula: (2B + 4G + R) / 7 * 5 / 256.
-constexpr int classic_level(int red, int green, int blue)
-{
-    return (2 * blue + 4 * green + red) / 7 * 5 / 256;
-}
 
 // Outputs made from the levels ------------------------------------------------
 

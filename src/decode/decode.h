@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "decode/limits.h"
 #include "decode/memory_budget.h"
@@ -25,6 +26,12 @@ struct DecodeHint {
     // A caller's own limit below max_picture_pixels (the fuzzers' memory
     // limit holds everything but the picture).
     std::size_t max_pixels = max_picture_pixels;
+    // The frames of an animation to decode, counted from 0, both included
+    // (only GIF has frames; the other formats hold frame 0 alone). A last
+    // frame past the file's own stops at its end; a first frame past it is
+    // an error.
+    int first_frame = 0;
+    int last_frame = 0;
 };
 
 struct Decoded {
@@ -35,7 +42,12 @@ struct Decoded {
                          // corrupt or cut short "damaged (PNG: IDAT: CRC error)";
                          // "unknown format", "empty file" or "file too large (...)"
                          // when no decoder was tried
-    RgbaImage image;     // EXIF orientation already applied
+    RgbaImage image;     // EXIF orientation already applied; an animation's first frame asked for
+    // The frames after it, each on the whole screen with the ones before
+    // it disposed of as the file says, and every frame's delay in ms (all
+    // frames, image's first; empty for a still picture).
+    std::vector<RgbaImage> more_frames;
+    std::vector<int> delays_ms;
     // The picture's size as the file stores it, turned upright: larger than
     // image when the decoder scaled it down (a JPEG photo).
     int stored_width = 0;

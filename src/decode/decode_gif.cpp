@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// GIF through giflib, from memory: the first frame on the logical screen.
-// Pixels the frame does not cover, and its transparent colour, are alpha 0.
+// GIF through giflib, from memory: the frames asked for, each on the whole
+// logical screen after the frames before it and their disposal. Pixels no
+// frame covers, and a frame's transparent colour, are alpha 0.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "decode/decoders.h"
@@ -81,82 +83,157 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
     const Closer closer{gif};
     const auto fail = [&] { return gif_failure(gif->Error); };
 
-    int transparent = no_transparency;
-    for (;;) {
+    Decoded decoded;
+    decoded.format = "GIF";
+    RgbaImage canvas;  // the logical screen, as the frames so far left it
+    std::vector<MemoryBudget::Reservation> reservations;
+    std::vector<RgbaImage> frames;  // those asked for
+    std::size_t kept_pixels = 0;
+    const std::size_t pixel_limit = std::min(max_animation_pixels, hint.max_pixels);
+    int number = -1;  // of the frame last read
+    GraphicsControlBlock control{};
+    const auto reset_control = [&] {
+        control = {};
+        control.TransparentColor = no_transparency;
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    };
+    reset_control();
+
+    while (number < hint.last_frame) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &record) == GIF_ERROR) return fail();
-        if (record == TERMINATE_RECORD_TYPE) return decode_failure("GIF", "no image");
+        if (record == TERMINATE_RECORD_TYPE) break;
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return fail();
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
-                GraphicsControlBlock control{};
-                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && DGifExtensionToGCB(block[0], block + 1, &control) != GIF_OK) {
+                reset_control();
             }
             while (block != nullptr) {
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return fail();
             }
             continue;
         }
-        if (record == IMAGE_DESC_RECORD_TYPE) break;
-    }
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return fail();
+        if (record != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return fail();
+        ++number;
 
-    const GifImageDesc& frame = gif->Image;
-    const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-    if (map == nullptr) return decode_failure("GIF", "no colour map");
-    if (frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0) {
-        return decode_failure("GIF", "bad frame position");
-    }
-    // A screen smaller than its first frame is grown to hold it.
-    const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
-    const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
-    if (!size_allowed(hint, width, height)) {
-        return decode_failure("GIF", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
-    }
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width * height);
-    if (pixels > std::min(lzw_pixels_bound(file.size() - source.at), std::uint64_t{max_picture_pixels}) + unbacked_pixels) {
-        return damaged("GIF", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
-    }
-
-    Decoded decoded;
-    decoded.format = "GIF";
-    decoded.reservation = budget_of(hint).reserve(static_cast<std::size_t>(pixels) * 4);
-    RgbaImage& image = decoded.image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.pixels.assign(static_cast<std::size_t>(width * height) * 4, 0);
-    std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 1)));
-    auto put_row = [&](int row) {
-        std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(frame.Top + row) * static_cast<std::size_t>(width) +
-                                                   static_cast<std::size_t>(frame.Left)) * 4;
-        for (int x = 0; x < frame.Width; ++x, out += 4) {
-            const int index = line[static_cast<std::size_t>(x)];
-            if (index == transparent) continue;
-            if (index < map->ColorCount) {
-                out[0] = map->Colors[index].Red;
-                out[1] = map->Colors[index].Green;
-                out[2] = map->Colors[index].Blue;
-            }
-            out[3] = 255;  // an index past the map is black
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+        if (map == nullptr) return decode_failure("GIF", "no colour map");
+        if (frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0) {
+            return decode_failure("GIF", "bad frame position");
         }
-    };
-    if (frame.Width > 0) {
-        if (frame.Interlace) {
-            for (int pass = 0; pass < 4; ++pass) {
-                for (int row = interlace_start[pass]; row < frame.Height; row += interlace_step[pass]) {
+        const std::uint64_t remaining = lzw_pixels_bound(file.size() - source.at);
+        if (number == 0) {
+            // A screen smaller than its first frame is grown to hold it; later
+            // frames are cut to that screen.
+            const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
+            const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
+            if (!size_allowed(hint, width, height)) {
+                return decode_failure("GIF", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+            }
+            const std::uint64_t pixels = static_cast<std::uint64_t>(width * height);
+            if (pixels > std::min(remaining, std::uint64_t{max_picture_pixels}) + unbacked_pixels) {
+                return damaged("GIF", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
+            }
+            reservations.push_back(budget_of(hint).reserve(static_cast<std::size_t>(pixels) * 4));
+            canvas.width = static_cast<int>(width);
+            canvas.height = static_cast<int>(height);
+            canvas.pixels.assign(static_cast<std::size_t>(pixels) * 4, 0);
+        } else if (static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height) > remaining + unbacked_pixels) {
+            return damaged("GIF", "file too short for frame " + std::to_string(number));
+        }
+
+        const std::size_t stride = static_cast<std::size_t>(canvas.width);
+        // Every copy of the screen counts against the limit, so that frames
+        // skipped or undone cost no more than frames kept.
+        const auto copy_allowed = [&] {
+            kept_pixels += canvas.pixels.size() / 4;
+            return kept_pixels <= pixel_limit;
+        };
+        const auto too_many = [&] {
+            return decode_failure("GIF", "too many frames of " + std::to_string(canvas.width) + " x " +
+                                             std::to_string(canvas.height) + " (more than " + std::to_string(pixel_limit) +
+                                             " pixels in all)");
+        };
+        // The screen before this frame, for a frame that is to be undone.
+        const bool undone = control.DisposalMode == DISPOSE_PREVIOUS && number != hint.last_frame;
+        if (undone && !copy_allowed()) return too_many();
+        const std::vector<std::uint8_t> before = undone ? canvas.pixels : std::vector<std::uint8_t>{};
+        std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 1)));
+        auto put_row = [&](int row) {
+            const int y = frame.Top + row;
+            if (y >= canvas.height) return;
+            const int right = std::min(frame.Width, canvas.width - frame.Left);
+            std::uint8_t* out = canvas.pixels.data() + (static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(frame.Left)) * 4;
+            for (int x = 0; x < right; ++x, out += 4) {
+                const int index = line[static_cast<std::size_t>(x)];
+                if (index == control.TransparentColor) continue;
+                if (index < map->ColorCount) {
+                    out[0] = map->Colors[index].Red;
+                    out[1] = map->Colors[index].Green;
+                    out[2] = map->Colors[index].Blue;
+                } else {
+                    out[0] = out[1] = out[2] = 0;  // an index past the map is black
+                }
+                out[3] = 255;
+            }
+        };
+        if (frame.Width > 0) {
+            if (frame.Interlace) {
+                for (int pass = 0; pass < 4; ++pass) {
+                    for (int row = interlace_start[pass]; row < frame.Height; row += interlace_step[pass]) {
+                        if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return fail();
+                        put_row(row);
+                    }
+                }
+            } else {
+                for (int row = 0; row < frame.Height; ++row) {
                     if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return fail();
                     put_row(row);
                 }
             }
-        } else {
-            for (int row = 0; row < frame.Height; ++row) {
-                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return fail();
-                put_row(row);
-            }
         }
+
+        if (number >= hint.first_frame) {
+            if (!copy_allowed()) return too_many();
+            decoded.delays_ms.push_back(control.DelayTime * gif_delay_ms);
+            // The last frame asked for takes the screen itself: a still
+            // picture costs no copy.
+            if (number == hint.last_frame) {
+                frames.push_back(std::move(canvas));
+                break;
+            }
+            reservations.push_back(budget_of(hint).reserve(canvas.pixels.size()));
+            frames.push_back(canvas);
+        }
+        // What the frame leaves for the next: itself, the screen's
+        // background (transparent, as browsers show it) where it was, or the
+        // screen as it was before it.
+        if (control.DisposalMode == DISPOSE_BACKGROUND) {
+            const int right = std::min(frame.Left + frame.Width, canvas.width);
+            const int bottom = std::min(frame.Top + frame.Height, canvas.height);
+            for (int y = frame.Top; y < bottom; ++y) {
+                std::uint8_t* row = canvas.pixels.data() + static_cast<std::size_t>(y) * stride * 4;
+                std::fill(row + static_cast<std::size_t>(frame.Left) * 4, row + static_cast<std::size_t>(std::max(right, frame.Left)) * 4, 0);
+            }
+        } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+            canvas.pixels = before;
+        }
+        reset_control();
     }
+    if (number < 0) return decode_failure("GIF", "no image");
+    if (frames.empty()) {
+        return decode_failure("GIF", "no frame " + std::to_string(hint.first_frame) + " (its frames are 0 to " +
+                                         std::to_string(number) + ")");
+    }
+    decoded.image = std::move(frames.front());
+    frames.erase(frames.begin());
+    decoded.more_frames = std::move(frames);
+    if (decoded.more_frames.empty()) decoded.delays_ms.clear();
+    decoded.reservation = std::make_shared<std::vector<MemoryBudget::Reservation>>(std::move(reservations));
     decoded.ok = true;
     return decoded;
 }

@@ -37,6 +37,12 @@ constexpr std::size_t signature_bytes = 8;
 // skipped rows) only up to this many pixels (16 MB of RGBA).
 constexpr std::size_t unbacked_pixels = std::size_t{4} << 20;
 
+// An animation's frames are each a whole screen: all frames decoded
+// together hold no more pixels than the largest picture.
+constexpr std::size_t max_animation_pixels = max_picture_pixels;
+// A GIF's delays are in hundredths of a second.
+constexpr int gif_delay_ms = 10;
+
 // The most scans a progressive JPEG may have, as libjpeg-turbo's own tools
 // allow; the usual progressions have about ten. Each scan is a pass over the
 // blocks of its components, so their sum is bounded too: at most the blocks

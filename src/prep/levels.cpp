@@ -347,8 +347,8 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind)
             const std::uint32_t rgb = picture.rgb[i];
             out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level
                                                    ? picture.fixed[i]
-                                                   : classic_level(static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
-                                                                   static_cast<int>(rgb & 0xFF)));
+                                                   : qvk::grey_level(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                                                                     static_cast<int>(rgb >> 16)));
         }
         return result;
     }

@@ -40,8 +40,8 @@ constexpr std::uint32_t pixels_per_metre_72_dpi = 2835;
 // qvkconv's (2B + 4G + R) / 7 * 5 / 256 gives a grey g the level g * 5 / 256:
 // these are 0, 1, 2, 3 and 4 exactly.
 constexpr std::array<std::uint8_t, level_count> bitmap_greys = {0, 64, 128, 192, 255};
-static_assert(classic_level(64, 64, 64) == 1 && classic_level(128, 128, 128) == 2 &&
-              classic_level(192, 192, 192) == 3 && classic_level(255, 255, 255) == 4 && classic_level(0, 0, 0) == 0);
+static_assert(qvk::grey_level(64, 64, 64) == 1 && qvk::grey_level(128, 128, 128) == 2 &&
+              qvk::grey_level(192, 192, 192) == 3 && qvk::grey_level(255, 255, 255) == 4 && qvk::grey_level(0, 0, 0) == 0);
 
 // PNG ---------------------------------------------------------------------------
 

@@ -182,6 +182,18 @@ std::optional<qvk::prep::FixedColour> parse_fixed_colour(std::string_view text)
     return qvk::prep::FixedColour{rgb, static_cast<std::uint8_t>(*level)};
 }
 
+std::optional<Frames> parse_frames(std::string_view text)
+{
+    if (text == "all") return Frames{0, std::numeric_limits<int>::max()};
+    if (text == "first") return Frames{0, 0};
+    const std::vector<std::string_view> parts = split(text, '-');
+    if (parts.size() > 2) return std::nullopt;
+    const std::optional<int> first = parse_int(parts.front(), 0, max_frame_number);
+    const std::optional<int> last = parse_int(parts.back(), 0, max_frame_number);
+    if (!first || !last || *last < *first) return std::nullopt;
+    return Frames{*first, *last};
+}
+
 ParsedMap parse_map(std::string_view text)
 {
     ParsedMap parsed;

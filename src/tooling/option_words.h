@@ -4,6 +4,7 @@
 // qvkview's --greys and the web page. Pure: no files, no console.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,15 @@ std::optional<Size> parse_size(std::string_view text);                     // Wx
 std::optional<Size> parse_tile(std::string_view text);                     // WxH, up to max_tile_side each
 std::optional<qvk::prep::Greys> parse_greys(std::string_view text);        // G0,...,G4, rising, 0 to 255
 std::optional<qvk::prep::FixedColour> parse_fixed_colour(std::string_view text);  // #rrggbb=LEVEL
+
+// --frames: all, first, N or N-M (frames counted from 0, N at most M), as
+// the first and the last frame; all ends at the largest int.
+struct Frames {
+    int first = 0;
+    int last = 0;
+};
+constexpr int max_frame_number = 65535;
+std::optional<Frames> parse_frames(std::string_view text);
 
 // #rrggbb=LEVEL,...: the colours, or what is wrong with the text
 // ("'PART' is no #rrggbb=LEVEL", "'#rrggbb' is given two levels").

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes the golden cases' inputs (CASE/in/...) with the project's fixture
 // builders: bitmaps from bmp_builder.h, packed images made from them by the
-// format core, a PNG of an RGBA picture from prep_picture.h.
+// format core, a PNG of an RGBA picture from prep_picture.h, an animated GIF
+// from picture_files.h.
 // Run: qvk_case_inputs tests/cases
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "picture_files.h"
 #include "png_writer.h"
 #include "prep_picture.h"
 #include "qvk/qvk.hpp"
@@ -73,6 +75,24 @@ Bytes sprite_png()
 
 }  // namespace
 
+// Three frames on an 8 x 6 screen: a red block on white, the block moved
+// right, then a blue row with holes (transparent) that the next frame would
+// take away again (disposal to the previous screen), at 100, 100 and 250 ms.
+Bytes moving_block_gif()
+{
+    using qvk::pictures::GifFrame;
+    constexpr int kept = 1;
+    constexpr int previous = 3;
+    constexpr int transparent = 3;
+    std::vector<std::uint8_t> first(8 * 6, 0);
+    for (const int at : {2 * 8 + 1, 2 * 8 + 2, 3 * 8 + 1, 3 * 8 + 2}) first[static_cast<std::size_t>(at)] = 1;
+    const GifFrame block{0, 0, 8, 6, false, true, -1, first, kept, 10};
+    const GifFrame moved{1, 2, 4, 2, false, true, -1, {0, 0, 1, 1, 0, 0, 1, 1}, kept, 10};
+    const GifFrame row{0, 0, 8, 1, false, true, transparent, {2, 3, 2, 3, 2, 3, 2, 3}, previous, 25};
+    return qvk::pictures::encode_gif(
+        qvk::pictures::gif_layout(8, 6, {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}}, {block, moved, row}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -91,6 +111,7 @@ int main(int argc, char** argv)
     write(root, "qvkprep-batch-folder", "A.BMP", ramp);
     write(root, "qvkprep-batch-folder", "B.BMP", grey_bitmap(5, 14));
     write(root, "qvkprep-classic", "PIC.BMP", grey_bitmap(9, 7));
+    write(root, "qvkprep-gif-frames", "anim.gif", moving_block_gif());
     for (const char* name : {"qvkview-summary", "qvkview-preview", "qvkview-bitmap", "qvkview-unpack"}) {
         write(root, name, "PIC.QVK", packed);
     }

@@ -51,7 +51,8 @@ fresh() {
   work=$page_folder
   mkdir -p "$work/build/tools/qvkview" "$work/home" "$work/art"
   cp -r "$source_dir/examples" "$work/examples"
-  cp "$source_dir/examples/photo.jpg" "$source_dir/examples/sprite.png" "$source_dir/examples/scene.png" "$work/"
+  cp "$source_dir/examples/photo.jpg" "$source_dir/examples/sprite.png" "$source_dir/examples/scene.png" \
+     "$source_dir/examples/walk.gif" "$work/"
   cp "$source_dir/examples/HILLS.BMP" "$work/PIC.BMP"
   cp "$source_dir/examples/sprite.png" "$work/art/sprite.png"
   cp "$source_dir/examples/photo.jpg" "$work/art/photo.jpg"

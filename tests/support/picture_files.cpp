@@ -233,6 +233,16 @@ std::vector<int> stored_rows(const GifFrame& frame)
 
 }  // namespace
 
+GifLayout gif_layout(int screen_width, int screen_height, const std::vector<Rgb>& colours,
+                     std::vector<GifFrame> frames)
+{
+    int bits = 1;
+    while ((std::size_t{1} << bits) < colours.size()) ++bits;
+    std::vector<Rgb> padded(std::size_t{1} << bits, Rgb{0, 0, 0});
+    std::copy(colours.begin(), colours.end(), padded.begin());
+    return {screen_width, screen_height, bits, std::move(padded), std::move(frames)};
+}
+
 Bytes encode_gif(const GifLayout& layout)
 {
     Bytes out;
@@ -247,6 +257,8 @@ Bytes encode_gif(const GifLayout& layout)
         if (frame.control) {
             GraphicsControlBlock control{};
             control.TransparentColor = frame.transparent;
+            control.DisposalMode = frame.disposal;
+            control.DelayTime = frame.delay;
             GifByteType extension[4];
             const std::size_t length = EGifGCBToExtension(&control, extension);
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);

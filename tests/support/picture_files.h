@@ -97,6 +97,8 @@ struct GifFrame {
     bool control = true;   // a graphic control extension before the frame
     int transparent = -1;  // its transparent index, -1 for none
     std::vector<std::uint8_t> indices;  // top row first, whatever the interlace
+    int disposal = 0;  // 0 or 1: kept, 2: background, 3: the screen before it
+    int delay = 0;     // hundredths of a second
 };
 
 struct GifLayout {
@@ -108,5 +110,9 @@ struct GifLayout {
 };
 
 Bytes encode_gif(const GifLayout& layout);
+// A layout of 2 to 256 colours, padded with black to a power of two, the
+// colour resolution the bits of that count.
+GifLayout gif_layout(int screen_width, int screen_height, const std::vector<Rgb>& colours,
+                     std::vector<GifFrame> frames);
 
 }  // namespace qvk::pictures

@@ -5,6 +5,7 @@ complete -c qvkprep -l fit -x -a 'contain cover stretch' -d 'With --size: how th
 complete -c qvkprep -l rotate -x -a '0 90 180 270' -d 'Turn the picture clockwise first'
 complete -c qvkprep -l kernel -x -a 'auto nearest box linear lanczos3' -d 'Resampling'
 complete -c qvkprep -l tile -x -d 'Cut the picture into WxH tiles, each a frame'
+complete -c qvkprep -l frames -x -a 'all first' -d "An animation's frames: all, first, N or N-M"
 complete -c qvkprep -l kind -x -a 'auto art photo' -d 'Drawn art or photo'
 complete -c qvkprep -l levels -x -a 'auto nearest spread' -d 'Colours to levels without dither'
 complete -c qvkprep -l background -x -a '0 1 2 3 4' -d 'Level under transparent pixels and in bars'

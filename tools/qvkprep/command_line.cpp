@@ -49,7 +49,7 @@ CLI::Validator one_of(Named named, Choice choice)
 }
 
 struct Texts {
-    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile;
+    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile, frames;
     int rotate = 0;
 };
 
@@ -126,7 +126,7 @@ public:
 // The help's groups, by the options' long names.
 const std::map<std::string, std::string, std::less<>> group_of = {
     {"size", "Size and fit"}, {"fit", "Size and fit"}, {"rotate", "Size and fit"}, {"kernel", "Size and fit"},
-    {"background", "Size and fit"}, {"tile", "Size and fit"},
+    {"background", "Size and fit"}, {"tile", "Size and fit"}, {"frames", "Size and fit"},
     {"kind", "Levels"}, {"levels", "Levels"}, {"greys", "Levels"}, {"dither", "Levels"}, {"dither-strength", "Levels"},
     {"map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
     {"contrast", "Levels"}, {"gamma", "Levels"}, {"sharpen", "Levels"}, {"invert", "Levels"},
@@ -227,6 +227,10 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
                      ->type_name("WxH")
                      ->check(checked([](const std::string& t) { return tooling::parse_tile(t) ? "" : "'" + t + "' is no tile size WxH"; }, ""));
+    app.add_option("--frames", texts.frames, "An animation's frames, counted from 0: all (default), first, N or N-M")
+        ->type_name("FRAMES")
+        ->check(checked([](const std::string& t) { return tooling::parse_frames(t) ? "" : "'" + t + "' is none of all, first, N, N-M"; }, ""))
+        ->excludes(tile);
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
                     ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
@@ -316,6 +320,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     if (!texts.kind.empty()) options.kind = *tooling::kind_named(texts.kind);
     if (!texts.levels.empty()) options.levels = *tooling::levels_named(texts.levels);
     if (const auto cut = tooling::parse_tile(texts.tile)) settings.tile = {cut->width, cut->height};
+    if (const auto range = tooling::parse_frames(texts.frames)) settings.frames = {range->first, range->last};
     options.rotate = texts.rotate;
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);

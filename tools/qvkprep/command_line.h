@@ -29,6 +29,7 @@ struct Settings {
     bool check = false;  // convert, write nothing
     bool print_map = false;
     TileSize tile;  // --tile: the picture cut into frames
+    FrameRange frames;  // --frames: an animation's frames to convert
     std::optional<std::string> depfile;
 };
 

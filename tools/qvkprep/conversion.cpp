@@ -102,15 +102,10 @@ LevelImage levels_of(const ClassicBitmap& bitmap)
     return {bitmap.width, bitmap.height, std::move(levels)};
 }
 
-// The tiles of the picture as frames of one decision.
-bool convert_tiles(const RgbaImage& sheet, const Options& options, TileSize tile, Conversion& conversion)
+// Frames (an animation's or a sheet's tiles) through the pipeline with one decision.
+bool convert_frames(std::span<const RgbaImage> pictures, const Options& options, Conversion& conversion)
 {
-    const std::vector<RgbaImage> tiles = cut_tiles(sheet, tile.width, tile.height);
-    if (tiles.empty()) {
-        conversion.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
-        return false;
-    }
-    FramesResult result = prepare_frames(tiles, options);
+    FramesResult result = prepare_frames(pictures, options);
     if (result.status != Status::ok) {
         Result single;
         single.status = result.status;
@@ -134,7 +129,7 @@ bool convert_tiles(const RgbaImage& sheet, const Options& options, TileSize tile
 
 }  // namespace
 
-Conversion convert_file(std::span<const std::uint8_t> file, const Options& options, TileSize tile)
+Conversion convert_file(std::span<const std::uint8_t> file, const Options& options, TileSize tile, FrameRange frames)
 {
     Conversion conversion;
     std::string reason;
@@ -150,8 +145,14 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         }
     }
 
-    // Tiles are cut from the picture as the file stores it.
-    Decoded decoded = decode_image(file, tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options));
+    // Tiles are cut from the picture as the file stores it (an animation's
+    // first frame).
+    DecodeHint hint = tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options);
+    if (tile.width == 0) {
+        hint.first_frame = frames.first;
+        hint.last_frame = frames.last;
+    }
+    Decoded decoded = decode_image(file, hint);
     if (!decoded.ok) {
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
@@ -159,7 +160,27 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
     conversion.in_width = decoded.stored_width;
     conversion.in_height = decoded.stored_height;
     if (tile.width > 0) {
-        conversion.ok = convert_tiles(decoded.image, options, tile, conversion);
+        const std::vector<RgbaImage> tiles = cut_tiles(decoded.image, tile.width, tile.height);
+        if (tiles.empty()) {
+            conversion.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
+            return conversion;
+        }
+        conversion.delays_ms.assign(tiles.size(), 0);  // tiles have no timing
+        conversion.ok = convert_frames(tiles, options, conversion);
+        return conversion;
+    }
+    if (frames.first > 0 && decoded.format != "GIF") {
+        conversion.reason = decoded.format + ": no frame " + std::to_string(frames.first) + " (its frames are 0 to 0)";
+        return conversion;
+    }
+    if (!decoded.more_frames.empty()) {
+        std::vector<RgbaImage> pictures;
+        pictures.reserve(decoded.more_frames.size() + 1);
+        pictures.push_back(std::move(decoded.image));
+        for (RgbaImage& more : decoded.more_frames) pictures.push_back(std::move(more));
+        decoded.more_frames.clear();
+        conversion.delays_ms = std::move(decoded.delays_ms);
+        conversion.ok = convert_frames(pictures, options, conversion);
         return conversion;
     }
     Result result = prepare(decoded.image, options);
@@ -225,9 +246,8 @@ std::vector<FileBytes> output_files(const Conversion& conversion, OutputKind kin
     case OutputKind::c_header: {
         std::vector<std::vector<std::uint8_t>> packed;
         for (const Frame& frame : conversion.frames) packed.push_back(frame.packed);
-        const std::vector<int> delays(packed.size(), 0);  // tiles have no timing
-        const std::string text =
-            encode_frames_c_header(c_identifier(output_path), conversion.image.width, conversion.image.height, packed, delays);
+        const std::string text = encode_frames_c_header(c_identifier(output_path), conversion.image.width,
+                                                        conversion.image.height, packed, conversion.delays_ms);
         files.push_back({output_path, {text.begin(), text.end()}});
         break;
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct TileSize {
     int height = 0;
 };
 
+// --frames: an animation's frames from first to last, counted from 0.
+struct FrameRange {
+    int first = 0;
+    int last = std::numeric_limits<int>::max();  // all
+};
+
 struct Conversion {
     bool ok = false;
     std::string reason;  // when !ok: why the input is invalid, for "qvkprep: FILE: reason"
@@ -40,13 +47,16 @@ struct Conversion {
     qvk::prep::LevelImage image;
     std::vector<std::uint8_t> band_image;
     std::vector<std::uint8_t> packed;
-    // With tiles: every frame, the first also in the fields above.
+    // With tiles or an animation: every frame, the first also in the fields
+    // above, and each frame's delay in ms (0 for tiles).
     std::vector<Frame> frames;
+    std::vector<int> delays_ms;
 };
 
 // Converts the whole input file; never fails for a picture that decodes and
 // that the options allow (and, with tiles, that holds a whole tile).
-Conversion convert_file(std::span<const std::uint8_t> file, const qvk::prep::Options& options, TileSize tile = {});
+Conversion convert_file(std::span<const std::uint8_t> file, const qvk::prep::Options& options, TileSize tile = {},
+                        FrameRange frames = {});
 
 // The bytes of one output of a successful conversion; output_path's file
 // name gives the C header's identifier.

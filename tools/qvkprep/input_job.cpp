@@ -46,7 +46,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
                        "larger than any picture qvkprep converts (more than " + std::to_string(max_input_size) + " bytes)");
     }
 
-    const Conversion conversion = convert_file(file, settings.pipeline, settings.tile);
+    const Conversion conversion = convert_file(file, settings.pipeline, settings.tile, settings.frames);
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     Outcome outcome;
