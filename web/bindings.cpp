@@ -50,10 +50,20 @@ Options options_from(const val& js)
     options.fit = option_word(js, "fit", tooling::fit_named);
     options.rotate = js["rotate"].as<int>();
     options.kernel = option_word(js, "kernel", tooling::kernel_named);
+    options.kind = option_word(js, "kind", tooling::kind_named);
+    options.levels = option_word(js, "levels", tooling::levels_named);
     options.background = js["background"].as<int>();
     const val greys = js["greys"];
     for (int i = 0; i < level_count; ++i) options.greys[i] = static_cast<std::uint8_t>(greys[i].as<int>());
     options.dither = option_word(js, "dither", tooling::dither_named);
+    options.dither_strength = js["ditherStrength"].as<int>();
+    const val tone = js["tone"];
+    options.tone.auto_level = tone["autoLevel"].as<bool>();
+    options.tone.brightness = tone["brightness"].as<int>();
+    options.tone.contrast = tone["contrast"].as<int>();
+    options.tone.gamma = tone["gamma"].as<double>();
+    options.tone.sharpen = tone["sharpen"].as<int>();
+    options.tone.invert = tone["invert"].as<bool>();
     const val map = js["map"];
     const int entries = map["length"].as<int>();
     for (int i = 0; i < entries; ++i) {
@@ -116,6 +126,9 @@ public:
         out.set("width", shown_.width);
         out.set("height", shown_.height);
         out.set("ditherUsed", std::string(tooling::word_of(result_.dither_used)));
+        out.set("kindUsed", std::string(tooling::word_of(options_.kind)));
+        // What --print-map writes: the colours' levels as a --map string.
+        out.set("mapping", map_text(result_.mapping));
         out.set("packedSize", static_cast<double>(packed_.size()));
         val unmapped = val::object();
         unmapped.set("rgb", result_.unmapped.rgb);

@@ -28,18 +28,32 @@
     { key: 'height', id: 'height', value: String(screen.height) },
     { key: 'fit', id: 'fit', value: 'contain' },
     { key: 'rotate', id: 'rotate', value: '0' },
-    { key: 'kernel', id: 'kernel', value: 'lanczos3' },
+    { key: 'kernel', id: 'kernel', value: 'auto' },
+    { key: 'kind', id: 'kind', value: 'auto' },
     { key: 'dither', id: 'dither', value: 'auto' },
+    { key: 'strength', id: 'dither-strength', value: '100' },
+    { key: 'levels', id: 'levels', value: 'auto' },
     { key: 'background', id: 'background', value: '4' },
     { key: 'classic', id: 'classic', value: false },
     ...defaultGreys.map((grey, level) => ({ key: `grey${level}`, id: `grey${level}`, value: String(grey) })),
     { key: 'map', id: 'map', value: '' },
     { key: 'strict', id: 'strict', value: false },
+    { key: 'autolevel', id: 'auto-level', value: false },
+    { key: 'brightness', id: 'brightness', value: '0' },
+    { key: 'contrast', id: 'contrast', value: '0' },
+    { key: 'gamma', id: 'gamma', value: '1' },
+    { key: 'sharpen', id: 'sharpen', value: '0' },
+    { key: 'invert', id: 'invert', value: false },
     { key: 'name', id: 'array-name', value: '' },
     { key: 'zoom', id: 'zoom', value: 'fit' },
   ];
   // What classic ignores, and qvkprep refuses beside --classic.
-  const classicIgnores = ['dither', 'map', 'strict', 'greys-reset', ...defaultGreys.map((_, level) => `grey${level}`)];
+  const toneIds = ['auto-level', 'brightness', 'contrast', 'gamma', 'sharpen', 'invert'];
+  const classicIgnores = ['kind', 'dither', 'dither-strength', 'levels', 'map', 'use-mapping', 'strict', 'greys-reset',
+                          ...defaultGreys.map((_, level) => `grey${level}`), ...toneIds];
+  // The sliders whose value shows beside them.
+  const shownValues = ['dither-strength', 'brightness', 'contrast', 'sharpen'];
+  const gammaRange = { min: 0.25, max: 4 };
 
   function readSettings() {
     const settings = {};
@@ -62,6 +76,7 @@
       if (element.type === 'range' && element.value !== String(Number(value))) element.value = field.value;
     }
     showGreys();
+    showValues();
     enableControls();
   }
 
@@ -162,6 +177,11 @@
         break;
       }
     }
+    const gamma = Number(settings.gamma);
+    if (!settings.classic && (settings.gamma.trim() === '' || !(gamma >= gammaRange.min && gamma <= gammaRange.max))) {
+      problems.push({ id: 'gamma', note: 'gamma-note',
+                      text: `Gamma: "${settings.gamma}" is out of range; give a number from ${gammaRange.min} to ${gammaRange.max}.` });
+    }
     const parsed = settings.classic ? { map: [] } : parseMap(settings.map);
     if (parsed.error) problems.push({ id: 'map', text: parsed.error });
     const name = settings.name.trim();
@@ -175,9 +195,15 @@
       fit: settings.fit,
       rotate: Number(settings.rotate),
       kernel: settings.kernel,
+      kind: settings.classic ? 'auto' : settings.kind,
+      levels: settings.classic ? 'auto' : settings.levels,
       background: Number(settings.background),
       greys: settings.classic ? defaultGreys : greys,
       dither: settings.classic ? 'auto' : settings.dither,
+      ditherStrength: settings.classic ? 100 : Number(settings.strength),
+      tone: settings.classic ? { autoLevel: false, brightness: 0, contrast: 0, gamma: 1, sharpen: 0, invert: false }
+        : { autoLevel: settings.autolevel, brightness: Number(settings.brightness), contrast: Number(settings.contrast),
+            gamma, sharpen: Number(settings.sharpen), invert: settings.invert },
       map: parsed.map.map(({ rgb, level }) => ({ rgb, level })),
       strict: !settings.classic && settings.strict,
       classic: settings.classic,
@@ -227,14 +253,23 @@
     const words = ['qvkprep'];
     if (settings.size === 'custom') words.push('--size', `${Number(settings.width)}x${Number(settings.height)}`, '--fit', settings.fit);
     if (settings.rotate !== '0') words.push('--rotate', settings.rotate);
-    if (settings.kernel !== 'lanczos3') words.push('--kernel', settings.kernel);
+    if (settings.kernel !== 'auto') words.push('--kernel', settings.kernel);
     if (settings.background !== '4') words.push('--background', settings.background);
     if (settings.classic) {
       words.push('--classic');
     } else {
+      if (settings.kind !== 'auto') words.push('--kind', settings.kind);
       const greys = greysOf(settings);
       if (greys.some((grey, level) => grey !== defaultGreys[level])) words.push('--greys', greys.join(','));
       if (settings.dither !== 'auto') words.push('--dither', settings.dither);
+      if (settings.strength !== '100') words.push('--dither-strength', settings.strength);
+      if (settings.levels !== 'auto') words.push('--levels', settings.levels);
+      if (settings.autolevel) words.push('--auto-level');
+      for (const tone of ['brightness', 'contrast', 'sharpen']) {
+        if (settings[tone] !== '0') words.push(`--${tone}`, settings[tone]);
+      }
+      if (Number(settings.gamma) !== 1) words.push('--gamma', String(Number(settings.gamma)));
+      if (settings.invert) words.push('--invert');
       if (map.length) words.push('--map', map.map((entry) => entry.word).join(','));
       if (settings.strict) words.push('--strict');
     }
@@ -467,6 +502,9 @@
     offerDownloads(settings, map);
     $('packed-size').textContent = page.result ? `${result.packedSize} bytes` : '–';
     $('dither-used').textContent = result.ditherUsed;
+    $('kind-used').textContent = result.kindUsed;
+    page.mapping = page.result ? result.mapping : '';
+    $('mapping').textContent = page.mapping || '–';
     $('timing').textContent = `${(performance.now() - page.sentAt).toFixed(0)} ms${result.resampled ? ' (resampled)' : ''}`;
     $('array-name').placeholder = result.identifier || '';
     document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
@@ -587,6 +625,10 @@
     for (const id of classicIgnores) $(id).disabled = classic;
   }
 
+  function showValues() {
+    for (const id of shownValues) $(`${id}-value`).textContent = $(id).value;
+  }
+
   function showGreys() {
     for (let level = 0; level < levelCount; ++level) $(`grey${level}-value`).textContent = $(`grey${level}`).value;
   }
@@ -687,7 +729,14 @@
       writeSettings({});
       schedule();
     });
+    // The mapping shown, back as fixed colours: to be edited from there.
+    $('use-mapping').addEventListener('click', () => {
+      if (!page.mapping) return;
+      $('map').value = page.mapping;
+      schedule();
+    });
     const form = $('controls');
+    form.addEventListener('input', showValues);
     form.addEventListener('input', schedule);
     form.addEventListener('change', schedule);
     form.addEventListener('submit', (event) => event.preventDefault());

@@ -451,6 +451,15 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     { name: 'strict pixel art', picture: sprite(), settings: { strict: true, map: '#ff0000=1', kernel: 'nearest', dither: 'none' } },
     { name: 'classic on level 2', settings: { classic: true, background: 2, zoom: 2 } },
     { name: 'a file name with a space and a quote', file: "my 'pic' 1.png", settings: {} },
+    { name: 'art by default: nearest, spread, no dither', picture: sprite(), settings: { width: 30, height: 37, zoom: 2 } },
+    { name: 'art as a photo, blue-noise at half strength', picture: sprite(), settings: { kind: 'photo', dither: 'blue-noise', strength: 50 } },
+    { name: 'a photo as art, levels nearest', settings: { kind: 'art', levels: 'nearest' } },
+    { name: 'a photo without dither, levels spread', settings: { dither: 'none', levels: 'spread' } },
+    { name: 'jarvis, auto level, brightness 30', settings: { dither: 'jarvis', autoLevel: true, brightness: 30 } },
+    { name: 'stucki, contrast -40, gamma 1.6', settings: { dither: 'stucki', contrast: -40, gamma: 1.6 } },
+    { name: 'sierra, sharpen 150', settings: { dither: 'sierra', sharpen: 150 } },
+    { name: 'sierra-lite at 30%, inverted', settings: { dither: 'sierra-lite', strength: 30, invert: true } },
+    { name: 'inverted art, gamma 0.5', picture: sprite(), settings: { invert: true, gamma: 0.5 } },
   ];
   // Runs the page's command beside a copy of the picture; compares every
   // download, and what the zip holds, with the files it writes.
@@ -485,6 +494,21 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
       await closeClean(opened);
     });
   }
+
+  test('the levels used are what --print-map writes, and go back as fixed colours', async () => {
+    const opened = await loaded(sprite(), 'sprite.png', { invert: true });
+    const { page } = opened;
+    const shown = await text(page, '#mapping');
+    const printed = execFileSync(process.env.QVKPREP, ['-q', '--print-map', '--invert', join(s.work, 'sprite.png'),
+      '-o', join(mkdtempSync(join(s.work, 'map-')), 'sprite.QVK')]).toString();
+    assert.equal(`${shown}\n`, printed);
+    assert.equal(shown, '#ffffff=0,#bfbfbf=1,#808080=2,#ff0000=2,#404040=3,#000000=4');
+    await afterUpdate(page, () => page.click('#use-mapping'));
+    assert.equal(await page.$eval('#map', (e) => e.value), shown);
+    assert.match(await text(page, '#command'), new RegExp(` --map '${shown}' `));
+    await assertCommandGives(page, 'sprite.png');
+    await closeClean(opened);
+  });
 
   test('after a burst of changes, the last one counts', async () => {
     const opened = await loaded(scene(), 'burst.png', { width: 80, height: 120 });
