@@ -49,6 +49,14 @@ Options options_from(const val& js)
     options.height = js["height"].as<int>();
     options.fit = option_word(js, "fit", tooling::fit_named);
     options.rotate = js["rotate"].as<int>();
+    // "" is no flip; otherwise qvkprep's --flip word.
+    if (!js["flip"].as<std::string>().empty()) {
+        const tooling::Flip flip = option_word(js, "flip", tooling::flip_named);
+        options.flip_h = flip.horizontal;
+        options.flip_v = flip.vertical;
+    }
+    options.crop_x = js["cropX"].as<double>();
+    options.crop_y = js["cropY"].as<double>();
     options.kernel = option_word(js, "kernel", tooling::kernel_named);
     options.kind = option_word(js, "kind", tooling::kind_named);
     options.levels = option_word(js, "levels", tooling::levels_named);
@@ -90,8 +98,8 @@ public:
         result_ = {};
     }
 
-    // Runs what the options need: resample only when the size, fit, rotate or
-    // kernel changed (or the picture did), reduce every time.
+    // Runs what the options need: resample only when the size, fit, rotate,
+    // flip, crop or kernel changed (or the picture did), reduce every time.
     val update(const val& js)
     {
         options_ = options_from(js);
@@ -101,6 +109,8 @@ public:
         const bool resample_again = !resampled_valid_ || options_.width != shaped_by_.width ||
                                     options_.height != shaped_by_.height || options_.fit != shaped_by_.fit ||
                                     options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel ||
+                                    options_.flip_h != shaped_by_.flip_h || options_.flip_v != shaped_by_.flip_v ||
+                                    options_.crop_x != shaped_by_.crop_x || options_.crop_y != shaped_by_.crop_y ||
                                     options_.kind != shaped_by_.kind;
         if (resample_again) {
             resampled_ = resample(source_, options_);

@@ -28,6 +28,9 @@
     { key: 'height', id: 'height', value: String(screen.height) },
     { key: 'fit', id: 'fit', value: 'contain' },
     { key: 'rotate', id: 'rotate', value: '0' },
+    { key: 'flip', id: 'flip', value: '' },
+    { key: 'cropx', id: 'crop-x', value: '50' },
+    { key: 'cropy', id: 'crop-y', value: '50' },
     { key: 'kernel', id: 'kernel', value: 'auto' },
     { key: 'kind', id: 'kind', value: 'auto' },
     { key: 'dither', id: 'dither', value: 'auto' },
@@ -52,7 +55,7 @@
   const classicIgnores = ['kind', 'dither', 'dither-strength', 'levels', 'map', 'use-mapping', 'strict', 'greys-reset',
                           ...defaultGreys.map((_, level) => `grey${level}`), ...toneIds];
   // The sliders whose value shows beside them.
-  const shownValues = ['dither-strength', 'brightness', 'contrast', 'sharpen'];
+  const shownValues = ['dither-strength', 'brightness', 'contrast', 'sharpen', 'crop-x', 'crop-y'];
   const gammaRange = { min: 0.25, max: 4 };
 
   function readSettings() {
@@ -194,6 +197,9 @@
       height: custom ? Number(settings.height) : 0,
       fit: settings.fit,
       rotate: Number(settings.rotate),
+      flip: settings.flip,
+      cropX: covered(settings) ? Number(settings.cropx) / 100 : 0.5,
+      cropY: covered(settings) ? Number(settings.cropy) / 100 : 0.5,
       kernel: settings.kernel,
       kind: settings.classic ? 'auto' : settings.kind,
       levels: settings.classic ? 'auto' : settings.levels,
@@ -209,6 +215,11 @@
       classic: settings.classic,
     };
     return { problems, options, map: parsed.map };
+  }
+
+  // The crop counts only where cover cuts the picture.
+  function covered(settings) {
+    return settings.size === 'custom' && settings.fit === 'cover';
   }
 
   function showProblems(problems) {
@@ -252,7 +263,11 @@
   function commandWords(settings, map, zoom) {
     const words = ['qvkprep'];
     if (settings.size === 'custom') words.push('--size', `${Number(settings.width)}x${Number(settings.height)}`, '--fit', settings.fit);
+    if (covered(settings) && (settings.cropx !== '50' || settings.cropy !== '50')) {
+      words.push('--crop', `${Number(settings.cropx) / 100},${Number(settings.cropy) / 100}`);
+    }
     if (settings.rotate !== '0') words.push('--rotate', settings.rotate);
+    if (settings.flip) words.push('--flip', settings.flip);
     if (settings.kernel !== 'auto') words.push('--kernel', settings.kernel);
     if (settings.background !== '4') words.push('--background', settings.background);
     if (settings.classic) {
@@ -621,6 +636,9 @@
   function enableControls() {
     const custom = $('size-mode').value === 'custom';
     for (const id of ['width', 'height', 'fit']) $(id).disabled = !custom;
+    const cover = custom && $('fit').value === 'cover';
+    for (const id of ['crop-x', 'crop-y']) $(id).disabled = !cover;
+    $('source').classList.toggle('draggable', cover);
     const classic = $('classic').checked;
     for (const id of classicIgnores) $(id).disabled = classic;
   }
@@ -690,6 +708,39 @@
     }
   }
 
+  // Dragging the source under cover moves the crop: the picture follows the
+  // pointer, so dragging right shows more of its left.
+  function wireCropDrag() {
+    const source = $('source');
+    let last = null;
+    source.addEventListener('pointerdown', (event) => {
+      if (!covered(readSettings())) return;
+      last = { x: event.clientX, y: event.clientY };
+      source.setPointerCapture(event.pointerId);
+    });
+    source.addEventListener('pointermove', (event) => {
+      if (!last) return;
+      const box = source.getBoundingClientRect();
+      const moved = [['crop-x', event.clientX - last.x, box.width], ['crop-y', event.clientY - last.y, box.height]];
+      let changed = false;
+      for (const [id, delta, size] of moved) {
+        const share = Math.round(Number($(id).value) - (delta / size) * 100);
+        const bounded = String(Math.min(100, Math.max(0, share)));
+        if (bounded !== $(id).value && Math.abs(delta) >= size / 100) {
+          $(id).value = bounded;
+          changed = true;
+        }
+      }
+      if (!changed) return;
+      last = { x: event.clientX, y: event.clientY };
+      showValues();
+      schedule();
+    });
+    const stop = () => { last = null; };
+    source.addEventListener('pointerup', stop);
+    source.addEventListener('pointercancel', stop);
+  }
+
   function wire() {
     $('file').addEventListener('change', (event) => load(event.target.files[0]));
     // A picture dropped anywhere on the page, so that a near miss never
@@ -741,6 +792,7 @@
     form.addEventListener('change', schedule);
     form.addEventListener('submit', (event) => event.preventDefault());
     $('zoom').addEventListener('change', schedule);
+    wireCropDrag();
     $('source').addEventListener('mousemove', readout);
     $('preview-large').addEventListener('mousemove', readout);
     let width = window.innerWidth;

@@ -176,6 +176,8 @@ test('a malformed fixed colour list is named', async () => {
 test('every control and download is labelled and reached with the Tab key', async () => {
   const { page } = await loadPicture(sprite(), 'sprite', {});
   await afterUpdate(page, () => page.select('#size-mode', 'custom'));
+  // Cover, so that the crop sliders are in use too.
+  await afterUpdate(page, () => page.select('#fit', 'cover'));
   const controls = await page.$$eval('input, select, button, textarea, a.download', (elements) =>
     elements.map((e) => ({
       id: e.id,

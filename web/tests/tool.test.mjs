@@ -459,6 +459,10 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     { name: 'stucki, contrast -40, gamma 1.6', settings: { dither: 'stucki', contrast: -40, gamma: 1.6 } },
     { name: 'sierra, sharpen 150', settings: { dither: 'sierra', sharpen: 150 } },
     { name: 'sierra-lite at 30%, inverted', settings: { dither: 'sierra-lite', strength: 30, invert: true } },
+    { name: 'flip left to right', settings: { flip: 'h' } },
+    { name: 'rotate 90, flip both ways', settings: { rotate: 90, flip: 'hv' } },
+    { name: 'cover cropped from the left edge and low down', settings: { width: 60, height: 60, fit: 'cover', cropX: 0, cropY: 80 } },
+    { name: 'cover cropped from the right edge, flipped top to bottom', settings: { width: 100, height: 40, fit: 'cover', cropX: 100, cropY: 7, flip: 'v' } },
     { name: 'inverted art, gamma 0.5', picture: sprite(), settings: { invert: true, gamma: 0.5 } },
   ];
   // Runs the page's command beside a copy of the picture; compares every
@@ -507,6 +511,25 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     assert.equal(await page.$eval('#map', (e) => e.value), shown);
     assert.match(await text(page, '#command'), new RegExp(` --map '${shown}' `));
     await assertCommandGives(page, 'sprite.png');
+    await closeClean(opened);
+  });
+
+  test('dragging the source under cover moves the crop', async () => {
+    const opened = await loaded(scene(), 'drag.png', { width: 100, height: 50, fit: 'cover', zoom: 2 });
+    const { page } = opened;
+    const at = await box(page, '#source');
+    await afterUpdate(page, async () => {
+      await page.mouse.move(at.left + 50, at.top + 40);
+      await page.mouse.down();
+      await page.mouse.move(at.left + 50, at.top + 40 + (at.bottom - at.top) / 4);
+      await page.mouse.up();
+    });
+    await settled(page);
+    // Down by a quarter of the view: a quarter less is cut from the top.
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('crop-x').value, document.getElementById('crop-y').value]),
+      ['50', '25']);
+    assert.match(await text(page, '#command'), / --crop 0\.5,0\.25 /);
+    await assertCommandGives(page, 'drag.png');
     await closeClean(opened);
   });
 
