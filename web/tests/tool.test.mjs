@@ -11,7 +11,7 @@ import { describe, test } from 'node:test';
 import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, settled, updates }
   from './support/page.mjs';
 import { encodePng } from './support/png.mjs';
-import { scene, sprite } from './support/pictures.mjs';
+import { scene, sheet, sprite } from './support/pictures.mjs';
 import { session } from './support/session.mjs';
 
 const s = session();
@@ -530,6 +530,53 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
       ['50', '25']);
     assert.match(await text(page, '#command'), / --crop 0\.5,0\.25 /);
     await assertCommandGives(page, 'drag.png');
+    await closeClean(opened);
+  });
+
+  test('tiles: a frame strip, playback, each frame as qvkprep names it, all of them in the zip', async () => {
+    const opened = await loaded(sheet(), 'walk.png', { tile: '12x16', zoom: 2 });
+    const { page } = opened;
+    const command = await text(page, '#command');
+    assert.equal(command, 'qvkprep --tile 12x16 --scale 2 walk.png -o walk.QVK -o walk.QVR -o walk.BMP -o walk.h -o walk-preview.png');
+    assert.equal(await page.$$eval('#frames button', (b) => b.length), 6);
+    assert.equal(await text(page, '#frame-count'), 'frame 1 of 6');
+    const dir = mkdtempSync(join(s.work, 'tiles-'));
+    writeFileSync(join(dir, 'walk.png'), readFileSync(join(s.work, 'walk.png')));
+    execFileSync('bash', ['-c', `${shell(process.env.QVKPREP)} ${command.slice('qvkprep '.length)}`], { cwd: dir, stdio: 'pipe' });
+    const frameNames = (ext) => [0, 1, 2, 3, 4, 5].map((i) => `walk-00${i}.${ext}`);
+    const names = [...frameNames('QVK'), ...frameNames('QVR'), ...frameNames('BMP'), 'walk.h', 'walk-preview.png'];
+    // Each frame picked in the strip is offered under its own name.
+    for (const frame of [0, 4]) {
+      await page.click(`#frames button:nth-child(${frame + 1})`);
+      assert.equal(await text(page, '#frame-count'), `frame ${frame + 1} of 6`);
+      for (const kind of ['qvk', 'qvr', 'bmp']) {
+        const offered = await download(page, `download-${kind}`);
+        assert.equal(offered.name, `walk-00${frame}.${kind.toUpperCase()}`);
+        assert.ok(offered.bytes.equals(readFileSync(join(dir, offered.name))), offered.name);
+      }
+    }
+    for (const kind of ['h', 'png']) {
+      const offered = await download(page, `download-${kind}`);
+      assert.ok(offered.bytes.equals(readFileSync(join(dir, offered.name))), offered.name);
+    }
+    const zip = join(dir, 'all.zip');
+    writeFileSync(zip, (await download(page, 'download-zip')).bytes);
+    assert.deepEqual(execFileSync('unzip', ['-Z1', zip]).toString().trim().split('\n'), names);
+    for (const name of names) {
+      assert.ok(execFileSync('unzip', ['-p', zip, name]).equals(readFileSync(join(dir, name))), `${name} in the zip`);
+    }
+    // Playback steps through the frames and stops where it is.
+    await page.click('#play');
+    await page.waitForFunction(() => document.body.dataset.frame === '0');
+    await page.waitForFunction(() => document.body.dataset.frame === '1');
+    await page.click('#play');
+    assert.equal(await text(page, '#play'), 'Play');
+    // A tile larger than the picture is named.
+    await setValue(page, 'tile', '40x40');
+    assert.equal(await message(page), 'Tiles: the picture holds no whole tile of 40 x 40.');
+    assert.equal(await download(page, downloadLinks.qvk), null);
+    await setValue(page, 'tile', '12by16');
+    assert.equal(await message(page), 'Tiles: "12by16" is no tile size WxH (each side from 1 to 65535).');
     await closeClean(opened);
   });
 
