@@ -534,10 +534,10 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
   });
 
   test('tiles: a frame strip, playback, each frame as qvkprep names it, all of them in the zip', async () => {
-    const opened = await loaded(sheet(), 'walk.png', { tile: '12x16', zoom: 2 });
+    const opened = await loaded(sheet(), 'walk.png', { tile: '12x16', zoom: 8 });
     const { page } = opened;
     const command = await text(page, '#command');
-    assert.equal(command, 'qvkprep --tile 12x16 --scale 2 walk.png -o walk.QVK -o walk.QVR -o walk.BMP -o walk.h -o walk-preview.png');
+    assert.equal(command, 'qvkprep --tile 12x16 --scale 8 walk.png -o walk.QVK -o walk.QVR -o walk.BMP -o walk.h -o walk-preview.png');
     assert.equal(await page.$$eval('#frames button', (b) => b.length), 6);
     assert.equal(await text(page, '#frame-count'), 'frame 1 of 6');
     const dir = mkdtempSync(join(s.work, 'tiles-'));
@@ -549,6 +549,12 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     for (const frame of [0, 4]) {
       await page.click(`#frames button:nth-child(${frame + 1})`);
       assert.equal(await text(page, '#frame-count'), `frame ${frame + 1} of 6`);
+      // The views show that frame: its red block starts at x 2 + frame.
+      const at = await box(page, '#source');
+      await page.mouse.move(at.left + (2 + frame) * 8 + 4, at.top + 3 * 8 + 4);
+      assert.match(await text(page, '#readout'), new RegExp(`^x ${2 + frame}, y 3: level \\d \\(grey \\d+\\), source #ff0000$`));
+      await page.mouse.move(at.left + (1 + frame) * 8 + 4, at.top + 3 * 8 + 4);
+      assert.doesNotMatch(await text(page, '#readout'), /#ff0000$/);
       for (const kind of ['qvk', 'qvr', 'bmp']) {
         const offered = await download(page, `download-${kind}`);
         assert.equal(offered.name, `walk-00${frame}.${kind.toUpperCase()}`);

@@ -61,9 +61,8 @@ export function sheet(columns = 3, rows = 2) {
     for (let y = 0; y < one.height; ++y) {
       for (let x = 0; x < one.width; ++x) {
         const red = y >= 3 && y < 5 && x >= 2 + frame && x < 6 + frame;
-        const from = (y * one.width + x) * 4;
-        const pixel = red ? [255, 0, 0, 255] : one.rgba.subarray(from, from + 4);
-        rgba.set(pixel, ((top + y) * width + left + x) * 4);
+        const grey = [0, 64, 128, 191, 255][(x + y) % 5];
+        rgba.set(red ? [255, 0, 0, 255] : [grey, grey, grey, 255], ((top + y) * width + left + x) * 4);
       }
     }
   }
