@@ -399,6 +399,20 @@ describe('settings are kept', () => {
     await closeClean(opened);
   });
 
+  test('a link restores the options of kind, levels, tone, flip, crop and tiles', async () => {
+    const hash = '#size=custom&width=20&height=20&fit=cover&cropx=0&cropy=75&flip=v&kind=photo&dither=jarvis&strength=40' +
+                 '&levels=nearest&autolevel=1&brightness=-20&contrast=15&gamma=2.5&sharpen=120&invert=1&tile=6x8';
+    const opened = await open(s.browser, s.origin, { hash });
+    const { page } = opened;
+    await afterUpdate(page, () => chooseFile(page, s.work, 'sprite.png', png(sprite())));
+    assert.equal(await text(page, '#command'), 'qvkprep --size 20x20 --fit cover --crop 0,0.75 --flip v --kind photo ' +
+      '--dither jarvis --dither-strength 40 --levels nearest --auto-level --brightness -20 --contrast 15 --sharpen 120 ' +
+      '--gamma 2.5 --invert --tile 6x8 --scale 8 sprite.png -o sprite.QVK -o sprite.QVR -o sprite.BMP -o sprite.h -o sprite-preview.png');
+    assert.equal(await page.evaluate(() => location.hash), hash);
+    assert.equal(await page.$$eval('#frames button', (b) => b.length), 4);
+    await closeClean(opened);
+  });
+
   test('a link with values the page has no place for gives the defaults for them', async () => {
     const opened = await open(s.browser, s.origin, { hash: '#rotate=45&dither=bogus&grey1=dark&grey3=300&kernel=nearest' });
     const { page } = opened;
