@@ -322,6 +322,32 @@ describe('controls', () => {
     await closeClean(opened);
   });
 
+  test('classic disables the kind, levels, tone and tiles too; a gamma out of range is named', async () => {
+    const opened = await loaded(scene(), 'scene.png', {});
+    const { page } = opened;
+    const ignored = ['tile', 'kind', 'dither-strength', 'levels', 'use-mapping', 'auto-level', 'brightness', 'contrast',
+                     'gamma', 'sharpen', 'invert'];
+    const disabled = () => page.evaluate((ids) => ids.filter((id) => document.getElementById(id).disabled), ignored);
+    assert.deepEqual(await disabled(), []);
+    for (const [value, words] of [
+      ['5', 'Gamma: "5" is out of range; give a number from 0.25 to 4.'],
+      ['', 'Gamma: "" is out of range; give a number from 0.25 to 4.'],
+      ['0.2', 'Gamma: "0.2" is out of range; give a number from 0.25 to 4.'],
+    ]) {
+      await setValue(page, 'gamma', value);
+      assert.equal(await text(page, '#gamma-note'), words);
+      assert.equal(await message(page), words);
+      assert.equal(await download(page, downloadLinks.qvk), null);
+    }
+    // Classic ignores the gamma, so its error goes with it.
+    await setValue(page, 'classic', true);
+    assert.deepEqual(await disabled(), ignored);
+    assert.equal(await message(page), '');
+    assert.equal(await text(page, '#command'),
+      'qvkprep --classic --scale 3 scene.png -o scene.QVK -o scene.QVR -o scene.BMP -o scene.h -o scene-preview.png');
+    await closeClean(opened);
+  });
+
   test('an array name that is no C name is named', async () => {
     const opened = await loaded(sprite(), 'sprite.png', {});
     const { page } = opened;
