@@ -3,7 +3,7 @@
 // files made from them. Pure functions over memory: no files, no console, no
 // globals, the same bytes on every platform (x86-64, WebAssembly).
 //
-//   RGBA8 -> kind (art or photo) -> rotate -> fit and resample (linear light)
+//   RGBA8 -> kind (art or photo) -> rotate, flip -> fit and resample (linear light)
 //         -> composite alpha -> luminance -> tone -> levels (dither, spread,
 //         fixed colours, strict, classic) -> rows of background to a whole band
 //
