@@ -405,12 +405,14 @@ TEST(QvkprepCli, FlipAndCropGiveWhatTheMirroredOrCutPictureGives)
     write_file(dir / "MIDDLE.BMP", bitmap(10, 15, false));
     const struct {
         std::vector<std::string> args;
-        std::string same_as;
+        std::vector<std::string> same_as;
     } cases[] = {
-        {{"--flip", "h"}, "MIRROR.BMP"},
-        {{"--size", "10x10", "--fit", "cover", "--crop", "0,0.5"}, "LEFT.BMP"},
-        {{"--size", "10x10", "--fit", "cover", "--crop", "1.0,0"}, "RIGHT.BMP"},
-        {{"--size", "10x10", "--fit", "cover"}, "MIDDLE.BMP"},
+        {{"--flip", "h"}, {"MIRROR.BMP"}},
+        // Classic too: a flipped bitmap is not qvkconv's own.
+        {{"--flip", "h", "--classic"}, {"MIRROR.BMP", "--classic"}},
+        {{"--size", "10x10", "--fit", "cover", "--crop", "0,0.5"}, {"LEFT.BMP"}},
+        {{"--size", "10x10", "--fit", "cover", "--crop", "1.0,0"}, {"RIGHT.BMP"}},
+        {{"--size", "10x10", "--fit", "cover"}, {"MIDDLE.BMP"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -418,7 +420,9 @@ TEST(QvkprepCli, FlipAndCropGiveWhatTheMirroredOrCutPictureGives)
         args.insert(args.end(), {"WIDE.BMP", "-q", "-o", "GOT.QVK"});
         RunResult r = prep(args, dir);
         ASSERT_EQ(r.exit_code, 0) << r.err;
-        r = prep({c.same_as, "-q", "-o", "WANT.QVK"}, dir);
+        std::vector<std::string> want = c.same_as;
+        want.insert(want.end(), {"-q", "-o", "WANT.QVK"});
+        r = prep(want, dir);
         ASSERT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(read_file(dir / "GOT.QVK"), read_file(dir / "WANT.QVK"));
     }
