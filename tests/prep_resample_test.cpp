@@ -215,3 +215,57 @@ TEST(PrepResample, ShrinkingAveragesInLinearLight)
 }
 
 }  // namespace
+
+TEST(PrepResample, FlipMirrorsThePictureAsTurned)
+{
+    const std::vector<Rgba> colours = {grey(10), grey(20), grey(30), grey(40), grey(50), grey(60)};
+    const RgbaImage image = picture(2, 3, [&](int x, int y) { return colours[static_cast<std::size_t>(y * 2 + x)]; });
+    struct Case {
+        int rotate;
+        bool flip_h, flip_v;
+        std::string order;
+    };
+    const Case cases[] = {
+        {0, true, false, "103254"}, {0, false, true, "452301"}, {0, true, true, "543210"}, {90, true, false, "024135"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        options.rotate = c.rotate;
+        options.flip_h = c.flip_h;
+        options.flip_v = c.flip_v;
+        const RgbaImage turned = resample(image, options);
+        std::string order;
+        for (int y = 0; y < turned.height; ++y) {
+            for (int x = 0; x < turned.width; ++x) order += static_cast<char>('0' + pixel(turned, x, y).r / 10 - 1);
+        }
+        EXPECT_EQ(order, c.order) << c.rotate << " " << c.flip_h << c.flip_v;
+    }
+}
+
+TEST(PrepResample, CoverCutsTheOverflowByTheCropShares)
+{
+    struct Case {
+        int width, height;
+        double crop_x, crop_y;
+        int source_x, source_y;
+    };
+    // Target 50 x 40: 200 x 100 keeps 125 columns of 200, 100 x 200 keeps 80 rows of 200.
+    const Case cases[] = {
+        {200, 100, 0.0, 0.5, 0, 0},   {200, 100, 1.0, 0.5, 75, 0}, {200, 100, 0.25, 0.0, 18, 0},
+        {200, 100, 0.5, 1.0, 37, 0},  {100, 200, 0.5, 0.0, 0, 0},  {100, 200, 0.0, 1.0, 0, 120},
+        {100, 200, 0.25, 0.25, 0, 30},
+    };
+    for (const Case& c : cases) {
+        Options options = sized(50, 40, Fit::cover);
+        options.crop_x = c.crop_x;
+        options.crop_y = c.crop_y;
+        const auto placement = qvk::prep::detail::place(c.width, c.height, options);
+        EXPECT_EQ(placement.source.x, c.source_x) << c.width << "x" << c.height << " " << c.crop_x;
+        EXPECT_EQ(placement.source.y, c.source_y) << c.width << "x" << c.height << " " << c.crop_y;
+    }
+    for (const double share : {-0.1, 1.5}) {
+        Options options = sized(50, 40, Fit::cover);
+        options.crop_y = share;
+        EXPECT_EQ(prepare(picture(4, 4, [](int, int) { return grey(0); }), options).status, qvk::prep::Status::bad_options);
+    }
+}

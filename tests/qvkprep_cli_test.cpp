@@ -385,6 +385,54 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, photo, floyd-steinberg, ")) << r.out;
 }
 
+TEST(QvkprepCli, FlipAndCropGiveWhatTheMirroredOrCutPictureGives)
+{
+    TempDir dir;
+    // 40 x 10 of the five greys, every column unlike its mirror.
+    const auto bitmap = [](int width, int left, bool mirrored) {
+        BmpLayout layout{.width = width, .height = 10, .bit_count = 8, .palette = grey_ramp_palette(), .pixels = {}};
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int at = left + (mirrored ? width - 1 - x : x);
+                layout.pixels.push_back(static_cast<std::uint8_t>((at * at / 3 + y) % 5));
+            }
+        }
+        return build_bmp(layout);
+    };
+    write_file(dir / "WIDE.BMP", bitmap(40, 0, false));
+    write_file(dir / "MIRROR.BMP", bitmap(40, 0, true));
+    write_file(dir / "LEFT.BMP", bitmap(10, 0, false));
+    write_file(dir / "RIGHT.BMP", bitmap(10, 30, false));
+    write_file(dir / "MIDDLE.BMP", bitmap(10, 15, false));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> same_as;
+    } cases[] = {
+        {{"--flip", "h"}, {"MIRROR.BMP"}},
+        // Classic too: a flipped bitmap is not qvkconv's own.
+        {{"--flip", "h", "--classic"}, {"MIRROR.BMP", "--classic"}},
+        {{"--size", "10x10", "--fit", "cover", "--crop", "0,0.5"}, {"LEFT.BMP"}},
+        {{"--size", "10x10", "--fit", "cover", "--crop", "1.0,0"}, {"RIGHT.BMP"}},
+        {{"--size", "10x10", "--fit", "cover"}, {"MIDDLE.BMP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"WIDE.BMP", "-q", "-o", "GOT.QVK"});
+        RunResult r = prep(args, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::vector<std::string> want = c.same_as;
+        want.insert(want.end(), {"-q", "-o", "WANT.QVK"});
+        r = prep(want, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(dir / "GOT.QVK"), read_file(dir / "WANT.QVK"));
+    }
+    // Flipped both ways is turned half round.
+    ASSERT_EQ(prep({"WIDE.BMP", "--flip", "hv", "-q", "-o", "GOT.QVK"}, dir).exit_code, 0);
+    ASSERT_EQ(prep({"WIDE.BMP", "--rotate", "180", "-q", "-o", "WANT.QVK"}, dir).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "GOT.QVK"), read_file(dir / "WANT.QVK"));
+}
+
 TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
 {
     TempDir dir;
@@ -550,6 +598,11 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {"--size=10", "A.BMP"},
         {"--fit", "cover", "A.BMP"},
         {"--rotate", "45", "A.BMP"},
+        {"--flip", "x", "A.BMP"},
+        {"--crop", "0,0", "A.BMP"},
+        {"--size", "5x5", "--crop", "1.5,0", "A.BMP"},
+        {"--size", "5x5", "--crop", "0.5", "A.BMP"},
+        {"--size", "5x5", "--crop", "-0,1", "A.BMP"},
         {"--kernel", "cubic", "A.BMP"},
         {"--background", "5", "A.BMP"},
         {"--greys", "0,64,128,191", "A.BMP"},

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <png.h>
@@ -326,6 +327,23 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     }
     EXPECT_FALSE(tooling::parse_tile("0x8") || tooling::parse_tile("8x65536") || tooling::parse_tile("8"));
     EXPECT_EQ(tooling::parse_tile("16x65535")->height, 65535);
+    // --flip and --crop.
+    for (const auto& [word, h, v] : {std::tuple{"h", true, false}, {"v", false, true}, {"hv", true, true}}) {
+        const auto flip = tooling::flip_named(word);
+        ASSERT_TRUE(flip) << word;
+        EXPECT_EQ(flip->horizontal, h) << word;
+        EXPECT_EQ(flip->vertical, v) << word;
+    }
+    for (const char* word : {"", "vh", "H", "none", "x"}) EXPECT_FALSE(tooling::flip_named(word)) << word;
+    for (const auto& [text, x, y] : {std::tuple{"0,1", 0.0, 1.0}, {"0.25,1.0", 0.25, 1.0}, {"1,0.07", 1.0, 0.07}}) {
+        const auto crop = tooling::parse_crop(text);
+        ASSERT_TRUE(crop) << text;
+        EXPECT_EQ(crop->x, x) << text;
+        EXPECT_EQ(crop->y, y) << text;
+    }
+    for (const char* text : {"", "0.5", "0.5,", ",0.5", "1.01,0", "0,-0", ".5,0", "0.,0", "0.5,0.5,0.5", "0,1e0", " 0,1", "nan,0"}) {
+        EXPECT_FALSE(tooling::parse_crop(text)) << text;
+    }
     const tooling::ParsedMap map = tooling::parse_map("#ff0000=1,#00FF00=4,#ff0000=1");
     EXPECT_EQ(map.error, "");
     ASSERT_EQ(map.colours.size(), 3u);

@@ -50,11 +50,29 @@ Options options_from(const val& js)
     options.height = js["height"].as<int>();
     options.fit = option_word(js, "fit", tooling::fit_named);
     options.rotate = js["rotate"].as<int>();
+    // "" is no flip; otherwise qvkprep's --flip word.
+    if (!js["flip"].as<std::string>().empty()) {
+        const tooling::Flip flip = option_word(js, "flip", tooling::flip_named);
+        options.flip_h = flip.horizontal;
+        options.flip_v = flip.vertical;
+    }
+    options.crop_x = js["cropX"].as<double>();
+    options.crop_y = js["cropY"].as<double>();
     options.kernel = option_word(js, "kernel", tooling::kernel_named);
+    options.kind = option_word(js, "kind", tooling::kind_named);
+    options.levels = option_word(js, "levels", tooling::levels_named);
     options.background = js["background"].as<int>();
     const val greys = js["greys"];
     for (int i = 0; i < level_count; ++i) options.greys[i] = static_cast<std::uint8_t>(greys[i].as<int>());
     options.dither = option_word(js, "dither", tooling::dither_named);
+    options.dither_strength = js["ditherStrength"].as<int>();
+    const val tone = js["tone"];
+    options.tone.auto_level = tone["autoLevel"].as<bool>();
+    options.tone.brightness = tone["brightness"].as<int>();
+    options.tone.contrast = tone["contrast"].as<int>();
+    options.tone.gamma = tone["gamma"].as<double>();
+    options.tone.sharpen = tone["sharpen"].as<int>();
+    options.tone.invert = tone["invert"].as<bool>();
     const val map = js["map"];
     const int entries = map["length"].as<int>();
     for (int i = 0; i < entries; ++i) {
@@ -114,8 +132,8 @@ public:
     // The decoded picture's RGBA, for the page to show.
     val source_rgba() const { return bytes_to_js(source_.pixels.data(), source_.pixels.size()); }
 
-    // Runs what the options need: resample only when the size, fit, rotate or
-    // kernel changed (or the picture did), reduce every time.
+    // Runs what the options need: resample only when the size, fit, rotate,
+    // flip, crop or kernel changed (or the picture did), reduce every time.
     val update(const val& js)
     {
         options_ = options_from(js);
@@ -131,12 +149,23 @@ public:
                 return out;
             }
         }
+        frames_.clear();
+        frame_packs_.clear();
+        // --tile's text as qvkprep reads it ("" for none).
+        const std::string tile_text = js["tile"].as<std::string>();
+        if (!tile_text.empty()) {
+            const auto tile = tooling::parse_tile(tile_text);
+            if (!tile) val::global("Error").new_("unknown tile '" + tile_text + "'").throw_();
+            return update_tiles(tile->width, tile->height);
+        }
         // The kind of the whole picture, as qvkprep decides it, before the
         // resampling (whose automatic kernel follows it) makes new colours.
         options_.kind = picture_kind(source_, options_);
         const bool resample_again = !resampled_valid_ || options_.width != shaped_by_.width ||
                                     options_.height != shaped_by_.height || options_.fit != shaped_by_.fit ||
                                     options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel ||
+                                    options_.flip_h != shaped_by_.flip_h || options_.flip_v != shaped_by_.flip_v ||
+                                    options_.crop_x != shaped_by_.crop_x || options_.crop_y != shaped_by_.crop_y ||
                                     options_.kind != shaped_by_.kind;
         if (resample_again) {
             resampled_ = resample(source_, options_);
@@ -162,6 +191,9 @@ public:
         out.set("width", shown_.width);
         out.set("height", shown_.height);
         out.set("ditherUsed", std::string(tooling::word_of(result_.dither_used)));
+        out.set("kindUsed", std::string(tooling::word_of(options_.kind)));
+        // What --print-map writes: the colours' levels as a --map string.
+        out.set("mapping", map_text(result_.mapping));
         out.set("packedSize", static_cast<double>(packed_.size()));
         val unmapped = val::object();
         unmapped.set("rgb", result_.unmapped.rgb);
@@ -169,7 +201,34 @@ public:
         unmapped.set("x", result_.unmapped.x);
         unmapped.set("y", result_.unmapped.y);
         out.set("unmapped", unmapped);
+        out.set("frames", 0);
         return out;
+    }
+
+    // With tiles: each frame's levels, packed image, band image and bitmap,
+    // the one header of them all and the preview sheet, as qvkprep writes them.
+    val frame_levels(int i) const { return bytes_to_js(frames_.at(i).levels.data(), frames_.at(i).levels.size()); }
+    val frame_packed(int i) const { return bytes_to_js(frame_packs_.at(i).data(), frame_packs_.at(i).size()); }
+    val frame_band(int i) const
+    {
+        const std::vector<std::uint8_t> bytes = band_of(frames_.at(i));
+        return bytes_to_js(bytes.data(), bytes.size());
+    }
+    val frame_bitmap(int i) const
+    {
+        const std::vector<std::uint8_t> bytes = encode_bitmap(frames_.at(i));
+        return bytes_to_js(bytes.data(), bytes.size());
+    }
+    val frame_fitted(int i) const { return padded_fitted(tiles_fitted_.at(i), frames_.at(i)); }
+    std::string frames_header(const std::string& file_name) const
+    {
+        const std::vector<int> delays(frame_packs_.size(), 0);  // tiles have no timing
+        return encode_frames_c_header(c_identifier(file_name), frames_.front().width, frames_.front().height, frame_packs_, delays);
+    }
+    val sheet_png(int scale) const
+    {
+        const std::vector<std::uint8_t> bytes = encode_preview_png(frame_sheet(frames_, options_.background), options_.greys, scale);
+        return bytes_to_js(bytes.data(), bytes.size());
     }
 
     // The levels the preview shows: the result's, or after a strict refusal
@@ -179,26 +238,14 @@ public:
 
     val band() const
     {
-        const LevelImage& image = result_.image;
-        std::vector<std::uint8_t> bytes(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
-        std::size_t written = 0;
-        if (qvk::encode_band_image(image.levels, image.width, image.height, bytes, written) != qvk::Status::ok) {
-            written = 0;
-        }
-        return bytes_to_js(bytes.data(), written);
+        const std::vector<std::uint8_t> bytes = band_of(result_.image);
+        return bytes_to_js(bytes.data(), bytes.size());
     }
 
     // The picture at its target size, before levels: the page's source view,
     // as tall as the levels, so transparent (the background) in their
     // padding rows.
-    val fitted() const
-    {
-        std::vector<std::uint8_t> pixels = resampled_.pixels;
-        if (shown_.width == resampled_.width && shown_.height > resampled_.height) {
-            pixels.resize(static_cast<std::size_t>(shown_.width) * static_cast<std::size_t>(shown_.height) * 4, 0);
-        }
-        return bytes_to_js(pixels.data(), pixels.size());
-    }
+    val fitted() const { return padded_fitted(resampled_, shown_); }
 
     val bitmap() const
     {
@@ -248,7 +295,91 @@ private:
     DecodeHint decoded_for_;          // the hint source_ was decoded with
     int stored_width_ = 0;
     int stored_height_ = 0;
+
+    static std::vector<std::uint8_t> band_of(const LevelImage& image)
+    {
+        std::vector<std::uint8_t> bytes(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
+        std::size_t written = 0;
+        if (qvk::encode_band_image(image.levels, image.width, image.height, bytes, written) != qvk::Status::ok) {
+            written = 0;
+        }
+        bytes.resize(written);
+        return bytes;
+    }
+
+    static val padded_fitted(const RgbaImage& fitted, const LevelImage& levels)
+    {
+        std::vector<std::uint8_t> pixels = fitted.pixels;
+        if (levels.width == fitted.width && levels.height > fitted.height) {
+            pixels.resize(static_cast<std::size_t>(levels.width) * static_cast<std::size_t>(levels.height) * 4, 0);
+        }
+        return bytes_to_js(pixels.data(), pixels.size());
+    }
+
+    // The sheet cut into tiles, all of them through one decision as qvkprep
+    // --tile does; the first frame also stands as the single result.
+    val update_tiles(int tile_width, int tile_height)
+    {
+        resampled_valid_ = false;
+        const std::vector<RgbaImage> tiles = cut_tiles(source_, tile_width, tile_height);
+        val out = val::object();
+        out.set("resampled", true);
+        out.set("frames", 0);
+        out.set("unmapped", val::object());
+        if (tiles.empty()) {
+            result_ = {};
+            shown_ = {};
+            out.set("ok", false);
+            out.set("status", std::string("no_tile"));
+            out.set("message", "the picture holds no whole tile of " + std::to_string(tile_width) + " x " + std::to_string(tile_height));
+            out.set("width", 0);
+            out.set("height", 0);
+            return out;
+        }
+        const FramesResult frames = prepare_frames(tiles, options_);
+        out.set("ok", frames.status == Status::ok);
+        out.set("status", std::string(status_name(frames.status)));
+        out.set("message", std::string(status_text(frames.status)));
+        if (frames.status != Status::ok) {
+            out.set("width", 0);
+            out.set("height", 0);
+            val unmapped = val::object();
+            unmapped.set("rgb", frames.unmapped.rgb);
+            unmapped.set("count", static_cast<double>(frames.unmapped.count));
+            unmapped.set("x", frames.unmapped.x);
+            unmapped.set("y", frames.unmapped.y);
+            out.set("unmapped", unmapped);
+            return out;
+        }
+        frames_ = frames.frames;
+        frame_packs_.clear();
+        tiles_fitted_.clear();
+        Options shared = options_;
+        shared.kind = frames.kind_used;
+        double packed_size = 0;
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            frame_packs_.push_back(qvk::encode_levels(frames_[i].levels, frames_[i].width, frames_[i].height));
+            packed_size += static_cast<double>(frame_packs_.back().size());
+            tiles_fitted_.push_back(resample(tiles[i], shared));
+        }
+        result_ = {};
+        result_.image = frames_.front();
+        packed_ = frame_packs_.front();
+        shown_ = frames_.front();
+        out.set("frames", static_cast<int>(frames_.size()));
+        out.set("width", shown_.width);
+        out.set("height", shown_.height);
+        out.set("ditherUsed", std::string(tooling::word_of(frames.dither_used)));
+        out.set("kindUsed", std::string(tooling::word_of(frames.kind_used)));
+        out.set("mapping", map_text(frames.mapping));
+        out.set("packedSize", packed_size);
+        return out;
+    }
+
     RgbaImage source_;
+    std::vector<LevelImage> frames_;
+    std::vector<std::vector<std::uint8_t>> frame_packs_;
+    std::vector<RgbaImage> tiles_fitted_;
     RgbaImage resampled_;
     bool resampled_valid_ = false;
     Options shaped_by_;  // the options resampled_ was made with
@@ -274,6 +405,13 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
         .function("fitted", &Studio::fitted)
         .function("bitmap", &Studio::bitmap)
         .function("previewPng", &Studio::preview_png)
-        .function("cHeader", &Studio::c_header);
+        .function("cHeader", &Studio::c_header)
+        .function("frameLevels", &Studio::frame_levels)
+        .function("framePacked", &Studio::frame_packed)
+        .function("frameBand", &Studio::frame_band)
+        .function("frameBitmap", &Studio::frame_bitmap)
+        .function("frameFitted", &Studio::frame_fitted)
+        .function("framesHeader", &Studio::frames_header)
+        .function("sheetPng", &Studio::sheet_png);
     emscripten::function("identifier", +[](const std::string& file_name) { return c_identifier(file_name); });
 }

@@ -73,7 +73,29 @@ function convert(id, job) {
     answer.fitted = studio.fitted();
     answer.zoom = job.zoom === 'fit' ? fitZoom(result.width, result.height, job.stage) : job.zoom;
   }
-  if (result.ok) {
+  if (result.frames > 1) {
+    answer.frameLevels = [];
+    answer.frameFitted = [];
+    for (let i = 0; i < result.frames; ++i) {
+      answer.frameLevels.push(studio.frameLevels(i));
+      answer.frameFitted.push(studio.frameFitted(i));
+    }
+  }
+  if (result.ok && result.frames > 1) {
+    // As qvkprep writes them: a .QVK, .QVR and .BMP for each frame, one
+    // header of them all, and the preview as a sheet of the frames.
+    answer.identifier = createQvkCore.core.identifier(`${job.header}.h`);
+    answer.files = {
+      qvk: [], qvr: [], bmp: [],
+      h: new TextEncoder().encode(studio.framesHeader(`${job.header}.h`)),
+      png: studio.sheetPng(answer.zoom),
+    };
+    for (let i = 0; i < result.frames; ++i) {
+      answer.files.qvk.push(studio.framePacked(i));
+      answer.files.qvr.push(studio.frameBand(i));
+      answer.files.bmp.push(studio.frameBitmap(i));
+    }
+  } else if (result.ok) {
     answer.identifier = createQvkCore.core.identifier(`${job.header}.h`);
     answer.files = {
       qvk: studio.packed(),

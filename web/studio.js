@@ -28,18 +28,38 @@
     { key: 'height', id: 'height', value: String(screen.height) },
     { key: 'fit', id: 'fit', value: 'contain' },
     { key: 'rotate', id: 'rotate', value: '0' },
-    { key: 'kernel', id: 'kernel', value: 'lanczos3' },
+    { key: 'flip', id: 'flip', value: '' },
+    { key: 'cropx', id: 'crop-x', value: '50' },
+    { key: 'cropy', id: 'crop-y', value: '50' },
+    { key: 'kernel', id: 'kernel', value: 'auto' },
+    { key: 'kind', id: 'kind', value: 'auto' },
     { key: 'dither', id: 'dither', value: 'auto' },
+    { key: 'strength', id: 'dither-strength', value: '100' },
+    { key: 'levels', id: 'levels', value: 'auto' },
     { key: 'background', id: 'background', value: '4' },
     { key: 'classic', id: 'classic', value: false },
     ...defaultGreys.map((grey, level) => ({ key: `grey${level}`, id: `grey${level}`, value: String(grey) })),
+    { key: 'tile', id: 'tile', value: '' },
     { key: 'map', id: 'map', value: '' },
     { key: 'strict', id: 'strict', value: false },
+    { key: 'autolevel', id: 'auto-level', value: false },
+    { key: 'brightness', id: 'brightness', value: '0' },
+    { key: 'contrast', id: 'contrast', value: '0' },
+    { key: 'gamma', id: 'gamma', value: '1' },
+    { key: 'sharpen', id: 'sharpen', value: '0' },
+    { key: 'invert', id: 'invert', value: false },
     { key: 'name', id: 'array-name', value: '' },
     { key: 'zoom', id: 'zoom', value: 'fit' },
   ];
   // What classic ignores, and qvkprep refuses beside --classic.
-  const classicIgnores = ['dither', 'map', 'strict', 'greys-reset', ...defaultGreys.map((_, level) => `grey${level}`)];
+  const toneIds = ['auto-level', 'brightness', 'contrast', 'gamma', 'sharpen', 'invert'];
+  const playStep = 250;          // ms per frame in the preview's playback
+  const maxTileSide = 65535;     // as large as a decoded picture may be
+  const classicIgnores = ['tile', 'kind', 'dither', 'dither-strength', 'levels', 'map', 'use-mapping', 'strict', 'greys-reset',
+                          ...defaultGreys.map((_, level) => `grey${level}`), ...toneIds];
+  // The sliders whose value shows beside them.
+  const shownValues = ['dither-strength', 'brightness', 'contrast', 'sharpen', 'crop-x', 'crop-y'];
+  const gammaRange = { min: 0.25, max: 4 };
 
   function readSettings() {
     const settings = {};
@@ -62,6 +82,7 @@
       if (element.type === 'range' && element.value !== String(Number(value))) element.value = field.value;
     }
     showGreys();
+    showValues();
     enableControls();
   }
 
@@ -162,6 +183,17 @@
         break;
       }
     }
+    const gamma = Number(settings.gamma);
+    if (!settings.classic && (settings.gamma.trim() === '' || !(gamma >= gammaRange.min && gamma <= gammaRange.max))) {
+      problems.push({ id: 'gamma', note: 'gamma-note',
+                      text: `Gamma: "${settings.gamma}" is out of range; give a number from ${gammaRange.min} to ${gammaRange.max}.` });
+    }
+    const tile = settings.classic ? '' : settings.tile.trim();
+    const cut = /^([0-9]+)x([0-9]+)$/.exec(tile);
+    if (tile && (!cut || [cut[1], cut[2]].some((side) => Number(side) < 1 || Number(side) > maxTileSide))) {
+      problems.push({ id: 'tile', note: 'tile-note',
+                      text: `Tiles: "${tile}" is no tile size WxH (each side from 1 to ${maxTileSide}).` });
+    }
     const parsed = settings.classic ? { map: [] } : parseMap(settings.map);
     if (parsed.error) problems.push({ id: 'map', text: parsed.error });
     const name = settings.name.trim();
@@ -174,15 +206,30 @@
       height: custom ? Number(settings.height) : 0,
       fit: settings.fit,
       rotate: Number(settings.rotate),
+      flip: settings.flip,
+      tile: cut ? `${Number(cut[1])}x${Number(cut[2])}` : '',
+      cropX: covered(settings) ? Number(settings.cropx) / 100 : 0.5,
+      cropY: covered(settings) ? Number(settings.cropy) / 100 : 0.5,
       kernel: settings.kernel,
+      kind: settings.classic ? 'auto' : settings.kind,
+      levels: settings.classic ? 'auto' : settings.levels,
       background: Number(settings.background),
       greys: settings.classic ? defaultGreys : greys,
       dither: settings.classic ? 'auto' : settings.dither,
+      ditherStrength: settings.classic ? 100 : Number(settings.strength),
+      tone: settings.classic ? { autoLevel: false, brightness: 0, contrast: 0, gamma: 1, sharpen: 0, invert: false }
+        : { autoLevel: settings.autolevel, brightness: Number(settings.brightness), contrast: Number(settings.contrast),
+            gamma, sharpen: Number(settings.sharpen), invert: settings.invert },
       map: parsed.map.map(({ rgb, level }) => ({ rgb, level })),
       strict: !settings.classic && settings.strict,
       classic: settings.classic,
     };
-    return { problems, options, map: parsed.map };
+    return { problems, options, map: parsed.map, tile: cut ? `${Number(cut[1])}x${Number(cut[2])}` : '' };
+  }
+
+  // The crop counts only where cover cuts the picture.
+  function covered(settings) {
+    return settings.size === 'custom' && settings.fit === 'cover';
   }
 
   function showProblems(problems) {
@@ -215,10 +262,12 @@
     return `'${word.replace(/'/g, `'\\''`)}'`;
   }
 
-  function fileNames(settings) {
+  // With several frames, qvkprep's names for frame i: NAME-000.EXT, ...
+  function fileNames(settings, frame) {
     const base = baseName(page.name);
     const header = settings.name.trim() || base;
-    return { qvk: `${base}.QVK`, qvr: `${base}.QVR`, bmp: `${base}.BMP`, h: `${header}.h`, png: `${base}-preview.png`,
+    const own = frame === undefined ? base : `${base}-${String(frame).padStart(3, '0')}`;
+    return { qvk: `${own}.QVK`, qvr: `${own}.QVR`, bmp: `${own}.BMP`, h: `${header}.h`, png: `${base}-preview.png`,
              zip: `${base}.zip`, header };
   }
 
@@ -226,15 +275,30 @@
   function commandWords(settings, map, zoom) {
     const words = ['qvkprep'];
     if (settings.size === 'custom') words.push('--size', `${Number(settings.width)}x${Number(settings.height)}`, '--fit', settings.fit);
+    if (covered(settings) && (settings.cropx !== '50' || settings.cropy !== '50')) {
+      words.push('--crop', `${Number(settings.cropx) / 100},${Number(settings.cropy) / 100}`);
+    }
     if (settings.rotate !== '0') words.push('--rotate', settings.rotate);
-    if (settings.kernel !== 'lanczos3') words.push('--kernel', settings.kernel);
+    if (settings.flip) words.push('--flip', settings.flip);
+    if (settings.kernel !== 'auto') words.push('--kernel', settings.kernel);
     if (settings.background !== '4') words.push('--background', settings.background);
     if (settings.classic) {
       words.push('--classic');
     } else {
+      if (settings.kind !== 'auto') words.push('--kind', settings.kind);
       const greys = greysOf(settings);
       if (greys.some((grey, level) => grey !== defaultGreys[level])) words.push('--greys', greys.join(','));
       if (settings.dither !== 'auto') words.push('--dither', settings.dither);
+      if (settings.strength !== '100') words.push('--dither-strength', settings.strength);
+      if (settings.levels !== 'auto') words.push('--levels', settings.levels);
+      if (settings.autolevel) words.push('--auto-level');
+      for (const tone of ['brightness', 'contrast', 'sharpen']) {
+        if (settings[tone] !== '0') words.push(`--${tone}`, settings[tone]);
+      }
+      if (Number(settings.gamma) !== 1) words.push('--gamma', String(Number(settings.gamma)));
+      if (settings.invert) words.push('--invert');
+      const { tile } = check(settings);
+      if (tile) words.push('--tile', tile);
       if (map.length) words.push('--map', map.map((entry) => entry.word).join(','));
       if (settings.strict) words.push('--strict');
     }
@@ -266,6 +330,7 @@
              `first at ${u.x},${u.y}). Add it to the fixed colours, or turn strict off.`;
     }
     if (result.status === 'ok') return 'The picture cannot be packed.';
+    if (result.status === 'no_tile') return `Tiles: ${result.message}.`;
     return `The picture cannot be converted: ${result.message}.`;
   }
 
@@ -285,6 +350,9 @@
     urls: [],
     result: null,        // the last result that matches the settings
     shown: null,         // what the views show: levels, fitted, size, zoom
+    frames: null,        // with tiles: each frame's levels, fitted picture and download URLs
+    frame: 0,            // the frame in view
+    playing: 0,          // the playback's interval
     command: '',
     code: '',
   };
@@ -445,6 +513,16 @@
   function show(result, final) {
     const settings = readSettings();
     const { problems, options, map } = check(settings);
+    stopPlaying();
+    page.frames = result.frameLevels ? { levels: result.frameLevels, fitted: result.frameFitted, urls: null } : null;
+    if (page.frames) {
+      page.frame = Math.min(page.frame, page.frames.levels.length - 1);
+      result.levels = page.frames.levels[page.frame];
+      result.fitted = page.frames.fitted[page.frame];
+    } else {
+      page.frame = 0;
+    }
+    showStrip(result, options.greys);
     if (result.width > 0 && result.height > 0) {
       const rgba = levelsRgba(result.levels, options.greys);
       draw($('source'), result.width, result.height, result.fitted, result.zoom);
@@ -470,6 +548,9 @@
     offerDownloads(settings, map);
     $('packed-size').textContent = page.result ? `${result.packedSize} bytes` : '–';
     $('dither-used').textContent = result.ditherUsed;
+    $('kind-used').textContent = result.kindUsed;
+    page.mapping = page.result ? result.mapping : '';
+    $('mapping').textContent = page.mapping || '–';
     $('timing').textContent = `${(performance.now() - page.sentAt).toFixed(0)} ms${result.resampled ? ' (resampled)' : ''}`;
     $('array-name').placeholder = result.identifier || '';
     document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
@@ -515,6 +596,10 @@
     }
     const names = fileNames(settings);
     const files = result.files;
+    if (page.frames) {
+      offerFrames(settings, result, map);
+      return;
+    }
     offer('download-qvk', files.qvk, names.qvk, 'application/octet-stream');
     offer('download-qvr', files.qvr, names.qvr, 'application/octet-stream');
     offer('download-bmp', files.bmp, names.bmp, 'image/bmp');
@@ -527,6 +612,110 @@
     $('command').textContent = page.command;
     page.code = new TextDecoder().decode(files.h);
     $('code-text').textContent = page.code;
+  }
+
+  // Frames: every file made once; the .QVK, .QVR and .BMP links offer the
+  // frame in view, the zip holds them all.
+  function offerFrames(settings, result, map) {
+    const files = result.files;
+    const types = { qvk: 'application/octet-stream', qvr: 'application/octet-stream', bmp: 'image/bmp' };
+    const blobUrl = (bytes, type) => {
+      const url = URL.createObjectURL(new Blob([bytes], { type }));
+      page.urls.push(url);
+      return url;
+    };
+    page.frames.urls = files.qvk.map((_, frame) => {
+      const names = fileNames(settings, frame);
+      return Object.fromEntries(Object.keys(types).map((kind) =>
+        [kind, { url: blobUrl(files[kind][frame], types[kind]), name: names[kind] }]));
+    });
+    const names = fileNames(settings);
+    offer('download-h', files.h, names.h, 'text/x-c');
+    offer('download-png', files.png, names.png, 'image/png');
+    const all = [];
+    for (const kind of Object.keys(types)) {
+      files[kind].forEach((bytes, frame) => all.push({ name: fileNames(settings, frame)[kind], bytes }));
+    }
+    all.push({ name: names.h, bytes: files.h }, { name: names.png, bytes: files.png });
+    offer('download-zip', storeZip(all), names.zip, 'application/zip');
+    offerFrame();
+    $('png-scale').textContent = `${result.zoom}×`;
+    page.command = commandWords(settings, map, result.zoom).map(shellWord).join(' ');
+    $('command').textContent = page.command;
+    page.code = new TextDecoder().decode(files.h);
+    $('code-text').textContent = page.code;
+  }
+
+  function offerFrame() {
+    const urls = page.frames?.urls;
+    if (!urls) return;
+    for (const [kind, { url, name }] of Object.entries(urls[page.frame])) {
+      const link = $(`download-${kind}`);
+      link.href = url;
+      link.download = name;
+      link.removeAttribute('aria-disabled');
+    }
+  }
+
+  // The strip: one small picture per frame, the one in view marked.
+  function showStrip(result, greys) {
+    const strip = $('frames');
+    strip.replaceChildren();
+    const frames = page.frames;
+    $('frame-bar').hidden = !frames;
+    if (!frames) return;
+    frames.levels.forEach((levels, frame) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'frame-pick';
+      button.setAttribute('aria-label', `Frame ${frame}`);
+      button.setAttribute('aria-pressed', String(frame === page.frame));
+      const canvas = document.createElement('canvas');
+      draw(canvas, result.width, result.height, levelsRgba(levels, greys), 1);
+      button.append(canvas);
+      button.addEventListener('click', () => {
+        stopPlaying();
+        showFrame(frame);
+      });
+      strip.append(button);
+    });
+    $('frame-count').textContent = `frame ${page.frame + 1} of ${frames.levels.length}`;
+  }
+
+  function showFrame(frame) {
+    const frames = page.frames;
+    const shown = page.shown;
+    if (!frames || !shown) return;
+    page.frame = frame;
+    shown.levels = frames.levels[frame];
+    shown.fitted = frames.fitted[frame];
+    draw($('source'), shown.width, shown.height, shown.fitted, shown.zoom);
+    const rgba = levelsRgba(shown.levels, shown.greys);
+    draw($('preview-large'), shown.width, shown.height, rgba, shown.zoom);
+    draw($('preview'), shown.width, shown.height, rgba, 1);
+    for (const [i, button] of [...$('frames').children].entries()) button.setAttribute('aria-pressed', String(i === frame));
+    $('frame-count').textContent = `frame ${frame + 1} of ${frames.levels.length}`;
+    document.body.dataset.frame = String(frame);
+    if (!document.body.classList.contains('stale')) offerFrame();
+  }
+
+  function stopPlaying() {
+    clearInterval(page.playing);
+    page.playing = 0;
+    $('play').textContent = 'Play';
+    $('play').setAttribute('aria-pressed', 'false');
+  }
+
+  function play() {
+    if (page.playing) {
+      stopPlaying();
+      return;
+    }
+    $('play').textContent = 'Pause';
+    $('play').setAttribute('aria-pressed', 'true');
+    page.playing = setInterval(() => {
+      if (page.frames) showFrame((page.frame + 1) % page.frames.levels.length);
+    }, playStep);
   }
 
   // The preview's hover readout: the pixel under the pointer, in either view.
@@ -586,8 +775,15 @@
   function enableControls() {
     const custom = $('size-mode').value === 'custom';
     for (const id of ['width', 'height', 'fit']) $(id).disabled = !custom;
+    const cover = custom && $('fit').value === 'cover';
+    for (const id of ['crop-x', 'crop-y']) $(id).disabled = !cover;
+    $('source').classList.toggle('draggable', cover);
     const classic = $('classic').checked;
     for (const id of classicIgnores) $(id).disabled = classic;
+  }
+
+  function showValues() {
+    for (const id of shownValues) $(`${id}-value`).textContent = $(id).value;
   }
 
   function showGreys() {
@@ -651,6 +847,39 @@
     }
   }
 
+  // Dragging the source under cover moves the crop: the picture follows the
+  // pointer, so dragging right shows more of its left.
+  function wireCropDrag() {
+    const source = $('source');
+    let last = null;
+    source.addEventListener('pointerdown', (event) => {
+      if (!covered(readSettings())) return;
+      last = { x: event.clientX, y: event.clientY };
+      source.setPointerCapture(event.pointerId);
+    });
+    source.addEventListener('pointermove', (event) => {
+      if (!last) return;
+      const box = source.getBoundingClientRect();
+      const moved = [['crop-x', event.clientX - last.x, box.width], ['crop-y', event.clientY - last.y, box.height]];
+      let changed = false;
+      for (const [id, delta, size] of moved) {
+        const share = Math.round(Number($(id).value) - (delta / size) * 100);
+        const bounded = String(Math.min(100, Math.max(0, share)));
+        if (bounded !== $(id).value && Math.abs(delta) >= size / 100) {
+          $(id).value = bounded;
+          changed = true;
+        }
+      }
+      if (!changed) return;
+      last = { x: event.clientX, y: event.clientY };
+      showValues();
+      schedule();
+    });
+    const stop = () => { last = null; };
+    source.addEventListener('pointerup', stop);
+    source.addEventListener('pointercancel', stop);
+  }
+
   function wire() {
     $('file').addEventListener('change', (event) => load(event.target.files[0]));
     // A picture dropped anywhere on the page, so that a near miss never
@@ -677,6 +906,7 @@
     $('paste').addEventListener('click', pasteButton);
     $('copy-command').addEventListener('click', () => copy(page.command, 'command'));
     $('copy-code').addEventListener('click', () => copy(page.code, 'code'));
+    $('play').addEventListener('click', play);
 
     for (let level = 0; level < levelCount; ++level) {
       $(`grey${level}`).addEventListener('input', () => boundGrey(level));
@@ -690,11 +920,19 @@
       writeSettings({});
       schedule();
     });
+    // The mapping shown, back as fixed colours: to be edited from there.
+    $('use-mapping').addEventListener('click', () => {
+      if (!page.mapping) return;
+      $('map').value = page.mapping;
+      schedule();
+    });
     const form = $('controls');
+    form.addEventListener('input', showValues);
     form.addEventListener('input', schedule);
     form.addEventListener('change', schedule);
     form.addEventListener('submit', (event) => event.preventDefault());
     $('zoom').addEventListener('change', schedule);
+    wireCropDrag();
     $('source').addEventListener('mousemove', readout);
     $('preview-large').addEventListener('mousemove', readout);
     let width = window.innerWidth;

@@ -3,7 +3,7 @@
 // files made from them. Pure functions over memory: no files, no console, no
 // globals, the same bytes on every platform (x86-64, WebAssembly).
 //
-//   RGBA8 -> kind (art or photo) -> rotate -> fit and resample (linear light)
+//   RGBA8 -> kind (art or photo) -> rotate, flip -> fit and resample (linear light)
 //         -> composite alpha -> luminance -> tone -> levels (dither, spread,
 //         fixed colours, strict, classic) -> rows of background to a whole band
 //
@@ -106,9 +106,13 @@ struct FixedColour {
     std::uint8_t level = 0;
 };
 
+// cover crops the middle unless told otherwise.
+constexpr double centre_crop = 0.5;
+
 // What each option accepts; anything else gives Status::bad_options:
 //   width x height   0 x 0, or 1..screen_width x 1..screen_height
 //   rotate           0, 90, 180 or 270
+//   crop_x, crop_y   0 to 1
 //   background       0 to 4
 //   greys            strictly increasing
 //   map              colours up to 0xFFFFFF, levels 0 to 4; a colour listed
@@ -127,6 +131,14 @@ struct Options {
     int height = 0;
     Fit fit = Fit::contain;          // only with an explicit target size
     int rotate = 0;                  // 0, 90, 180 or 270 degrees clockwise, applied first
+    // Mirrored left to right and top to bottom, after rotate: the turned
+    // picture as it is seen, flipped.
+    bool flip_h = false;
+    bool flip_v = false;
+    // cover: the share of the overflow cut from the left and from the top,
+    // 0 to 1 (0 keeps the left or top edge, 1 the right or bottom edge).
+    double crop_x = centre_crop;
+    double crop_y = centre_crop;
     Kernel kernel = Kernel::automatic;
     Kind kind = Kind::automatic;
     int background = 4;              // level under alpha and in letterbox bars
@@ -201,7 +213,7 @@ Result prepare(const RgbaImage& input, const Options& options);
 // The first half: rotated, fitted and resampled (in linear light) to the
 // target size, alpha kept, back in 8-bit sRGB RGBA. Letterbox bars are fully
 // transparent, so that they take the background level. Depends only on the
-// size, fit, rotate and kernel options (and, for the automatic kernel, the
+// size, fit, rotate, flip, crop and kernel options (and, for the automatic kernel, the
 // kind: options.kind, or the input's), so that a caller (the web page) can
 // keep it while the other options change. An empty input, or one of those
 // options out of range, gives an empty picture. A picture that is already

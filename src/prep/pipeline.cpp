@@ -31,7 +31,9 @@ bool valid_geometry(const Options& options)
     const bool explicit_size = options.width >= 1 && options.width <= screen_width && options.height >= 1 &&
                                options.height <= screen_height;
     const bool rotation = options.rotate == 0 || options.rotate == 90 || options.rotate == 180 || options.rotate == 270;
-    return (default_size || explicit_size) && rotation && options.fit <= Fit::stretch &&
+    const auto share = [](double value) { return value >= 0.0 && value <= 1.0; };
+    return (default_size || explicit_size) && rotation && share(options.crop_x) && share(options.crop_y) &&
+           options.fit <= Fit::stretch &&
            options.kernel <= Kernel::automatic && options.kind <= Kind::photo;
 }
 
@@ -65,7 +67,8 @@ Kernel kernel_for(Kind kind, const Options& options)
 
 RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
 {
-    const detail::RotatedView view = detail::rotated_view(input, options.rotate);
+    const detail::RotatedView view =
+        detail::flipped(detail::rotated_view(input, options.rotate), options.flip_h, options.flip_v);
     return detail::resample_view(view, detail::place(view.width, view.height, options), kernel_for(kind, options));
 }
 

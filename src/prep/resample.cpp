@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -244,6 +245,13 @@ void resample_filtered(const RotatedView& view, const Rect& source, const Rect& 
     }
 }
 
+// The pixels cut before the kept part: share of the overflow, rounded down,
+// so that the centre share cuts overflow / 2 as integer halving does.
+int cut(int overflow, double share)
+{
+    return std::clamp(static_cast<int>(std::floor(overflow * share)), 0, overflow);
+}
+
 }  // namespace
 
 Placement place(int width, int height, const Options& options)
@@ -280,10 +288,10 @@ Placement place(int width, int height, const Options& options)
     case Fit::cover:
         if (wider) {
             const int kept = at_least_one(rounded_ratio(height, target_width, target_height));
-            placement.source = {(width - kept) / 2, 0, kept, height};
+            placement.source = {cut(width - kept, options.crop_x), 0, kept, height};
         } else {
             const int kept = at_least_one(rounded_ratio(width, target_height, target_width));
-            placement.source = {0, (height - kept) / 2, width, kept};
+            placement.source = {0, cut(height - kept, options.crop_y), width, kept};
         }
         break;
     case Fit::stretch:

@@ -22,6 +22,19 @@ RotatedView rotated_view(const RgbaImage& input, int degrees)
     }
 }
 
+RotatedView flipped(RotatedView view, bool horizontal, bool vertical)
+{
+    if (horizontal) {
+        view.origin += (view.width - 1) * view.step_x;
+        view.step_x = -view.step_x;
+    }
+    if (vertical) {
+        view.origin += (view.height - 1) * view.step_y;
+        view.step_y = -view.step_y;
+    }
+    return view;
+}
+
 Size rotated_size(int width, int height, int degrees)
 {
     if (degrees == 90 || degrees == 270) return {height, width};

@@ -26,6 +26,9 @@ struct RotatedView {
 // width x height x 4 bytes, width and height at least 1.
 RotatedView rotated_view(const RgbaImage& input, int degrees);
 
+// view mirrored left to right (horizontal) and top to bottom (vertical).
+RotatedView flipped(RotatedView view, bool horizontal, bool vertical);
+
 // The size of a width x height picture turned by degrees.
 Size rotated_size(int width, int height, int degrees);
 

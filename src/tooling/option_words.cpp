@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace tooling {
@@ -42,6 +44,28 @@ constexpr std::array<std::pair<const char*, Kind>, 3> kind_words = {
     {{"auto", Kind::automatic}, {"art", Kind::art}, {"photo", Kind::photo}}};
 constexpr std::array<std::pair<const char*, LevelRule>, 3> level_words = {
     {{"auto", LevelRule::automatic}, {"nearest", LevelRule::nearest}, {"spread", LevelRule::spread}}};
+
+constexpr std::array<std::pair<const char*, Flip>, 3> flip_words = {
+    {{"h", Flip{true, false}}, {"v", Flip{false, true}}, {"hv", Flip{true, true}}}};
+
+// A share from 0 to 1 written as digits with at most one point between them.
+std::optional<double> parse_share(std::string_view text)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    };
+    if (whole.empty() || !digits(whole) || !digits(fraction) || (point != std::string_view::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    // strtod reads the C locale's point, which is the only one a program
+    // that never calls setlocale has.
+    const double value = std::strtod(std::string(text).c_str(), nullptr);
+    if (!(value >= 0.0 && value <= 1.0)) return std::nullopt;
+    return value;
+}
 
 template <typename Words>
 auto named(const Words& words, std::string_view word) -> std::optional<typename Words::value_type::second_type>
@@ -90,6 +114,7 @@ std::optional<Fit> fit_named(std::string_view word) { return named(fit_words, wo
 std::optional<Kernel> kernel_named(std::string_view word) { return named(kernel_words, word); }
 std::optional<Dither> dither_named(std::string_view word) { return named(dither_words, word); }
 std::optional<Kind> kind_named(std::string_view word) { return named(kind_words, word); }
+std::optional<Flip> flip_named(std::string_view word) { return named(flip_words, word); }
 std::optional<LevelRule> levels_named(std::string_view word) { return named(level_words, word); }
 const char* word_of(Fit fit) { return word_in(fit_words, fit); }
 const char* word_of(Kernel kernel) { return word_in(kernel_words, kernel); }
@@ -151,6 +176,16 @@ std::optional<Size> parse_tile(std::string_view text)
     const std::optional<int> height = parse_int(parts[1], 1, max_tile_side);
     if (!width || !height) return std::nullopt;
     return Size{*width, *height};
+}
+
+std::optional<Crop> parse_crop(std::string_view text)
+{
+    const std::vector<std::string_view> parts = split(text, ',');
+    if (parts.size() != 2) return std::nullopt;
+    const std::optional<double> x = parse_share(parts[0]);
+    const std::optional<double> y = parse_share(parts[1]);
+    if (!x || !y) return std::nullopt;
+    return Crop{*x, *y};
 }
 
 std::optional<qvk::prep::Greys> parse_greys(std::string_view text)

@@ -22,6 +22,13 @@ std::optional<qvk::prep::Dither> dither_named(std::string_view word);
 std::optional<qvk::prep::Kind> kind_named(std::string_view word);          // auto, art, photo
 std::optional<qvk::prep::LevelRule> levels_named(std::string_view word);  // auto, nearest, spread
 
+// --flip: h (left to right), v (top to bottom) or hv (both).
+struct Flip {
+    bool horizontal = false;
+    bool vertical = false;
+};
+std::optional<Flip> flip_named(std::string_view word);
+
 // The word of each value, as the options take it.
 const char* word_of(qvk::prep::Fit fit);
 const char* word_of(qvk::prep::Kernel kernel);
@@ -61,6 +68,14 @@ struct Frames {
 };
 constexpr int max_frame_number = 65535;
 std::optional<Frames> parse_frames(std::string_view text);
+
+// --crop X,Y: cover's share of the overflow cut from the left and the top,
+// each a decimal number from 0 to 1 (0, 0.25, 1.0).
+struct Crop {
+    double x = qvk::prep::centre_crop;
+    double y = qvk::prep::centre_crop;
+};
+std::optional<Crop> parse_crop(std::string_view text);
 
 // #rrggbb=LEVEL,...: the colours, or what is wrong with the text
 // ("'PART' is no #rrggbb=LEVEL", "'#rrggbb' is given two levels").

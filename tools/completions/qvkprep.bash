@@ -13,19 +13,20 @@ _qvkprep()
         --levels) words="auto nearest spread" ;;
         --background) words="0 1 2 3 4" ;;
         --format) words="qvk qvr bmp h png" ;;
+        --flip) words="h v hv" ;;
         -o | --output | --depfile)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return ;;
         -d | --directory)
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return ;;
-        --size | --greys | --map | --scale | -j | --jobs | --tile | --frames | --dither-strength | --brightness | --contrast | \
+        --size | --greys | --map | --scale | -j | --jobs | --tile | --frames | --crop | --dither-strength | --brightness | --contrast | \
             --gamma | --sharpen) return ;;
     esac
     if [[ -n $words ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     elif [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "--size --fit --rotate --kernel --background --tile --frames --kind --levels
+        mapfile -t COMPREPLY < <(compgen -W "--size --fit --rotate --flip --crop --kernel --background --tile --frames --kind --levels
             --greys --dither --dither-strength --map --strict --classic --auto-level --brightness --contrast --gamma
             --sharpen --invert --print-map -o --output --scale -d --directory --format --depfile -n --no-clobber --check
             -j --jobs -q --quiet -v --verbose -h --help --version" -- "$cur")

@@ -3,6 +3,8 @@
 complete -c qvkprep -l size -x -d 'Target size WxH, up to 100x160'
 complete -c qvkprep -l fit -x -a 'contain cover stretch' -d 'With --size: how the picture fits'
 complete -c qvkprep -l rotate -x -a '0 90 180 270' -d 'Turn the picture clockwise first'
+complete -c qvkprep -l flip -x -a 'h v hv' -d 'Mirror the picture after turning it'
+complete -c qvkprep -l crop -x -d 'With --fit cover: the share cut from the left and the top, X,Y'
 complete -c qvkprep -l kernel -x -a 'auto nearest box linear lanczos3' -d 'Resampling'
 complete -c qvkprep -l tile -x -d 'Cut the picture into WxH tiles, each a frame'
 complete -c qvkprep -l frames -x -a 'all first' -d "An animation's frames: all, first, N or N-M"

@@ -49,7 +49,8 @@ CLI::Validator one_of(Named named, Choice choice)
 }
 
 struct Texts {
-    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile, frames;
+    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile, frames, flip,
+        crop;
     int rotate = 0;
 };
 
@@ -126,7 +127,8 @@ public:
 // The help's groups, by the options' long names.
 const std::map<std::string, std::string, std::less<>> group_of = {
     {"size", "Size and fit"}, {"fit", "Size and fit"}, {"rotate", "Size and fit"}, {"kernel", "Size and fit"},
-    {"background", "Size and fit"}, {"tile", "Size and fit"}, {"frames", "Size and fit"},
+    {"background", "Size and fit"}, {"tile", "Size and fit"}, {"frames", "Size and fit"}, {"flip", "Size and fit"},
+    {"crop", "Size and fit"},
     {"kind", "Levels"}, {"levels", "Levels"}, {"greys", "Levels"}, {"dither", "Levels"}, {"dither-strength", "Levels"},
     {"map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
     {"contrast", "Levels"}, {"gamma", "Levels"}, {"sharpen", "Levels"}, {"invert", "Levels"},
@@ -182,6 +184,13 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
         ->check(CLI::IsMember({0, 90, 180, 270}));
+    app.add_option("--flip", texts.flip, "Mirror the picture after turning it: h (left to right), v (top to bottom) or hv")
+        ->type_name("h|v|hv")
+        ->check(checked([](const std::string& t) { return tooling::flip_named(t) ? "" : "'" + t + "' is none of h, v, hv"; }, ""));
+    app.add_option("--crop", texts.crop, "With --fit cover: the share of the overflow cut from the left and the top, 0 to 1 each (default 0.5,0.5)")
+        ->type_name("X,Y")
+        ->check(checked([](const std::string& t) { return tooling::parse_crop(t) ? "" : "'" + t + "' is no X,Y of two numbers from 0 to 1"; }, ""))
+        ->needs(size);
     app.add_option("--kernel", texts.kernel, "Resampling: auto (default: nearest for art, lanczos3 for photos), nearest, box, linear or lanczos3")
         ->type_name("KERNEL")
         ->check(one_of(tooling::kernel_named, Choice::kernel));
@@ -322,6 +331,14 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     if (const auto cut = tooling::parse_tile(texts.tile)) settings.tile = {cut->width, cut->height};
     if (const auto range = tooling::parse_frames(texts.frames)) settings.frames = {range->first, range->last};
     options.rotate = texts.rotate;
+    if (const auto flip = tooling::flip_named(texts.flip)) {
+        options.flip_h = flip->horizontal;
+        options.flip_v = flip->vertical;
+    }
+    if (const auto crop = tooling::parse_crop(texts.crop)) {
+        options.crop_x = crop->x;
+        options.crop_y = crop->y;
+    }
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);
     if (!texts.map.empty()) options.map = tooling::parse_map(texts.map).colours;

@@ -19,7 +19,7 @@ bool keeps_geometry(const Options& options, const ClassicBitmap& bitmap)
 {
     const bool own_size =
         (options.width == 0 && options.height == 0) || (options.width == bitmap.width && options.height == bitmap.height);
-    return options.rotate == 0 && own_size;
+    return options.rotate == 0 && !options.flip_h && !options.flip_v && own_size;
 }
 
 std::string hex_colour(std::uint32_t rgb)

@@ -238,8 +238,11 @@ test('a malformed fixed colour list is named', async () => {
 });
 
 test('every control and download is labelled and reached with the Tab key', async () => {
-  const { page } = await loadPicture(sprite(), 'sprite', {});
+  // Cut into tiles, so that playback and the frame strip are there too.
+  const { page } = await loadPicture(sprite(), 'sprite', { tile: '6x8' });
   await afterUpdate(page, () => page.select('#size-mode', 'custom'));
+  // Cover, so that the crop sliders are in use too.
+  await afterUpdate(page, () => page.select('#fit', 'cover'));
   const controls = await page.$$eval('input, select, button, textarea, a.download', (elements) =>
     elements.map((e) => ({
       id: e.id,

@@ -11,7 +11,7 @@ import { describe, test } from 'node:test';
 import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, settled, updates }
   from './support/page.mjs';
 import { encodePng } from './support/png.mjs';
-import { scene, sprite } from './support/pictures.mjs';
+import { scene, sheet, sprite } from './support/pictures.mjs';
 import { session } from './support/session.mjs';
 
 const s = session();
@@ -325,6 +325,32 @@ describe('controls', () => {
     await closeClean(opened);
   });
 
+  test('classic disables the kind, levels, tone and tiles too; a gamma out of range is named', async () => {
+    const opened = await loaded(scene(), 'scene.png', {});
+    const { page } = opened;
+    const ignored = ['tile', 'kind', 'dither-strength', 'levels', 'use-mapping', 'auto-level', 'brightness', 'contrast',
+                     'gamma', 'sharpen', 'invert'];
+    const disabled = () => page.evaluate((ids) => ids.filter((id) => document.getElementById(id).disabled), ignored);
+    assert.deepEqual(await disabled(), []);
+    for (const [value, words] of [
+      ['5', 'Gamma: "5" is out of range; give a number from 0.25 to 4.'],
+      ['', 'Gamma: "" is out of range; give a number from 0.25 to 4.'],
+      ['0.2', 'Gamma: "0.2" is out of range; give a number from 0.25 to 4.'],
+    ]) {
+      await setValue(page, 'gamma', value);
+      assert.equal(await text(page, '#gamma-note'), words);
+      assert.equal(await message(page), words);
+      assert.equal(await download(page, downloadLinks.qvk), null);
+    }
+    // Classic ignores the gamma, so its error goes with it.
+    await setValue(page, 'classic', true);
+    assert.deepEqual(await disabled(), ignored);
+    assert.equal(await message(page), '');
+    assert.equal(await text(page, '#command'),
+      'qvkprep --classic --scale 3 scene.png -o scene.QVK -o scene.QVR -o scene.BMP -o scene.h -o scene-preview.png');
+    await closeClean(opened);
+  });
+
   test('an array name that is no C name is named', async () => {
     const opened = await loaded(sprite(), 'sprite.png', {});
     const { page } = opened;
@@ -402,6 +428,20 @@ describe('settings are kept', () => {
     await closeClean(opened);
   });
 
+  test('a link restores the options of kind, levels, tone, flip, crop and tiles', async () => {
+    const hash = '#size=custom&width=20&height=20&fit=cover&cropx=0&cropy=75&flip=v&kind=photo&dither=jarvis&strength=40' +
+                 '&levels=nearest&autolevel=1&brightness=-20&contrast=15&gamma=2.5&sharpen=120&invert=1&tile=6x8';
+    const opened = await open(s.browser, s.origin, { hash });
+    const { page } = opened;
+    await afterUpdate(page, () => chooseFile(page, s.work, 'sprite.png', png(sprite())));
+    assert.equal(await text(page, '#command'), 'qvkprep --size 20x20 --fit cover --crop 0,0.75 --flip v --kind photo ' +
+      '--dither jarvis --dither-strength 40 --levels nearest --auto-level --brightness -20 --contrast 15 --sharpen 120 ' +
+      '--gamma 2.5 --invert --tile 6x8 --scale 8 sprite.png -o sprite.QVK -o sprite.QVR -o sprite.BMP -o sprite.h -o sprite-preview.png');
+    assert.equal(await page.evaluate(() => location.hash), hash);
+    assert.equal(await page.$$eval('#frames button', (b) => b.length), 4);
+    await closeClean(opened);
+  });
+
   test('a link with values the page has no place for gives the defaults for them', async () => {
     const opened = await open(s.browser, s.origin, { hash: '#rotate=45&dither=bogus&grey1=dark&grey3=300&kernel=nearest' });
     const { page } = opened;
@@ -454,6 +494,19 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     { name: 'strict pixel art', picture: sprite(), settings: { strict: true, map: '#ff0000=1', kernel: 'nearest', dither: 'none' } },
     { name: 'classic on level 2', settings: { classic: true, background: 2, zoom: 2 } },
     { name: 'a file name with a space and a quote', file: "my 'pic' 1.png", settings: {} },
+    { name: 'art by default: nearest, spread, no dither', picture: sprite(), settings: { width: 30, height: 37, zoom: 2 } },
+    { name: 'art as a photo, blue-noise at half strength', picture: sprite(), settings: { kind: 'photo', dither: 'blue-noise', strength: 50 } },
+    { name: 'a photo as art, levels nearest', settings: { kind: 'art', levels: 'nearest' } },
+    { name: 'a photo without dither, levels spread', settings: { dither: 'none', levels: 'spread' } },
+    { name: 'jarvis, auto level, brightness 30', settings: { dither: 'jarvis', autoLevel: true, brightness: 30 } },
+    { name: 'stucki, contrast -40, gamma 1.6', settings: { dither: 'stucki', contrast: -40, gamma: 1.6 } },
+    { name: 'sierra, sharpen 150', settings: { dither: 'sierra', sharpen: 150 } },
+    { name: 'sierra-lite at 30%, inverted', settings: { dither: 'sierra-lite', strength: 30, invert: true } },
+    { name: 'flip left to right', settings: { flip: 'h' } },
+    { name: 'rotate 90, flip both ways', settings: { rotate: 90, flip: 'hv' } },
+    { name: 'cover cropped from the left edge and low down', settings: { width: 60, height: 60, fit: 'cover', cropX: 0, cropY: 80 } },
+    { name: 'cover cropped from the right edge, flipped top to bottom', settings: { width: 100, height: 40, fit: 'cover', cropX: 100, cropY: 7, flip: 'v' } },
+    { name: 'inverted art, gamma 0.5', picture: sprite(), settings: { invert: true, gamma: 0.5 } },
   ];
   // Runs the page's command beside a copy of the picture; compares every
   // download, and what the zip holds, with the files it writes.
@@ -488,6 +541,93 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
       await closeClean(opened);
     });
   }
+
+  test('the levels used are what --print-map writes, and go back as fixed colours', async () => {
+    const opened = await loaded(sprite(), 'sprite.png', { invert: true });
+    const { page } = opened;
+    const shown = await text(page, '#mapping');
+    const printed = execFileSync(process.env.QVKPREP, ['-q', '--print-map', '--invert', join(s.work, 'sprite.png'),
+      '-o', join(mkdtempSync(join(s.work, 'map-')), 'sprite.QVK')]).toString();
+    assert.equal(`${shown}\n`, printed);
+    assert.equal(shown, '#ffffff=0,#bfbfbf=1,#808080=2,#ff0000=2,#404040=3,#000000=4');
+    await afterUpdate(page, () => page.click('#use-mapping'));
+    assert.equal(await page.$eval('#map', (e) => e.value), shown);
+    assert.match(await text(page, '#command'), new RegExp(` --map '${shown}' `));
+    await assertCommandGives(page, 'sprite.png');
+    await closeClean(opened);
+  });
+
+  test('dragging the source under cover moves the crop', async () => {
+    const opened = await loaded(scene(), 'drag.png', { width: 100, height: 50, fit: 'cover', zoom: 2 });
+    const { page } = opened;
+    const at = await box(page, '#source');
+    await afterUpdate(page, async () => {
+      await page.mouse.move(at.left + 50, at.top + 40);
+      await page.mouse.down();
+      await page.mouse.move(at.left + 50, at.top + 40 + (at.bottom - at.top) / 4);
+      await page.mouse.up();
+    });
+    await settled(page);
+    // Down by a quarter of the view: a quarter less is cut from the top.
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('crop-x').value, document.getElementById('crop-y').value]),
+      ['50', '25']);
+    assert.match(await text(page, '#command'), / --crop 0\.5,0\.25 /);
+    await assertCommandGives(page, 'drag.png');
+    await closeClean(opened);
+  });
+
+  test('tiles: a frame strip, playback, each frame as qvkprep names it, all of them in the zip', async () => {
+    const opened = await loaded(sheet(), 'walk.png', { tile: '12x16', zoom: 8 });
+    const { page } = opened;
+    const command = await text(page, '#command');
+    assert.equal(command, 'qvkprep --tile 12x16 --scale 8 walk.png -o walk.QVK -o walk.QVR -o walk.BMP -o walk.h -o walk-preview.png');
+    assert.equal(await page.$$eval('#frames button', (b) => b.length), 6);
+    assert.equal(await text(page, '#frame-count'), 'frame 1 of 6');
+    const dir = mkdtempSync(join(s.work, 'tiles-'));
+    writeFileSync(join(dir, 'walk.png'), readFileSync(join(s.work, 'walk.png')));
+    execFileSync('bash', ['-c', `${shell(process.env.QVKPREP)} ${command.slice('qvkprep '.length)}`], { cwd: dir, stdio: 'pipe' });
+    const frameNames = (ext) => [0, 1, 2, 3, 4, 5].map((i) => `walk-00${i}.${ext}`);
+    const names = [...frameNames('QVK'), ...frameNames('QVR'), ...frameNames('BMP'), 'walk.h', 'walk-preview.png'];
+    // Each frame picked in the strip is offered under its own name.
+    for (const frame of [0, 4]) {
+      await page.click(`#frames button:nth-child(${frame + 1})`);
+      assert.equal(await text(page, '#frame-count'), `frame ${frame + 1} of 6`);
+      // The views show that frame: its red block starts at x 2 + frame.
+      const at = await box(page, '#source');
+      await page.mouse.move(at.left + (2 + frame) * 8 + 4, at.top + 3 * 8 + 4);
+      assert.match(await text(page, '#readout'), new RegExp(`^x ${2 + frame}, y 3: level \\d \\(grey \\d+\\), source #ff0000$`));
+      await page.mouse.move(at.left + (1 + frame) * 8 + 4, at.top + 3 * 8 + 4);
+      assert.doesNotMatch(await text(page, '#readout'), /#ff0000$/);
+      for (const kind of ['qvk', 'qvr', 'bmp']) {
+        const offered = await download(page, `download-${kind}`);
+        assert.equal(offered.name, `walk-00${frame}.${kind.toUpperCase()}`);
+        assert.ok(offered.bytes.equals(readFileSync(join(dir, offered.name))), offered.name);
+      }
+    }
+    for (const kind of ['h', 'png']) {
+      const offered = await download(page, `download-${kind}`);
+      assert.ok(offered.bytes.equals(readFileSync(join(dir, offered.name))), offered.name);
+    }
+    const zip = join(dir, 'all.zip');
+    writeFileSync(zip, (await download(page, 'download-zip')).bytes);
+    assert.deepEqual(execFileSync('unzip', ['-Z1', zip]).toString().trim().split('\n'), names);
+    for (const name of names) {
+      assert.ok(execFileSync('unzip', ['-p', zip, name]).equals(readFileSync(join(dir, name))), `${name} in the zip`);
+    }
+    // Playback steps through the frames and stops where it is.
+    await page.click('#play');
+    await page.waitForFunction(() => document.body.dataset.frame === '0');
+    await page.waitForFunction(() => document.body.dataset.frame === '1');
+    await page.click('#play');
+    assert.equal(await text(page, '#play'), 'Play');
+    // A tile larger than the picture is named.
+    await setValue(page, 'tile', '40x40');
+    assert.equal(await message(page), 'Tiles: the picture holds no whole tile of 40 x 40.');
+    assert.equal(await download(page, downloadLinks.qvk), null);
+    await setValue(page, 'tile', '12by16');
+    assert.equal(await message(page), 'Tiles: "12by16" is no tile size WxH (each side from 1 to 65535).');
+    await closeClean(opened);
+  });
 
   test('after a burst of changes, the last one counts', async () => {
     const opened = await loaded(scene(), 'burst.png', { width: 80, height: 120 });

@@ -68,6 +68,11 @@ export async function applySettings(page, settings) {
     if (s.strict !== undefined) set('strict', s.strict);
     if (s.classic !== undefined) set('classic', s.classic);
     if (s.name !== undefined) set('array-name', s.name);
+    const more = { tile: 'tile', flip: 'flip', cropX: 'crop-x', cropY: 'crop-y', kind: 'kind', strength: 'dither-strength', levels: 'levels', autoLevel: 'auto-level',
+                   brightness: 'brightness', contrast: 'contrast', gamma: 'gamma', sharpen: 'sharpen', invert: 'invert' };
+    for (const [key, id] of Object.entries(more)) {
+      if (s[key] !== undefined) set(id, s[key]);
+    }
     set('zoom', s.zoom || 3);
   }, settings);
 }

@@ -88,3 +88,24 @@ export function encodeBmp({ width, height, rgba }) {
   }
   return out;
 }
+
+// A sprite sheet: columns x rows frames of the sprite, the red block moved
+// one pixel right in each, so that every frame differs.
+export function sheet(columns = 3, rows = 2) {
+  const one = sprite();
+  const width = one.width * columns;
+  const height = one.height * rows;
+  const rgba = new Uint8Array(width * height * 4);
+  for (let frame = 0; frame < columns * rows; ++frame) {
+    const left = (frame % columns) * one.width;
+    const top = Math.floor(frame / columns) * one.height;
+    for (let y = 0; y < one.height; ++y) {
+      for (let x = 0; x < one.width; ++x) {
+        const red = y >= 3 && y < 5 && x >= 2 + frame && x < 6 + frame;
+        const grey = [0, 64, 128, 191, 255][(x + y) % 5];
+        rgba.set(red ? [255, 0, 0, 255] : [grey, grey, grey, 255], ((top + y) * width + left + x) * 4);
+      }
+    }
+  }
+  return { width, height, rgba };
+}
