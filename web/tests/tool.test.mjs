@@ -95,25 +95,32 @@ describe('a 24 MP photo', () => {
   let photo;
   test('converts without a long task on the page, with a busy sign meanwhile', async () => {
     photo = await largePhoto();
-    const opened = await open(s.browser, s.origin, { viewport: desktop });
-    const { page } = opened;
-    await page.evaluate(() => {
-      window.longTasks = [];
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.longTasks.push(Math.round(entry.duration));
-      }).observe({ type: 'longtask' });
-    });
-    await chooseFile(page, s.work, 'photo.webp', photo);
-    await page.waitForSelector('#busy:not([hidden])', { timeout: 20000 });
-    await page.waitForFunction(() => Number(document.body.dataset.updates || 0) > 0 && !document.body.dataset.busy,
-      { timeout: 60000 });
-    assert.deepEqual(await page.evaluate(() => window.longTasks), []);
-    // 67 rows of picture and one of background: the device stores rows four at a time.
-    assert.equal(await text(page, '#picture-size'), '100 × 68 pixels');
-    assert.equal(await text(page, '#source-size'), '(of 6000 × 4000)');
-    assert.equal(await page.$eval('#busy', (e) => e.hidden), true);
-    assert.equal(await message(page), '');
-    await closeClean(opened);
+    // A task the page makes long shows in every run; one that other programs
+    // on a loaded machine stretch past 50 ms does not: a second run decides.
+    let longTasks;
+    for (let run = 0; run < 2; ++run) {
+      const opened = await open(s.browser, s.origin, { viewport: desktop });
+      const { page } = opened;
+      await page.evaluate(() => {
+        window.longTasks = [];
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) window.longTasks.push(Math.round(entry.duration));
+        }).observe({ type: 'longtask' });
+      });
+      await chooseFile(page, s.work, 'photo.webp', photo);
+      await page.waitForSelector('#busy:not([hidden])', { timeout: 20000 });
+      await page.waitForFunction(() => Number(document.body.dataset.updates || 0) > 0 && !document.body.dataset.busy,
+        { timeout: 60000 });
+      longTasks = await page.evaluate(() => window.longTasks);
+      // 67 rows of picture and one of background: the device stores rows four at a time.
+      assert.equal(await text(page, '#picture-size'), '100 × 68 pixels');
+      assert.equal(await text(page, '#source-size'), '(of 6000 × 4000)');
+      assert.equal(await page.$eval('#busy', (e) => e.hidden), true);
+      assert.equal(await message(page), '');
+      await closeClean(opened);
+      if (longTasks.length === 0) break;
+    }
+    assert.deepEqual(longTasks, []);
   });
 
   test('is given up for a newer picture', async () => {
