@@ -85,24 +85,43 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
     return decoded;
 }
 
-Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
+StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size)
 {
-    std::vector<std::uint8_t> file(signature_bytes);
-    file.resize(read(file));
-    if (file.empty()) return unknown("empty file");
+    StreamRead result;
+    FileBytes& file = result.file;
+    file.resize(signature_bytes);
+    file.resize(read(file.writable()));
+    const auto refuse = [&](const std::string& reason) {
+        result.refused = unknown(reason);
+        return std::move(result);
+    };
+    if (file.size() == 0) return refuse("empty file");
     // Every signature is whole in the first bytes, or the format is unknown.
-    if (std::strcmp(format_of(file), "unknown") == 0) return unknown("unknown format");
-    if (file_size && *file_size > max_input_bytes) return unknown(too_large_reason());
+    if (std::strcmp(format_of(file.bytes()), "unknown") == 0) return refuse("unknown format");
+    if (file_size && *file_size > max_input_bytes) return refuse(too_large_reason());
+    // A known size is read in one step, and one byte past it shows the end
+    // (a file may grow while it is read).
+    std::size_t next_step = file_size ? static_cast<std::size_t>(*file_size) + 1 : 0;
+    if (next_step > file.size()) file.reserve(next_step);
     for (;;) {
         const std::size_t have = file.size();
-        const std::size_t want = std::min(std::max(have, signature_bytes), read_step);
+        const std::size_t want = next_step > have ? next_step - have : std::min(std::max(have, signature_bytes), read_step);
+        next_step = 0;
         file.resize(have + want);
-        const std::size_t got = read(std::span(file).subspan(have));
+        const std::size_t got = read(file.writable().subspan(have));
         file.resize(have + got);
-        if (file.size() > max_input_bytes) return unknown(too_large_reason());
+        if (file.size() > max_input_bytes) return refuse(too_large_reason());
         if (got < want) break;
     }
-    return decode_image(file, hint);
+    result.ok = true;
+    return result;
+}
+
+Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
+{
+    StreamRead input = read_stream(read, file_size);
+    if (!input.ok) return std::move(input.refused);
+    return decode_image(input.file.bytes(), hint);
 }
 
 }  // namespace qvk::prep

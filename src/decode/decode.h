@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "decode/limits.h"
 #include "decode/memory_budget.h"
@@ -61,9 +62,41 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
 // only at the end of the file. Throws on a read error (the caller reports it).
 using ReadStep = std::function<std::size_t(std::span<std::uint8_t>)>;
 
-// Reads through read by the rules above, then decodes: /dev/zero is an
-// "unknown format" after its first bytes. A file_size, where the reader
-// knows it (a regular file), refuses a file too large before its rest is read.
+// A file's bytes, grown without the zero-fill that the read overwrites.
+struct UninitialisedByte {
+    std::uint8_t value;
+    UninitialisedByte() {}  // NOLINT: leaves value unset on purpose
+};
+static_assert(sizeof(UninitialisedByte) == 1);
+
+class FileBytes {
+public:
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const
+    {
+        return {reinterpret_cast<const std::uint8_t*>(storage_.data()), storage_.size()};
+    }
+    [[nodiscard]] std::span<std::uint8_t> writable() { return {reinterpret_cast<std::uint8_t*>(storage_.data()), storage_.size()}; }
+    void resize(std::size_t size) { storage_.resize(size); }
+    void reserve(std::size_t size) { storage_.reserve(size); }
+    [[nodiscard]] std::size_t size() const { return storage_.size(); }
+
+private:
+    std::vector<UninitialisedByte> storage_;
+};
+
+// A whole file read through read by the rules above, or, when refused
+// (!ok), the reason as decode_image gives it: /dev/zero is an "unknown
+// format" after its first bytes. A file_size, where the reader knows it (a
+// regular file), refuses a file too large before its rest is read, and
+// sizes the buffer once.
+struct StreamRead {
+    bool ok = false;
+    FileBytes file;
+    Decoded refused;
+};
+[[nodiscard]] StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size = {});
+
+// read_stream, then decode_image.
 Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size = {});
 
 }  // namespace qvk::prep

@@ -2,10 +2,19 @@
 #include "input_job.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
+#include <optional>
+#include <span>
+
+#include <sys/stat.h>
 
 #include "conversion.h"
+#include "decode/decode.h"
 #include "report.h"
 
 namespace qvkprep {
@@ -13,10 +22,52 @@ namespace {
 
 using tooling::FileIdentity;
 
-// The largest input read: twice what a picture at the decoders' pixel cap
-// (64 megapixels) takes as 8-bit RGBA, so that any picture within the cap,
-// in any format that stores it, fits with room to spare.
-constexpr std::size_t max_input_size = std::size_t{512} << 20;
+// An input file open for reading in steps, closed when it goes.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")), open_error_(errno)
+    {
+        // The decoders' reads are large: the stream's own buffer would only copy.
+        if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile()
+    {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    [[nodiscard]] bool is_open() const { return file_ != nullptr; }
+    [[nodiscard]] int open_error() const { return open_error_; }
+    // The size of a regular file, so that one too large is refused unread;
+    // nothing for a pipe or a device, whose end shows only when read.
+    [[nodiscard]] std::optional<std::uint64_t> regular_file_size() const
+    {
+        struct stat info {};
+        if (::fstat(::fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    // A ReadStep: fills out but at the end; a read error is thrown.
+    std::size_t operator()(std::span<std::uint8_t> out)
+    {
+        const std::size_t got = std::fread(out.data(), 1, out.size(), file_);
+        if (got < out.size() && std::ferror(file_) != 0) throw ReadError{errno};
+        return got;
+    }
+
+    struct ReadError {
+        int error_number;
+    };
+
+private:
+    std::FILE* file_;
+    int open_error_;
+};
+
+std::string with_reason(const char* what, int error_number)
+{
+    return std::string(what) + " (" + std::strerror(error_number) + ")";
+}
 
 std::string error_line(const std::string& name, const std::string& reason)
 {
@@ -36,15 +87,17 @@ bool names_an_input(const std::string& path, const std::vector<FileIdentity>& in
 
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
 {
-    const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(job.input, max_input_size);
-    if (!read) return failure(ExitCode::failed, job.input, read.message());
-    const std::vector<std::uint8_t>& file = *read;
-    if (file.size() > max_input_size) {
-        return failure(ExitCode::invalid, job.input,
-                       "larger than any picture qvkprep converts (more than " + std::to_string(max_input_size) + " bytes)");
+    InputFile input(job.input);
+    if (!input.is_open()) return failure(ExitCode::failed, job.input, with_reason("cannot open", input.open_error()));
+    qvk::prep::StreamRead read;
+    try {
+        read = qvk::prep::read_stream(std::ref(input), input.regular_file_size());
+    } catch (const InputFile::ReadError& error) {
+        return failure(ExitCode::failed, job.input, with_reason("cannot read", error.error_number));
     }
+    if (!read.ok) return failure(ExitCode::invalid, job.input, read.refused.reason);
 
-    const Conversion conversion = convert_file(file, settings.pipeline);
+    const Conversion conversion = convert_file(read.file.bytes(), settings.pipeline);
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     if (!settings.check) {

@@ -29,4 +29,5 @@ target_link_libraries(qvkprep_cli PUBLIC qvk_decode)
 # Next to qvkconv in the build folder, where the README and the tests run it.
 add_executable(qvkprep ${qvkprep_dir}/main.cpp)
 target_link_libraries(qvkprep PRIVATE qvkprep_cli)
-set_target_properties(qvkprep PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set_target_properties(qvkprep PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} POSITION_INDEPENDENT_CODE ON)
+qvk_link_static_runtime(qvkprep)
