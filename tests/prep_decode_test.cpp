@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "conversion.h"
 #include "decode/decode.h"
 #include "decode/bmp_reader.h"
 #include "test_support.h"
@@ -765,6 +766,49 @@ TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
     EXPECT_EQ(photo.image.height, 375);
     EXPECT_EQ(photo.stored_width, 4000);
     EXPECT_EQ(photo.stored_height, 3000);
+}
+
+// qvkprep's hint: the scale follows the size that is written, from the
+// picture's own proportions, not the whole screen.
+TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
+{
+    using qvk::prep::Fit;
+    using qvk::prep::Options;
+    struct Case {
+        const char* name;
+        Options options;
+        int orientation;
+        int width;  // decoded, upright
+        int height;
+    };
+    const auto sized = [](int width, int height, Fit fit) {
+        Options options;
+        options.width = width;
+        options.height = height;
+        options.fit = fit;
+        return options;
+    };
+    Options turned;
+    turned.rotate = 90;
+    // 1280 x 800 stored.
+    const std::vector<Case> cases = {
+        {"fits the screen's width: 100 x 63", {}, 1, 160, 100},
+        {"turned: 100 x 160", turned, 1, 160, 100},
+        {"upright by EXIF: 100 x 160", {}, 6, 100, 160},
+        {"contain 100 x 160", sized(100, 160, Fit::contain), 1, 160, 100},
+        {"cover 100 x 160: 256 x 160 of it", sized(100, 160, Fit::cover), 1, 320, 200},
+        {"stretch 100 x 160", sized(100, 160, Fit::stretch), 1, 320, 200},
+        {"cover 50 x 20: 50 x 32 of it", sized(50, 20, Fit::cover), 1, 160, 100},
+    };
+    const Bytes jpeg = encode_jpeg(flat(1280, 800, 128), JCS_GRAYSCALE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
+        const Decoded result = decoded(file, qvkprep::decode_hint(c.options));
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(result.image.width, c.width);
+        EXPECT_EQ(result.image.height, c.height);
+    }
 }
 
 TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)

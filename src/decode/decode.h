@@ -26,6 +26,12 @@ struct DecodeHint {
     // A caller's own limit below max_picture_pixels (the fuzzers' memory
     // limit holds everything but the picture).
     std::size_t max_pixels = max_picture_pixels;
+    // Where set, the size that the upright picture must keep at least for
+    // what is made of it, from its upright size: the target computed once the
+    // picture's own size is known (a landscape photo on a portrait screen
+    // needs less than the screen's height). It replaces target_width and
+    // target_height.
+    std::function<Size(int upright_width, int upright_height)> needed_size = {};
 };
 
 struct Decoded {

@@ -21,15 +21,34 @@ bool is_quarter_turn(int rotate)
     return rotate == quarter || rotate == three_quarters;
 }
 
-// The size the decoder may scale a large picture down to: the target, or the
-// screen when the target follows the picture, in the picture's own
-// orientation (rotation comes after decoding).
-DecodeHint decode_hint(const Options& options)
+// a * b / c rounded up, for sizes within the decoders' limits.
+int ceil_ratio(int a, int b, int c)
 {
-    DecodeHint hint{options.width, options.height};
-    if (hint.target_width == 0 || hint.target_height == 0) hint = {screen_width, screen_height};
-    if (is_quarter_turn(options.rotate)) std::swap(hint.target_width, hint.target_height);
-    return hint;
+    return static_cast<int>((std::int64_t{a} * b + c - 1) / c);
+}
+
+// The size the upright width x height picture must keep at least, so that
+// what is written of it is never enlarged from a smaller decode: the
+// picture's part in the output, scaled back to the whole picture, in the
+// picture's own orientation (rotation comes after decoding).
+Size needed_size(int width, int height, const Options& options)
+{
+    const bool quarter = is_quarter_turn(options.rotate);
+    const int turned_width = quarter ? height : width;
+    const int turned_height = quarter ? width : height;
+    const Size output = target_size(width, height, options);
+    Size needed = output;
+    if (options.width != 0 && options.fit != Fit::stretch) {
+        // contain fits the wider side, cover fills the narrower.
+        const bool wider = std::int64_t{turned_width} * output.height > std::int64_t{output.width} * turned_height;
+        if (wider == (options.fit == Fit::contain)) {
+            needed.height = ceil_ratio(turned_height, output.width, turned_width);
+        } else {
+            needed.width = ceil_ratio(turned_width, output.height, turned_height);
+        }
+    }
+    if (quarter) std::swap(needed.width, needed.height);
+    return needed;
 }
 
 // qvkconv's bitmap path applies only where it leaves the picture as it is.
@@ -119,6 +138,13 @@ LevelImage levels_of(const ClassicBitmap& bitmap)
 }
 
 }  // namespace
+
+DecodeHint decode_hint(const Options& options)
+{
+    DecodeHint hint;
+    hint.needed_size = [&options](int width, int height) { return needed_size(width, height, options); };
+    return hint;
+}
 
 Conversion convert_file(std::span<const std::uint8_t> file, const Options& options)
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/decode.h"
 #include "naming.h"
 #include "qvk/prep.hpp"
 
@@ -26,6 +27,10 @@ struct Conversion {
     std::vector<std::uint8_t> band_image;
     std::vector<std::uint8_t> packed;
 };
+
+// What the decoders are told of options: the size a JPEG may be scaled down
+// to (never below what is written of it). Holds options by reference.
+qvk::prep::DecodeHint decode_hint(const qvk::prep::Options& options);
 
 // Converts the whole input file; never fails for a picture that decodes and
 // that the options allow.
