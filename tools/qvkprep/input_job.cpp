@@ -79,12 +79,6 @@ Outcome failure(ExitCode exit_code, const std::string& name, const std::string& 
     return {exit_code, {}, error_line(name, reason)};
 }
 
-bool names_an_input(const std::string& path, const std::vector<FileIdentity>& inputs)
-{
-    const std::optional<FileIdentity> identity = tooling::identity_of(path);
-    return identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end();
-}
-
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
 {
     InputFile input(job.input);
@@ -101,22 +95,27 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     if (!settings.check) {
+        std::vector<tooling::OutputName> names;
+        names.reserve(job.outputs.size());
         for (const Output& output : job.outputs) {
-            if (names_an_input(output.path, inputs)) {
+            if (names.emplace_back(output.path).is_one_of(inputs)) {
                 return failure(ExitCode::failed, output.path, "is an input file; give another name");
             }
         }
         Outcome outcome;
-        for (const Output& output : job.outputs) {
+        for (std::size_t i = 0; i < job.outputs.size(); ++i) {
+            const Output& output = job.outputs[i];
             const std::vector<std::uint8_t> bytes =
                 output_bytes(conversion, output.kind, output.path, settings.pipeline.greys, settings.scale);
-            if (const tooling::Result<> written = tooling::write_file_atomically(output.path, bytes); !written) {
+            if (const tooling::Result<> written = tooling::write_file_atomically(names[i], bytes); !written) {
                 outcome.exit_code = ExitCode::failed;
                 outcome.errors += error_line(output.path, written.message());
             }
         }
         if (outcome.exit_code != ExitCode::converted) return outcome;
     }
+    // Only a report that is printed is made.
+    if (settings.quiet) return {};
     return {ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}};
 }
 
