@@ -73,16 +73,24 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
     return decoded;
 }
 
-Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
+namespace {
+
+// Only the JPEG decoder scales; the others decode at the stored size.
+Decoded finished(Decoded decoded)
 {
-    Decoded decoded = decode_by_signature(file, hint);
-    // Only the JPEG decoder scales; the others decode at the stored size.
     if (decoded.ok && decoded.stored_width == 0) {
         decoded.stored_width = decoded.image.width;
         decoded.stored_height = decoded.image.height;
     }
     if (!decoded.ok) decoded.reservation.reset();
     return decoded;
+}
+
+}  // namespace
+
+Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    return finished(decode_by_signature(file, hint));
 }
 
 StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size)
@@ -119,6 +127,26 @@ StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_s
 
 Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
 {
+    // A PNG of known size is read as it is decoded, never whole. Other
+    // formats, and a PNG from a pipe (whose size, which bounds what its
+    // header may claim, shows only at its end), are read whole first.
+    if (file_size && *file_size <= max_input_bytes) {
+        std::array<std::uint8_t, signature_bytes> first{};
+        const std::size_t got = read(first);
+        const std::span<const std::uint8_t> start(first.data(), got);
+        if (std::strcmp(format_of(start), "PNG") == 0) return finished(decode_png_stream(start, read, *file_size, hint));
+        std::size_t given = 0;
+        const ReadStep rest = [&](std::span<std::uint8_t> out) {
+            if (given == got) return read(out);
+            const std::size_t count = std::min(out.size(), got - given);
+            std::memcpy(out.data(), first.data() + given, count);
+            given += count;
+            return count + (count < out.size() ? read(out.subspan(count)) : 0);
+        };
+        StreamRead input = read_stream(rest, file_size);
+        if (!input.ok) return std::move(input.refused);
+        return decode_image(input.file.bytes(), hint);
+    }
     StreamRead input = read_stream(read, file_size);
     if (!input.ok) return std::move(input.refused);
     return decode_image(input.file.bytes(), hint);

@@ -148,10 +148,9 @@ DecodeHint decode_hint(const Options& options)
 
 Conversion convert_file(std::span<const std::uint8_t> file, const Options& options)
 {
-    Conversion conversion;
-    std::string reason;
     if (options.classic) {
         if (std::optional<ClassicBitmap> bitmap = classic_band_image(file); bitmap && keeps_geometry(options, *bitmap)) {
+            Conversion conversion;
             conversion.classic_bitmap = true;
             conversion.in_width = bitmap->width;
             conversion.in_height = bitmap->height;
@@ -162,7 +161,27 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         }
     }
 
-    Decoded decoded = decode_image(file, decode_hint(options));
+    return convert_decoded(decode_image(file, decode_hint(options)), options);
+}
+
+Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> file_size, const Options& options)
+{
+    // qvkconv's bitmap path needs the whole file.
+    if (options.classic) {
+        StreamRead input = read_stream(read, file_size);
+        if (!input.ok) {
+            Conversion conversion;
+            conversion.reason = input.refused.reason;
+            return conversion;
+        }
+        return convert_file(input.file.bytes(), options);
+    }
+    return convert_decoded(decode_stream(read, decode_hint(options), file_size), options);
+}
+
+Conversion convert_decoded(Decoded decoded, const Options& options)
+{
+    Conversion conversion;
     if (!decoded.ok) {
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;

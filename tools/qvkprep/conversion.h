@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ qvk::prep::DecodeHint decode_hint(const qvk::prep::Options& options);
 // Converts the whole input file; never fails for a picture that decodes and
 // that the options allow.
 Conversion convert_file(std::span<const std::uint8_t> file, const qvk::prep::Options& options);
+// The same for a file read through read (decode_stream): a PNG is read as it
+// is decoded. A read error is thrown on from read.
+Conversion convert_stream(const qvk::prep::ReadStep& read, std::optional<std::uint64_t> file_size,
+                          const qvk::prep::Options& options);
+// The same once decoded.
+Conversion convert_decoded(qvk::prep::Decoded decoded, const qvk::prep::Options& options);
 
 // The bytes of one output of a successful conversion; output_path's file
 // name gives the C header's identifier.

@@ -83,15 +83,12 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
 {
     InputFile input(job.input);
     if (!input.is_open()) return failure(ExitCode::failed, job.input, with_reason("cannot open", input.open_error()));
-    qvk::prep::StreamRead read;
+    Conversion conversion;
     try {
-        read = qvk::prep::read_stream(std::ref(input), input.regular_file_size());
+        conversion = convert_stream(std::ref(input), input.regular_file_size(), settings.pipeline);
     } catch (const InputFile::ReadError& error) {
         return failure(ExitCode::failed, job.input, with_reason("cannot read", error.error_number));
     }
-    if (!read.ok) return failure(ExitCode::invalid, job.input, read.refused.reason);
-
-    const Conversion conversion = convert_file(read.file.bytes(), settings.pipeline);
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     if (!settings.check) {
