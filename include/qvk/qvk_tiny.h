@@ -7,7 +7,8 @@
  * Freestanding: no C library (not even memcpy), no allocation, no
  * recursion, a constant stack. Every input, however damaged, ends in one
  * of the statuses below: a pass over the file takes at most one step a
- * byte of it (every block takes at least one), and streaming makes two.
+ * byte of it (every block takes at least one); unpacking and streaming
+ * make two, one to check the file and one to hand its image over.
  * The bytes written are bounded by the caller's buffer. The statuses have
  * the values of <qvk/qvk.h>.
  *
@@ -52,7 +53,7 @@ typedef void (*qvk_tiny_band_fn)(void *ctx, unsigned band_index, const uint8_t *
 
 /* The band image src holds (header bytes included), into dst. A file that
  * unpacks to more than dst_cap bytes gives QVK_TINY_E_OUTPUT_SIZE; *written
- * is the image's size on success, else 0. */
+ * is the image's size on success, else 0, and dst is left as it was. */
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written);
 
 /* The bands of src, one at a time through band_buf (at least one band's
@@ -95,6 +96,8 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 #define QVK_TINY__FIRST_RUN 0x80u
 #define QVK_TINY__RUN_BIAS 125u
 #define QVK_TINY__BAND_ROWS 4u
+/* A band image begins with its band count and band length bytes. */
+#define QVK_TINY__IMAGE_HEADER 2u
 /* The band count is one byte, so no valid image holds more bands than this. */
 #define QVK_TINY__MAX_BANDS 256u
 #define QVK_TINY__PAIRS 0xC211u
@@ -103,140 +106,139 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 extern "C" {
 #endif
 
-/* The one walk over the blocks: unpacks into dst, or with dst null only
- * counts (up to dst_cap bytes). */
-static int qvk_tiny__walk(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written)
+/* Where a checked file is read from: the next byte, and twice the bytes
+ * its block still gives, plus 1 for a run. The check counts the room it
+ * may fill down in left, and leaves at on the first block. */
+struct qvk_tiny__reader {
+    const uint8_t *at;
+    size_t left;
+};
+
+/* The packed format checked, before anything is written: every block
+ * whole, the end marker last, and no more image than r->left. */
+static int qvk_tiny__check(const uint8_t *src, size_t src_len, struct qvk_tiny__reader *r)
 {
-    const uint8_t *end = src + src_len;
-    size_t put = 0;
-    *written = 0;
+    const uint8_t *const end = src + src_len, *p;
     if (src_len < 3 || QVK_TINY_READ(src) != 'Q' || QVK_TINY_READ(src + 1) != 'V' || QVK_TINY_READ(src + 2) != 'K') {
         return QVK_TINY_E_MAGIC;
     }
     if (src_len < QVK_TINY__HEADER) return QVK_TINY_E_TRUNCATED;
     if (QVK_TINY_READ(src + 3) != QVK_TINY__FORMAT) return QVK_TINY_E_FORMAT;
-    src += QVK_TINY__HEADER;
+    p = src + QVK_TINY__HEADER;
+    r->at = p;
     for (;;) {
-        unsigned code;
-        size_t count;
-        if (src == end) return QVK_TINY_E_TRUNCATED;
-        code = QVK_TINY_READ(src);
-        ++src;
+        size_t code, count;
+        if (p == end) return QVK_TINY_E_TRUNCATED;
+        code = QVK_TINY_READ(p);
+        ++p;
         if (code == 0) break;
-        if (code < QVK_TINY__FIRST_RUN) {
-            count = code;
-            if ((size_t)(end - src) < count) return QVK_TINY_E_TRUNCATED;
-        } else {
-            if (src == end) return QVK_TINY_E_TRUNCATED;
+        count = code;
+        /* A literal's bytes follow its code; a run repeats one byte. */
+        if (code >= QVK_TINY__FIRST_RUN) {
             count = code - QVK_TINY__RUN_BIAS;
+            code = 1;
         }
-        if (dst_cap - put < count) return QVK_TINY_E_OUTPUT_SIZE;
-        if (code < QVK_TINY__FIRST_RUN) {
-            if (dst) {
-                uint8_t *out = dst + put;
-                const uint8_t *stop = src + count;
-                do *out++ = QVK_TINY_READ(src); while (++src != stop);
-            } else {
-                src += count;
-            }
-        } else {
-            if (dst) {
-                uint8_t *out = dst + put;
-                uint8_t *stop = out + count;
-                const uint8_t byte = QVK_TINY_READ(src);
-                do *out++ = byte; while (out != stop);
-            }
-            ++src;
-        }
-        put += count;
+        if ((size_t)(end - p) < code) return QVK_TINY_E_TRUNCATED;
+        if (r->left < count) return QVK_TINY_E_OUTPUT_SIZE;
+        r->left -= count;
+        p += code;
     }
-    if (src != end) return QVK_TINY_E_TRAILING;
-    *written = put;
-    return QVK_TINY_OK;
+    return p != end ? QVK_TINY_E_TRAILING : QVK_TINY_OK;
+}
+
+/* The next len bytes of a checked file's image, read blindly. */
+static void qvk_tiny__read(struct qvk_tiny__reader *r, uint8_t *out, size_t len)
+{
+    const uint8_t *at = r->at;
+    uint8_t *const stop = out + len;
+    while (out != stop) {
+        size_t left = r->left;
+        if (left == 0) {
+            const size_t code = QVK_TINY_READ(at);
+            ++at;
+            left = code < QVK_TINY__FIRST_RUN ? 2u * code : 2u * (code - QVK_TINY__RUN_BIAS) + 1u;
+        }
+        *out++ = QVK_TINY_READ(at);
+        left -= 2u;
+        /* A literal moves on every byte, a run after its last. */
+        if (left == 1u) left = 0;
+        if (!(left & 1u)) ++at;
+        r->left = left;
+    }
+    r->at = at;
 }
 
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written)
 {
+    struct qvk_tiny__reader r;
+    int status;
     if (!written) return QVK_TINY_E_ARGUMENT;
     *written = 0;
     if ((!src && src_len) || (!dst && dst_cap)) return QVK_TINY_E_ARGUMENT;
-    return qvk_tiny__walk(src, src_len, dst, dst_cap, written);
-}
-
-/* The band image's header against its length, in the order the library
- * checks them; body is the bytes behind the two header bytes. */
-static int qvk_tiny__check_header(unsigned band_count, size_t band_length, size_t body, size_t band_cap)
-{
-    size_t held = 0;
-    if (band_length & 1u) return QVK_TINY_E_ODD_BAND_LENGTH;
-    if (band_length == 0) return body ? QVK_TINY_E_LENGTH : QVK_TINY_OK;
-    /* No division: a Cortex-M0 and an AVR have none, and the subtractions
-     * are fewer than the bytes the stream then hands over. */
-    while (body >= band_length) {
-        body -= band_length;
-        ++held;
+    r.left = dst_cap;
+    status = qvk_tiny__check(src, src_len, &r);
+    if (status == QVK_TINY_OK) {
+        dst_cap -= r.left;
+        *written = dst_cap;
+        r.left = 0;
+        qvk_tiny__read(&r, dst, dst_cap);
     }
-    if (body) return QVK_TINY_E_LENGTH;
-    if (held != band_count && held != band_count + 1u) return QVK_TINY_E_BAND_COUNT;
-    return band_length > band_cap ? QVK_TINY_E_OUTPUT_SIZE : QVK_TINY_OK;
+    return status;
 }
 
 int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_t band_cap, qvk_tiny_band_fn on_band,
                     void *ctx)
 {
-    size_t total, put = 0, band_length = 0;
-    unsigned header = 0, band_count = 0, band_index = 0;
+    struct qvk_tiny__reader r;
+    size_t band_length, body;
+    unsigned first, band_count, held = 0, band_index;
     int status;
     if ((!src && src_len) || (!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
-    status = qvk_tiny__walk(src, src_len, (uint8_t *)0, (size_t)-1, &total);
+    /* The check's room, all of size_t, tells the image's size. */
+    r.left = (size_t)-1;
+    status = qvk_tiny__check(src, src_len, &r);
     if (status != QVK_TINY_OK) return status;
-    if (total < 2u) return QVK_TINY_E_SHORT;
-    /* The walk above proved every block whole, so this one reads blindly;
-     * the header is checked before the first band is handed over. */
-    src += QVK_TINY__HEADER;
-    for (;;) {
-        unsigned code = QVK_TINY_READ(src), step = 1;
-        size_t count = code;
-        ++src;
-        if (code == 0) return QVK_TINY_OK;
-        if (code >= QVK_TINY__FIRST_RUN) {
-            count = code - QVK_TINY__RUN_BIAS;
-            step = 0;
-        }
-        do {
-            const uint8_t byte = QVK_TINY_READ(src);
-            src += step;
-            if (header < 2u) {
-                if (header++ == 0u) {
-                    band_count = byte;
-                    continue;
-                }
-                band_length = byte;
-                status = qvk_tiny__check_header(band_count, band_length, total - 2u, band_cap);
-                if (status != QVK_TINY_OK) return status;
-                continue;
-            }
-            band_buf[put++] = byte;
-            if (put == band_length) {
-                on_band(ctx, band_index++, band_buf, put);
-                put = 0;
-            }
-        } while (--count);
-        src += 1u - step;
+    body = ~r.left;
+    if (body < QVK_TINY__IMAGE_HEADER) return QVK_TINY_E_SHORT;
+    body -= QVK_TINY__IMAGE_HEADER;
+    /* The image's first byte is the first block's first; its second is the
+     * block's next one, or the next block's first behind a literal of 1. */
+    band_count = QVK_TINY_READ(r.at + 1);
+    first = QVK_TINY_READ(r.at);
+    band_length = QVK_TINY_READ(r.at + (first >= QVK_TINY__FIRST_RUN ? 1 : first == 1 ? 3 : 2));
+    if (band_length & 1u) return QVK_TINY_E_ODD_BAND_LENGTH;
+    if (band_length == 0) return body ? QVK_TINY_E_LENGTH : QVK_TINY_OK;
+    /* No division: a Cortex-M0 and an AVR have none. */
+    while (body >= band_length) {
+        body -= band_length;
+        ++held;
     }
+    if (body) return QVK_TINY_E_LENGTH;
+    /* The count is the bands held or one less. */
+    if (held - band_count > 1u) return QVK_TINY_E_BAND_COUNT;
+    if (band_length > band_cap) return QVK_TINY_E_OUTPUT_SIZE;
+    r.left = 0;
+    /* The two header bytes, then band after band up to the end marker. */
+    qvk_tiny__read(&r, band_buf, QVK_TINY__IMAGE_HEADER);
+    for (band_index = 0; r.left || QVK_TINY_READ(r.at); ++band_index) {
+        qvk_tiny__read(&r, band_buf, band_length);
+        on_band(ctx, band_index, band_buf, band_length);
+    }
+    return QVK_TINY_OK;
 }
 
 int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned row)
 {
     unsigned shift, first, second;
     if (!band || row >= QVK_TINY__BAND_ROWS || x >= len / 2u) return QVK_TINY_E_ARGUMENT;
+    band += 2u * x;
     shift = 6u - 2u * row;
-    first = (band[2u * x] >> shift) & 3u;
-    second = (band[2u * x + 1u] >> shift) & 3u;
+    first = (band[0] >> shift) & 3u;
+    second = (band[1] >> shift) & 3u;
     /* The pairs 00/00, 01/00, 10/01, 11/10 and 11/11 (levels 4 to 0) as
      * bits 0, 4, 9, 14 and 15 of one mask. */
     if (!((QVK_TINY__PAIRS >> (4u * first + second)) & 1u)) return QVK_TINY_E_CODE_PAIR;
-    return (int)(4u - first - (second == 3u));
+    return (int)(4u - first - (first & second & 1u));
 }
 
 int qvk_tiny_level(const uint8_t *band_image, size_t len, unsigned x, unsigned y)
@@ -246,7 +248,7 @@ int qvk_tiny_level(const uint8_t *band_image, size_t len, unsigned x, unsigned y
     if (len < 2) return QVK_TINY_E_SHORT;
     band_length = band_image[1];
     /* The bound keeps the product below within 16 bits. */
-    if (y / QVK_TINY__BAND_ROWS >= QVK_TINY__MAX_BANDS || x >= band_length / 2u) return QVK_TINY_E_ARGUMENT;
+    if (y / QVK_TINY__BAND_ROWS >= QVK_TINY__MAX_BANDS) return QVK_TINY_E_ARGUMENT;
     at = 2u + (size_t)(y / QVK_TINY__BAND_ROWS) * band_length;
     if (len < at + band_length) return QVK_TINY_E_ARGUMENT;
     return qvk_tiny_band_level(band_image + at, band_length, x, y % QVK_TINY__BAND_ROWS);

@@ -45,11 +45,16 @@ Unpacked library_unpack(const Bytes& file, std::size_t cap)
     return {status, out};
 }
 
+// A file that fails leaves the buffer as it was: the check comes first.
 Unpacked tiny_unpack(const Bytes& file, std::size_t cap)
 {
-    Bytes out(cap);
+    constexpr std::uint8_t untouched = 0xA5;
+    Bytes out(cap, untouched);
     std::size_t written = 99;
     const int status = qvk_tiny_unpack(file.data(), file.size(), out.data(), cap, &written);
+    if (status != QVK_OK) {
+        EXPECT_EQ(out, Bytes(cap, untouched)) << "status " << status;
+    }
     out.resize(written);
     return {status, out};
 }
@@ -175,6 +180,13 @@ TEST(TinyDecoder, HandMadeStreams)
         {"odd band length", joined({head, {2, 1, 3, 0}})},
         {"band length 0 with bytes behind", joined({head, {3, 5, 0, 9, 0}})},
         {"bands of 202 bytes", joined({head, {2, 1, 202, 0xFE, 0, 0xCD, 0}})},
+        // The band image's header split over blocks, and blocks over bands.
+        {"header: a literal of 1, then a run", joined({head, {1, 1, 0x80, 2, 0}})},
+        {"header: a literal of 1, then a literal", joined({head, {1, 0, 3, 2, 0x28, 0xC8, 0}})},
+        {"header and two bands from one run", joined({head, {0x83, 2, 0}})},
+        {"header and one band from one run: a band too few", joined({head, {0x81, 2, 0}})},
+        {"a run across two bands", joined({head, {2, 1, 4, 0x85, 0x55, 0}})},
+        {"a literal across two bands", joined({head, {6, 2, 2, 1, 2, 3, 4, 0}})},
     };
     for (const auto& [what, file] : cases) expect_like_library(file, what);
 }
