@@ -180,16 +180,62 @@ void resample_nearest(const RotatedView& view, const Rect& source, const Rect& c
     }
 }
 
+// Where a side shrinks by more than pre_shrink_above times, an exact box
+// (the area average, in premultiplied linear light) first takes it to
+// pre_shrink_to times the output, then the kernel runs: a box costs one or
+// two taps a source pixel whatever the factor, where the kernel's taps grow
+// with it. Three samples an output pixel leave the kernel's result all but
+// unchanged; a smaller factor runs the kernel alone, as it always did.
+constexpr int pre_shrink_above = 8;
+constexpr int pre_shrink_to = 3;
+
+// One side's passes: the box to middle pixels (when pre_shrunk), then the kernel.
+struct SidePasses {
+    bool pre_shrunk = false;
+    int middle = 0;
+    Taps box;
+    Taps kernel;
+};
+
+SidePasses side_passes(int n, int m, Kernel kernel)
+{
+    SidePasses passes;
+    passes.pre_shrunk = kernel != Kernel::box && int64_t{n} > int64_t{pre_shrink_above} * m;
+    passes.middle = passes.pre_shrunk ? pre_shrink_to * m : n;
+    if (passes.pre_shrunk) passes.box = make_taps(n, passes.middle, Kernel::box);
+    passes.kernel = make_taps(passes.middle, m, kernel);
+    return passes;
+}
+
+// outputs pixels of a row from the pixels at from, by taps, rounded.
+void filter_row(const Taps& taps, const int32_t* from, int outputs, int32_t* to)
+{
+    for (int j = 0; j < outputs; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        const int32_t* at = from + static_cast<std::size_t>(taps.first[jj]) * rgba_channels;
+        int64_t sums[rgba_channels] = {};
+        for (std::size_t t = taps.start[jj]; t < taps.start[jj + 1]; ++t, at += rgba_channels) {
+            const int64_t weight = taps.weights[t];
+            for (int c = 0; c < rgba_channels; ++c) sums[c] += weight * at[c];
+        }
+        for (int c = 0; c < rgba_channels; ++c) to[jj * rgba_channels + static_cast<std::size_t>(c)] =
+            static_cast<int32_t>(round_weighted(sums[c]));
+    }
+}
+
 void resample_filtered(const RotatedView& view, const Rect& source, const Rect& content, Kernel kernel,
                        RgbaImage& out)
 {
-    const Taps across = make_taps(source.width, content.width, kernel);
-    const Taps down = make_taps(source.height, content.height, kernel);
+    const SidePasses across_passes = side_passes(source.width, content.width, kernel);
+    const SidePasses down_passes = side_passes(source.height, content.height, kernel);
+    const Taps& across = across_passes.kernel;
+    const Taps& down = down_passes.kernel;
     const auto out_row_values = static_cast<std::size_t>(content.width) * rgba_channels;
 
     // Horizontal pass, a source row at a time: the whole input is never
     // held in linear light.
     std::vector<int32_t> line(static_cast<std::size_t>(source.width) * rgba_channels);
+    std::vector<int32_t> boxed(across_passes.pre_shrunk ? static_cast<std::size_t>(across_passes.middle) * rgba_channels : 0);
     std::vector<int32_t> narrowed(static_cast<std::size_t>(source.height) * out_row_values);
     for (int y = 0; y < source.height; ++y) {
         for (int x = 0; x < source.width; ++x) {
@@ -199,18 +245,31 @@ void resample_filtered(const RotatedView& view, const Rect& source, const Rect& 
             for (int c = 0; c < 3; ++c) to[c] = linear_of_srgb[pixel[c]] * alpha;
             to[3] = alpha << alpha_shift;
         }
-        int32_t* to = narrowed.data() + static_cast<std::size_t>(y) * out_row_values;
-        for (int j = 0; j < content.width; ++j) {
-            const auto jj = static_cast<std::size_t>(j);
-            const int32_t* from = line.data() + static_cast<std::size_t>(across.first[jj]) * rgba_channels;
-            int64_t sums[rgba_channels] = {};
-            for (std::size_t t = across.start[jj]; t < across.start[jj + 1]; ++t, from += rgba_channels) {
-                const int64_t weight = across.weights[t];
-                for (int c = 0; c < rgba_channels; ++c) sums[c] += weight * from[c];
-            }
-            for (int c = 0; c < rgba_channels; ++c) to[jj * rgba_channels + static_cast<std::size_t>(c)] =
-                static_cast<int32_t>(round_weighted(sums[c]));
+        const int32_t* from = line.data();
+        if (across_passes.pre_shrunk) {
+            filter_row(across_passes.box, line.data(), across_passes.middle, boxed.data());
+            from = boxed.data();
         }
+        filter_row(across, from, content.width, narrowed.data() + static_cast<std::size_t>(y) * out_row_values);
+    }
+    if (down_passes.pre_shrunk) {
+        // The rows boxed down to the middle height, for the kernel below.
+        const Taps& box = down_passes.box;
+        std::vector<int32_t> rows(static_cast<std::size_t>(down_passes.middle) * out_row_values);
+        std::vector<int64_t> sums(out_row_values);
+        for (int j = 0; j < down_passes.middle; ++j) {
+            const auto jj = static_cast<std::size_t>(j);
+            std::fill(sums.begin(), sums.end(), 0);
+            for (std::size_t t = box.start[jj]; t < box.start[jj + 1]; ++t) {
+                const int64_t weight = box.weights[t];
+                const int32_t* from = narrowed.data() +
+                                      (static_cast<std::size_t>(box.first[jj]) + (t - box.start[jj])) * out_row_values;
+                for (std::size_t v = 0; v < out_row_values; ++v) sums[v] += weight * from[v];
+            }
+            int32_t* to = rows.data() + jj * out_row_values;
+            for (std::size_t v = 0; v < out_row_values; ++v) to[v] = static_cast<int32_t>(round_weighted(sums[v]));
+        }
+        narrowed = std::move(rows);
     }
 
     // Vertical pass, then back to 8-bit sRGB with straight alpha.
