@@ -811,6 +811,68 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
     }
 }
 
+// qvkprep resamples a PNG's rows as libpng gives them, never holding the
+// picture: the same outputs as the whole picture's, for every kernel and fit,
+// with alpha, and for an interlaced PNG (decoded whole).
+TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
+{
+    using qvk::prep::Fit;
+    using qvk::prep::Kernel;
+    using qvk::prep::Options;
+    PngLayout layout;
+    layout.width = 230;
+    layout.height = 170;
+    layout.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    layout.depth = 8;
+    for (int y = 0; y < layout.height; ++y) {
+        for (int x = 0; x < layout.width; ++x) {
+            layout.samples.insert(layout.samples.end(), {static_cast<unsigned>(x * 255 / layout.width),
+                                                         static_cast<unsigned>((x * y) % 256), static_cast<unsigned>(y),
+                                                         static_cast<unsigned>(x < 20 ? 0 : 255)});
+        }
+    }
+    const Bytes plain = encode_png(layout);
+    layout.interlaced = true;
+    const Bytes interlaced = encode_png(layout);
+    std::vector<Options> cases;
+    for (const Kernel kernel : {Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
+        for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) {
+            Options options;
+            options.kernel = kernel;
+            options.fit = fit;
+            options.width = 90;
+            options.height = 40;
+            cases.push_back(options);
+        }
+        Options screen;
+        screen.kernel = kernel;
+        cases.push_back(screen);
+        screen.rotate = 270;
+        cases.push_back(screen);
+    }
+    for (const Bytes& file : {plain, interlaced}) {
+        for (const Options& options : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(options.kernel)) + " " + std::to_string(options.width) + " " +
+                         std::to_string(static_cast<int>(options.fit)) + " " + std::to_string(options.rotate));
+            std::size_t at = 0;
+            const qvk::prep::ReadStep read = [&](std::span<std::uint8_t> out) {
+                const std::size_t count = std::min(out.size(), file.size() - at);
+                std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), count, out.begin());
+                at += count;
+                return count;
+            };
+            const qvkprep::Conversion streamed = qvkprep::convert_stream(read, file.size(), options);
+            const qvkprep::Conversion whole = qvkprep::convert_file(file, options);
+            ASSERT_TRUE(streamed.ok) << streamed.reason;
+            ASSERT_TRUE(whole.ok) << whole.reason;
+            EXPECT_EQ(streamed.packed, whole.packed);
+            EXPECT_EQ(streamed.image.levels, whole.image.levels);
+            EXPECT_EQ(streamed.in_width, 230);
+            EXPECT_EQ(streamed.in_height, 170);
+        }
+    }
+}
+
 TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)
 {
     const Bytes jpeg = encode_jpeg(blocks({"ABC", "DEF"}));

@@ -15,6 +15,18 @@
 
 namespace qvk::prep {
 
+// Where a decoder can give its picture a row at a time (a PNG that is not
+// interlaced), a sink takes the rows instead of a whole image, so that the
+// picture is never held whole.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // The upright picture's size, before any row; false: the whole image instead.
+    virtual bool begin(int width, int height) = 0;
+    // Row y (0 first, in order) of 8-bit RGBA, width pixels.
+    virtual void row(int y, const std::uint8_t* rgba) = 0;
+};
+
 struct DecodeHint {
     // The size the picture will be reduced to, when known (0 = unknown). A
     // JPEG much larger than it is scaled down in the decoder (DCT scaling),
@@ -32,6 +44,8 @@ struct DecodeHint {
     // needs less than the screen's height). It replaces target_width and
     // target_height.
     std::function<Size(int upright_width, int upright_height)> needed_size = {};
+    // Where set, the rows go here when the decoder can give them one at a time.
+    RowSink* rows = nullptr;
 };
 
 struct Decoded {
@@ -42,7 +56,8 @@ struct Decoded {
                          // corrupt or cut short "damaged (PNG: IDAT: CRC error)";
                          // "unknown format", "empty file" or "file too large (...)"
                          // when no decoder was tried
-    RgbaImage image;     // EXIF orientation already applied
+    RgbaImage image;     // EXIF orientation already applied; empty when streamed
+    bool streamed = false;  // the rows went to the hint's sink
     // The picture's size as the file stores it, turned upright: larger than
     // image when the decoder scaled it down (a JPEG photo).
     int stored_width = 0;

@@ -104,7 +104,7 @@ enum class Step { done, too_large, cut_short, failed };
 // Reads the header, sets the transforms that give 8-bit RGBA, then, once the
 // size has passed the limits, the rows into pixels.
 Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hint, Decoded& decoded,
-          std::vector<png_bytep>& rows)
+          std::vector<png_bytep>& rows, std::vector<std::uint8_t>& row)
 {
     RgbaImage& image = decoded.image;
     if (setjmp(png_jmpbuf(png))) return Step::failed;
@@ -125,6 +125,21 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
     png_read_update_info(png, info);
 
     source.in_pixels = true;
+    // Row by row where the picture has no interlace passes and the sink takes rows.
+    if (hint.rows != nullptr && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+        hint.rows->begin(static_cast<int>(width), static_cast<int>(height))) {
+        decoded.reservation = budget_of(hint).reserve(std::size_t{width} * 4);
+        decoded.streamed = true;
+        decoded.stored_width = static_cast<int>(width);
+        decoded.stored_height = static_cast<int>(height);
+        row.resize(std::size_t{width} * 4);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            hint.rows->row(static_cast<int>(y), row.data());
+        }
+        png_read_end(png, nullptr);
+        return Step::done;
+    }
     decoded.reservation = budget_of(hint).reserve(std::size_t{width} * height * 4);
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -154,7 +169,8 @@ Decoded decode_png_from(Source& source, const DecodeHint& hint)
     Decoded decoded;
     decoded.format = "PNG";
     std::vector<png_bytep> rows;
-    const Step step = read(png, info, source, hint, decoded, rows);
+    std::vector<std::uint8_t> row;
+    const Step step = read(png, info, source, hint, decoded, rows, row);
     const std::size_t width = png_get_image_width(png, info);
     const std::size_t height = png_get_image_height(png, info);
     png_destroy_read_struct(&png, &info, nullptr);

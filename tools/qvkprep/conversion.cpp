@@ -6,6 +6,7 @@
 
 #include "classic.h"
 #include "decode/decode.h"
+#include "prep/resample.h"
 #include "qvk/qvk.h"
 
 namespace qvkprep {
@@ -137,6 +138,22 @@ LevelImage levels_of(const ClassicBitmap& bitmap)
     return {bitmap.width, bitmap.height, std::move(levels)};
 }
 
+// The conversion of a decoded picture once the pipeline has its levels.
+Conversion converted(const Decoded& decoded, Result result)
+{
+    Conversion conversion;
+    conversion.in_width = decoded.stored_width;
+    conversion.in_height = decoded.stored_height;
+    if (result.status != Status::ok) {
+        conversion.reason = pipeline_reason(result);
+        return conversion;
+    }
+    conversion.dither_used = result.dither_used;
+    conversion.image = std::move(result.image);
+    conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
+    return conversion;
+}
+
 }  // namespace
 
 DecodeHint decode_hint(const Options& options)
@@ -176,27 +193,41 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
         }
         return convert_file(input.file.bytes(), options);
     }
-    return convert_decoded(decode_stream(read, decode_hint(options), file_size), options);
+    // A picture whose rows the decoder gives one at a time is resampled as
+    // they come, never held whole: the same bytes as prepare gives.
+    class Fitting : public RowSink {
+    public:
+        explicit Fitting(const Options& options) : options_(options) {}
+        bool begin(int width, int height) override
+        {
+            // Turned pictures are read in another order than their rows.
+            if (options_.rotate != 0 || target_size(width, height, options_).width == 0) return false;
+            resampler_.emplace(detail::place(width, height, options_), options_.kernel);
+            return true;
+        }
+        void row(int y, const std::uint8_t* rgba) override { resampler_->add_row(y, rgba); }
+        RgbaImage finish() { return resampler_->finish(); }
+
+    private:
+        const Options& options_;
+        std::optional<detail::RowResampler> resampler_;
+    };
+    Fitting fitting(options);
+    DecodeHint hint = decode_hint(options);
+    hint.rows = &fitting;
+    Decoded decoded = decode_stream(read, hint, file_size);
+    if (decoded.ok && decoded.streamed) return converted(decoded, reduce(fitting.finish(), options));
+    return convert_decoded(std::move(decoded), options);
 }
 
 Conversion convert_decoded(Decoded decoded, const Options& options)
 {
-    Conversion conversion;
     if (!decoded.ok) {
+        Conversion conversion;
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
-    conversion.in_width = decoded.stored_width;
-    conversion.in_height = decoded.stored_height;
-    Result result = prepare(decoded.image, options);
-    if (result.status != Status::ok) {
-        conversion.reason = pipeline_reason(result);
-        return conversion;
-    }
-    conversion.dither_used = result.dither_used;
-    conversion.image = std::move(result.image);
-    conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
-    return conversion;
+    return converted(decoded, prepare(decoded.image, options));
 }
 
 std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
