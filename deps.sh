@@ -13,14 +13,16 @@
 #                      package's (Debian's python3 with its headers, venv,
 #                      setuptools, pybind11, Pillow, pytest), ImageMagick and
 #                      netpbm for foreign fixtures, the cross compilers and
-#                      emulators of the firmware decoder's tests
+#                      emulators of the firmware decoder's tests, and Debian's
+#                      source packages of the decoders (cmake/fetch-decoder-sources.sh)
 #   ./deps.sh ci       also what .ci/run adds: the fuzzers (clang), lintian
 #   ./deps.sh bench    also what bench/run measures with
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
-test_packages=(libgtest-dev imagemagick netpbm groff file
+build_packages=(cmake g++ make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
+# debian-archive-keyring and patch: the decoders' source packages, checked and patched.
+test_packages=(libgtest-dev imagemagick netpbm groff file debian-archive-keyring patch
   python3-dev python3-venv python3-setuptools python3-wheel python3-pybind11 python3-pil python3-pytest
   emscripten node-acorn nodejs npm chromium
   g++-mingw-w64-x86-64-posix wine64 wine zip unzip
@@ -32,11 +34,12 @@ bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd libjpeg-turb
 
 wanted=("${build_packages[@]}")
 need_npm=false
+need_sources=false
 case "${1:-build}" in
   build) ;;
-  test) wanted+=("${test_packages[@]}"); need_npm=true ;;
-  ci) wanted+=("${test_packages[@]}" "${ci_packages[@]}"); need_npm=true ;;
-  bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}"); need_npm=true ;;
+  test) wanted+=("${test_packages[@]}"); need_npm=true; need_sources=true ;;
+  ci) wanted+=("${test_packages[@]}" "${ci_packages[@]}"); need_npm=true; need_sources=true ;;
+  bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}"); need_npm=true; need_sources=true ;;
   *) echo "usage: $0 [build|test|ci|bench]" >&2; exit 2 ;;
 esac
 
@@ -61,6 +64,13 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Debian's source packages of the decoders, for the WebAssembly and Windows
+# builds of them (cmake/QvkDecoderSources.cmake): fetched once, through a
+# private apt configuration in .cache/debian-sources.
+if $need_sources; then
+  bash cmake/fetch-decoder-sources.sh
 fi
 
 # puppeteer-core drives the system's Chromium; it never downloads a browser.

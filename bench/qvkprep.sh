@@ -37,6 +37,9 @@ parallel_jobs=15
 min_photo_vs_convert=5     # the 12-megapixel JPEG against convert
 min_batch_vs_convert_loop=50
 min_batch_vs_qvkprep_loop=3
+# The other dithers on the photo: at most this many times Floyd-Steinberg's time.
+max_dither_ratio=1.2
+dithers=(blue-noise jarvis stucki sierra sierra-lite)
 sprite_count=1000
 photo_width=4000           # 12 megapixels
 photo_height=3000
@@ -158,6 +161,9 @@ fi
 interleaved --prepare "rm -rf out1" "qvkprep -j 1 $sprite_count sprites" "$q -q -j 1 -d out1 --dither floyd-steinberg ${sprites[*]}" \
     --prepare "rm -rf outn" "qvkprep -j $jobs $sprite_count sprites" "$q -q -j $jobs -d outn --dither floyd-steinberg ${sprites[*]}"
 interleaved "qvkprep -j $jobs $sprite_count sprites, outputs there" "$q -q -j $jobs -d outn --dither floyd-steinberg ${sprites[*]}"
+dither_commands=("qvkprep photo.jpg --dither floyd-steinberg" "$q --dither floyd-steinberg photo.jpg -o photo.QVK")
+for dither in "${dithers[@]}"; do dither_commands+=("qvkprep photo.jpg --dither $dither" "$q --dither $dither photo.jpg -o photo.QVK"); done
+interleaved "${dither_commands[@]}"
 medians >"$work/medians.tsv"
 say ""
 say "| Command | Median ms | Runs |"
@@ -232,3 +238,8 @@ r=$(ratio "$(loop_mean "loop of convert")" "$many_ms")
 at_least "$r" "$min_batch_vs_convert_loop" "$sprite_count 64 x 64 PNGs in one call: $r times faster than a shell loop of convert (goal: at least $min_batch_vs_convert_loop)"
 r=$(ratio "$(loop_mean "loop of qvkprep")" "$many_ms")
 at_least "$r" "$min_batch_vs_qvkprep_loop" "$sprite_count 64 x 64 PNGs in one call: $r times faster than a shell loop of qvkprep (goal: at least $min_batch_vs_qvkprep_loop)"
+fs_ms=$(median "qvkprep photo.jpg --dither floyd-steinberg")
+for dither in "${dithers[@]}"; do
+    r=$(ratio "$(median "qvkprep photo.jpg --dither $dither")" "$fs_ms")
+    at_most "$r" "$max_dither_ratio" "12-megapixel JPEG, --dither $dither: $r times floyd-steinberg's time (goal: at most $max_dither_ratio)"
+done

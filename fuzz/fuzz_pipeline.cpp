@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.width = raw ? static_cast<std::int8_t>(data[5]) : 1 + data[5] % screen_width;
         options.height = raw ? static_cast<std::int8_t>(data[6]) : 1 + data[6] % screen_height;
     }
-    options.fit = static_cast<Fit>(raw ? data[7] : data[7] % 3);
-    options.kernel = static_cast<Kernel>(raw ? data[8] : data[8] % 4);
-    options.dither = static_cast<Dither>(raw ? data[9] : data[9] % 5);
+    options.fit = static_cast<Fit>(raw ? data[7] : data[7] % 16 % 3);
+    options.kernel = static_cast<Kernel>(raw ? data[8] : data[8] % 16 % 5);
+    options.dither = static_cast<Dither>(raw ? data[9] : data[9] % 10);
     options.rotate = 90 * (raw ? static_cast<std::int8_t>(data[10]) : data[10] % 4);
-    options.background = raw ? static_cast<std::int8_t>(data[11]) : data[11] % level_count;
+    options.background = raw ? static_cast<std::int8_t>(data[11]) : data[11] % 0x80 % level_count;
     options.strict = (flags & layout::strict) != 0;
     options.classic = (flags & layout::classic) != 0;
     if (flags & layout::own_greys) {
@@ -56,6 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (greys.back() > 255) options.greys = default_greys;
             else std::copy(greys.begin(), greys.end(), options.greys.begin());
         }
+    }
+    if (flags & layout::drawn_and_toned) {
+        options.kind = static_cast<Kind>(raw ? data[7] >> 4 : (data[7] >> 4) % 3);
+        options.levels = static_cast<LevelRule>(raw ? data[8] >> 4 : (data[8] >> 4) % 3);
+        options.dither_strength = raw ? static_cast<std::int8_t>(data[12]) : data[12] % 101;
+        options.tone.brightness = raw ? static_cast<std::int8_t>(data[13]) : data[13] % 201 - 100;
+        options.tone.contrast = raw ? static_cast<std::int8_t>(data[14]) : data[14] % 201 - 100;
+        options.tone.gamma = raw ? data[15] / 32.0 : min_gamma + (data[15] % 64) * ((max_gamma - min_gamma) / 63);
+        options.tone.sharpen = raw ? data[16] * 2 : data[16] % 301;
+        options.tone.auto_level = (data[10] & 0x80) != 0;
+        options.tone.invert = (data[11] & 0x80) != 0;
     }
     std::size_t at = layout::header_size;
     const int fixed = data[17] % (layout::max_fixed + 1);
@@ -80,8 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!raw) check(result.status != Status::bad_options, "options made in range are accepted");
     if (result.status == Status::ok) {
         const Size target = target_size(input.width, input.height, options);
-        check(result.image.width == target.width && result.image.height == target.height, "the output has the target size");
-        check(result.image.levels.size() == static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height),
+        // Padded below to whole bands of rows, but for classic.
+        const int stored = options.classic ? target.height : padded_height(target.height);
+        check(result.image.width == target.width && result.image.height == stored && result.picture_height == target.height,
+              "the output has the target size");
+        check(result.image.levels.size() == static_cast<std::size_t>(target.width) * static_cast<std::size_t>(stored),
               "one level per pixel");
         check(std::all_of(result.image.levels.begin(), result.image.levels.end(), [](std::uint8_t l) { return l < level_count; }),
               "levels are 0 to 4");
@@ -95,7 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a refused colour occurs in the picture");
     }
     check(same(result, prepare(input, options)), "the same input gives the same result");
-    if (result.status != Status::bad_options)
-        check(same(result, reduce(resample(input, options), options)), "the two halves give what the whole does");
+    if (result.status != Status::bad_options) {
+        // The kind is the input's: a caller of the halves passes it on.
+        Options decided = options;
+        decided.kind = picture_kind(input, options);
+        check(same(result, reduce(resample(input, options), decided)), "the two halves give what the whole does");
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 // Writes the pipeline fuzzer's seeds into fuzz/corpus/pipeline, in the
 // layout of pipeline_layout.h: one seed per stage worth reaching.
 // Run: fuzz_make_pipeline_seeds fuzz/corpus
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -123,13 +124,23 @@ int main(int argc, char** argv)
     bad.target_height = 200;
     bad.quarter_turns = 2;
 
+    Seed toned = small;  // art by kind, spread, half-strength dither, every tone control
+    toned.flags = layout::drawn_and_toned | layout::own_greys;
+    toned.fit = 0x10;
+    toned.kernel = 0x24;
+    toned.dither = 9;
+    toned.quarter_turns = 0x80;
+    toned.background = 0x82;
+    const std::uint8_t tone[] = {50, 130, 170, 40, 200};  // strength, brightness, contrast, gamma, sharpen
+    std::copy(std::begin(tone), std::end(tone), std::begin(toned.greys));
+
     Seed one_pixel;
     one_pixel.pixels = {10, 20, 30, 40};
 
     const std::vector<std::pair<const char*, Seed>> seeds = {
         {"small_automatic.bin", small},     {"shrink_turned_floyd.bin", shrink}, {"letterbox_box_ordered.bin", letterbox},
         {"cover_linear_atkinson.bin", cover}, {"pixel_art_strict.bin", pixel_art}, {"classic_own_greys.bin", classic},
-        {"bad_options.bin", bad},           {"one_pixel.bin", one_pixel},
+        {"bad_options.bin", bad},           {"one_pixel.bin", one_pixel},       {"drawn_and_toned.bin", toned},
     };
     bool written = true;
     for (const auto& [name, seed] : seeds) written = write_seed(folder / name, encode(seed)) && written;

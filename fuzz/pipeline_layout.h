@@ -3,7 +3,8 @@
 //
 //   0-1   width - 1, little-endian, 9 bits      2-3   height - 1, the same
 //   4     flags: 1 explicit size, 2 raw options (may be out of range),
-//         4 strict, 8 classic, 16 own greys
+//         4 strict, 8 classic, 16 own greys, 32 kind, levels, dither
+//         strength and tone from the high bits of 7-8 and from 10-16
 //   5-6   target width, height (modulo the screen, or raw signed bytes)
 //   7-11  fit, kernel, dither, rotate (in quarter turns), background
 //   12-16 greys (sorted and made distinct unless raw)
@@ -25,5 +26,6 @@ constexpr std::uint8_t raw_options = 2;
 constexpr std::uint8_t strict = 4;
 constexpr std::uint8_t classic = 8;
 constexpr std::uint8_t own_greys = 16;
+constexpr std::uint8_t drawn_and_toned = 32;
 
 }  // namespace qvk::fuzz::pipeline

@@ -29,6 +29,8 @@ def project_version():
 # shell, the decoders are qvkprep's).
 library_folders = ["src/bitmap", "src/pack", "src/core", "src/prep"]
 library_sources = sorted(str(path) for folder in library_folders for path in (root / folder).glob("*.cpp"))
+# The words of the choice options, as qvkprep reads them.
+library_sources.append(str(root / "src" / "tooling" / "option_words.cpp"))
 
 version = project_version()
 

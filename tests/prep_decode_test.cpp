@@ -804,7 +804,7 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
-        const Decoded result = decoded(file, qvkprep::decode_hint(c.options));
+        const Decoded result = decoded(file, qvk::prep::decode_hint(c.options));
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(result.image.width, c.width);
         EXPECT_EQ(result.image.height, c.height);
@@ -813,7 +813,8 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
 
 // qvkprep resamples a PNG's rows as libpng gives them, never holding the
 // picture: the same outputs as the whole picture's, for every kernel and fit,
-// with alpha, and for an interlaced PNG (decoded whole).
+// with alpha, for drawn art (its kind known only at the last row), and for
+// an interlaced PNG (decoded whole).
 TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
 {
     using qvk::prep::Fit;
@@ -834,8 +835,21 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
     const Bytes plain = encode_png(layout);
     layout.interlaced = true;
     const Bytes interlaced = encode_png(layout);
+    // Drawn art: four colours (the automatic kernel is nearest), one of them
+    // first seen on the last row.
+    PngLayout art;
+    art.width = 230;
+    art.height = 170;
+    art.colour_type = PNG_COLOR_TYPE_RGB;
+    for (int y = 0; y < art.height; ++y) {
+        for (int x = 0; x < art.width; ++x) {
+            const unsigned v = y == art.height - 1 && x == 7 ? 200u : (x / 10 + y / 10) % 3 * 60u;
+            art.samples.insert(art.samples.end(), {v, v / 2, 255 - v});
+        }
+    }
+    const Bytes drawn = encode_png(art);
     std::vector<Options> cases;
-    for (const Kernel kernel : {Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
+    for (const Kernel kernel : {Kernel::automatic, Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
         for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) {
             Options options;
             options.kernel = kernel;
@@ -850,7 +864,7 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
         screen.rotate = 270;
         cases.push_back(screen);
     }
-    for (const Bytes& file : {plain, interlaced}) {
+    for (const Bytes& file : {plain, interlaced, drawn}) {
         for (const Options& options : cases) {
             SCOPED_TRACE(std::to_string(static_cast<int>(options.kernel)) + " " + std::to_string(options.width) + " " +
                          std::to_string(static_cast<int>(options.fit)) + " " + std::to_string(options.rotate));
@@ -867,6 +881,8 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
             ASSERT_TRUE(whole.ok) << whole.reason;
             EXPECT_EQ(streamed.packed, whole.packed);
             EXPECT_EQ(streamed.image.levels, whole.image.levels);
+            EXPECT_EQ(streamed.kind_used, whole.kind_used);
+            EXPECT_EQ(streamed.dither_used, whole.dither_used);
             EXPECT_EQ(streamed.in_width, 230);
             EXPECT_EQ(streamed.in_height, 170);
         }

@@ -20,12 +20,15 @@ using qvk::test::flat;
 using qvk::test::grey;
 using qvk::test::level_at;
 using qvk::test::level_text;
+using qvk::test::picture_text;
 using qvk::test::opaque;
 using qvk::test::picture;
 using qvk::test::Rgba;
 
-constexpr Dither all_dithers[] = {Dither::automatic, Dither::none, Dither::ordered, Dither::floyd_steinberg,
-                                  Dither::atkinson};
+constexpr Dither all_dithers[] = {Dither::automatic, Dither::none,   Dither::ordered, Dither::floyd_steinberg,
+                                  Dither::atkinson,  Dither::jarvis, Dither::stucki,  Dither::sierra,
+                                  Dither::sierra_lite, Dither::blue_noise};
+constexpr Dither diffusions[] = {Dither::floyd_steinberg, Dither::jarvis, Dither::stucki, Dither::sierra, Dither::sierra_lite};
 constexpr Kernel all_kernels[] = {Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3};
 constexpr Greys custom_greys = {20, 70, 110, 170, 230};
 
@@ -79,16 +82,19 @@ TEST(PrepLevels, ExactGreysTakeTheirOwnLevelUnderEveryDitherAndKernel)
     }
 }
 
-TEST(PrepLevels, FlatGreyUnderFloydSteinbergKeepsItsMeanLuminance)
+TEST(PrepLevels, FlatGreyUnderErrorDiffusionKeepsItsMeanLuminance)
 {
-    for (const int value : {1, 12, 40, 90, 100, 150, 200, 230, 254}) {
-        const RgbaImage image = flat(screen_width, screen_height, grey(static_cast<std::uint8_t>(value)));
-        const Result result = reduced(image, with(Dither::floyd_steinberg));
-        double sum = 0;
-        for (const std::uint8_t level : result.image.levels) sum += linear_of(default_greys[level]);
-        const double mean = sum / static_cast<double>(result.image.levels.size());
-        EXPECT_NEAR(mean, linear_of(static_cast<std::uint8_t>(value)), 0.01 * qvk::prep::detail::linear_max)
-            << "grey " << value;
+    // Atkinson passes on only 6/8 of the error: it is not here.
+    for (const Dither dither : diffusions) {
+        for (const int value : {1, 12, 40, 90, 100, 150, 200, 230, 254}) {
+            const RgbaImage image = flat(screen_width, screen_height, grey(static_cast<std::uint8_t>(value)));
+            const Result result = reduced(image, with(dither));
+            double sum = 0;
+            for (const std::uint8_t level : result.image.levels) sum += linear_of(default_greys[level]);
+            const double mean = sum / static_cast<double>(result.image.levels.size());
+            EXPECT_NEAR(mean, linear_of(static_cast<std::uint8_t>(value)), 0.01 * qvk::prep::detail::linear_max)
+                << "grey " << value << ", dither " << static_cast<int>(dither);
+        }
     }
 }
 
@@ -131,16 +137,18 @@ TEST(PrepLevels, OrderedDitherDependsOnlyOnValueAndPosition)
         shared[i] = random() % 2 == 0;
         if (shared[i]) std::copy_n(first.pixels.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, second.pixels.begin() + static_cast<std::ptrdiff_t>(4 * i));
     }
-    const Options options = with(Dither::ordered);
-    const Result a = reduced(first, options);
-    const Result b = reduced(second, options);
-    for (std::size_t i = 0; i < shared.size(); ++i) {
-        if (!shared[i]) continue;
-        EXPECT_EQ(a.image.levels[i], b.image.levels[i]) << "pixel " << i;
-        const int x = static_cast<int>(i % 40);
-        const int y = static_cast<int>(i / 40);
-        const Result alone = reduced(flat(40, 40, qvk::test::pixel(first, x, y)), options);
-        EXPECT_EQ(a.image.levels[i], level_at(alone.image, x, y)) << "pixel " << i;
+    for (const Dither dither : {Dither::ordered, Dither::blue_noise}) {
+        const Options options = with(dither);
+        const Result a = reduced(first, options);
+        const Result b = reduced(second, options);
+        for (std::size_t i = 0; i < shared.size(); ++i) {
+            if (!shared[i]) continue;
+            EXPECT_EQ(a.image.levels[i], b.image.levels[i]) << "pixel " << i;
+            const int x = static_cast<int>(i % 40);
+            const int y = static_cast<int>(i / 40);
+            const Result alone = reduced(flat(40, 40, qvk::test::pixel(first, x, y)), options);
+            EXPECT_EQ(a.image.levels[i], level_at(alone.image, x, y)) << "pixel " << i << ", dither " << static_cast<int>(dither);
+        }
     }
 }
 
@@ -161,20 +169,51 @@ TEST(PrepLevels, NoDitherTakesTheNearestGreyInLightness)
     for (const Case& c : cases) {
         const Result result = reduced(flat(3, 2, c.colour), with(Dither::none));
         const std::string row(3, static_cast<char>('0' + c.level));
-        EXPECT_EQ(level_text(result.image), row + "\n" + row + "\n")
+        EXPECT_EQ(picture_text(result), row + "\n" + row + "\n")
             << int{c.colour.r} << "," << int{c.colour.g} << "," << int{c.colour.b};
     }
 }
 
-TEST(PrepLevels, AutomaticDitherDependsOnTheNumberOfColours)
+TEST(PrepLevels, AutomaticDitherDependsOnTheKind)
 {
-    const auto colours = [](int count) {
-        return picture(10, 10, [count](int x, int y) { return opaque(0x102030u * static_cast<std::uint32_t>((x + y) % count + 1)); });
+    // count colours, and with transparent a fully transparent and a barely
+    // opaque pixel (of colours of their own) in the first row.
+    const auto colours = [](int count, bool transparent) {
+        return picture(10, 10, [=](int x, int y) {
+            if (transparent && y == 0 && x == 0) return Rgba{1, 2, 3, 0};
+            if (transparent && y == 0 && x == 1) return Rgba{4, 5, 6, opaque_alpha - 1};
+            return opaque(0x0A0B0Cu * static_cast<std::uint32_t>((x + y) % count + 1));
+        });
     };
-    EXPECT_EQ(reduced(colours(5), Options{}).dither_used, Dither::none);
-    EXPECT_EQ(reduced(colours(6), Options{}).dither_used, Dither::floyd_steinberg);
-    EXPECT_EQ(reduced(colours(1), Options{}).dither_used, Dither::none);
-    EXPECT_EQ(reduced(colours(6), with(Dither::atkinson)).dither_used, Dither::atkinson);
+    struct Case {
+        int colours;
+        bool transparent;
+        Kind kind;
+        Dither dither;
+    };
+    const Case cases[] = {
+        {1, false, Kind::art, Dither::none},     {6, false, Kind::art, Dither::none},
+        {16, false, Kind::art, Dither::none},    {16, true, Kind::art, Dither::none},
+        {17, false, Kind::photo, Dither::floyd_steinberg},
+    };
+    for (const Case& c : cases) {
+        const Result result = reduced(colours(c.colours, c.transparent), Options{});
+        EXPECT_EQ(result.kind_used, c.kind) << c.colours;
+        EXPECT_EQ(result.dither_used, c.dither) << c.colours;
+    }
+    // The kind forced either way, and an explicit dither.
+    Options photo;
+    photo.kind = Kind::photo;
+    EXPECT_EQ(reduced(colours(2, false), photo).dither_used, Dither::floyd_steinberg);
+    Options art;
+    art.kind = Kind::art;
+    EXPECT_EQ(reduced(colours(17, false), art).dither_used, Dither::none);
+    EXPECT_EQ(reduced(colours(6, false), with(Dither::atkinson)).dither_used, Dither::atkinson);
+    // A pixel at opaque_alpha is a colour: the seventeenth.
+    RgbaImage seventeen = colours(16, false);
+    seventeen.pixels[0] = 0xFE;
+    seventeen.pixels[3] = opaque_alpha;
+    EXPECT_EQ(reduced(seventeen, Options{}).kind_used, Kind::photo);
 }
 
 TEST(PrepLevels, MappedColoursTakeTheirLevelUnderEveryDither)
@@ -232,7 +271,7 @@ TEST(PrepLevels, StrictNamesTheFirstRefusedColourItsCountAndPlace)
     options.map.push_back({0x123456, 0});
     options.map.push_back({0x654321, 2});
     result = reduced(image, options);
-    EXPECT_EQ(level_text(result.image), "1333\n3303\n0230\n");
+    EXPECT_EQ(picture_text(result), "1333\n3303\n0230\n");
 }
 
 TEST(PrepLevels, StrictCountsAndPlacesInThePictureAtItsTargetSize)
@@ -282,7 +321,7 @@ TEST(PrepLevels, ClassicLevelsFollowTheConverterFormula)
     options.classic = true;
     options.map = {{0xFF0000, 3}};
     const RgbaImage two = picture(2, 1, [](int x, int) { return x == 0 ? opaque(0xFF0000) : opaque(0x0000FF); });
-    EXPECT_EQ(level_text(reduced(two, options).image), "31\n");
+    EXPECT_EQ(picture_text(reduced(two, options)), "31\n");
 }
 
 TEST(PrepLevels, TransparentPixelsTakeTheBackgroundLevel)

@@ -75,4 +75,13 @@ inline std::string level_text(const prep::LevelImage& image)
     return text;
 }
 
+// The picture's rows of a result as level_text gives them, without the
+// padding rows below.
+inline std::string picture_text(const prep::Result& result)
+{
+    prep::LevelImage rows = result.image;
+    rows.height = result.picture_height;
+    return level_text(rows);
+}
+
 }  // namespace qvk::test

@@ -3,6 +3,7 @@
 // bytes that every platform must give.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@ using namespace qvk::prep;
 using qvk::test::flat;
 using qvk::test::grey;
 using qvk::test::level_text;
+using qvk::test::picture_text;
 using qvk::test::picture;
 using qvk::test::Rgba;
 
@@ -43,8 +45,21 @@ TEST(PrepPipeline, OptionsOutOfRangeAreRefused)
         {"map colour beyond 24 bits", [](Options& o) { o.map = {{0x1000000, 1}}; }},
         {"map colour twice, two levels", [](Options& o) { o.map = {{0x123456, 1}, {0x123456, 2}}; }},
         {"fit unknown", [](Options& o) { o.fit = static_cast<Fit>(3); }},
-        {"kernel unknown", [](Options& o) { o.kernel = static_cast<Kernel>(4); }},
-        {"dither unknown", [](Options& o) { o.dither = static_cast<Dither>(5); }},
+        {"kernel unknown", [](Options& o) { o.kernel = static_cast<Kernel>(5); }},
+        {"dither unknown", [](Options& o) { o.dither = static_cast<Dither>(10); }},
+        {"kind unknown", [](Options& o) { o.kind = static_cast<Kind>(3); }},
+        {"levels unknown", [](Options& o) { o.levels = static_cast<LevelRule>(3); }},
+        {"dither strength -1", [](Options& o) { o.dither_strength = -1; }},
+        {"dither strength 101", [](Options& o) { o.dither_strength = 101; }},
+        {"brightness 101", [](Options& o) { o.tone.brightness = 101; }},
+        {"brightness -101", [](Options& o) { o.tone.brightness = -101; }},
+        {"contrast 101", [](Options& o) { o.tone.contrast = 101; }},
+        {"contrast -101", [](Options& o) { o.tone.contrast = -101; }},
+        {"gamma 0.24", [](Options& o) { o.tone.gamma = 0.24; }},
+        {"gamma 4.01", [](Options& o) { o.tone.gamma = 4.01; }},
+        {"gamma not a number", [](Options& o) { o.tone.gamma = std::nan(""); }},
+        {"sharpen -1", [](Options& o) { o.tone.sharpen = -1; }},
+        {"sharpen 301", [](Options& o) { o.tone.sharpen = 301; }},
     };
     const RgbaImage image = flat(4, 4, grey(10));
     for (const Case& c : cases) {
@@ -88,18 +103,22 @@ TEST(PrepPipeline, SameBytesEveryTimeAndFromBothHalves)
             options.height = 1 + static_cast<int>(random() % screen_height);
         }
         options.fit = static_cast<Fit>(random() % 3);
-        options.kernel = static_cast<Kernel>(random() % 4);
-        options.dither = static_cast<Dither>(random() % 5);
+        options.kernel = static_cast<Kernel>(random() % 5);
+        options.dither = static_cast<Dither>(random() % 10);
         options.rotate = 90 * static_cast<int>(random() % 4);
         options.background = static_cast<int>(random() % level_count);
         options.classic = random() % 5 == 0;
         const Result first = prepare(image, options);
         const Result second = prepare(image, options);
-        const Result halves = reduce(resample(image, options), options);
+        // The kind is the input's: a caller of the halves passes it on.
+        Options decided = options;
+        decided.kind = picture_kind(image, options);
+        const Result halves = reduce(resample(image, options), decided);
         ASSERT_EQ(first.status, Status::ok);
         const Size size = target_size(image.width, image.height, options);
         EXPECT_EQ(first.image.width, size.width);
-        EXPECT_EQ(first.image.height, size.height);
+        EXPECT_EQ(first.picture_height, size.height);
+        EXPECT_EQ(first.image.height, options.classic ? size.height : padded_height(size.height));
         EXPECT_EQ(first.image.levels, second.image.levels);
         EXPECT_EQ(first.image.levels, halves.image.levels);
         EXPECT_EQ(first.dither_used, halves.dither_used);
@@ -189,7 +208,7 @@ TEST(PrepPipeline, GoldenLevelsForEachDither)
         options.dither = c.dither;
         options.classic = c.classic;
         const Result result = prepare(image, options);
-        EXPECT_EQ(level_text(result.image), c.levels) << static_cast<int>(c.dither) << (c.classic ? " classic" : "");
+        EXPECT_EQ(picture_text(result), c.levels) << static_cast<int>(c.dither) << (c.classic ? " classic" : "");
     }
 }
 
@@ -215,7 +234,10 @@ TEST(PrepPipeline, GoldenResamplingForEachKernel)
         options.rotate = 90;
         const RgbaImage fitted = resample(image, options);
         EXPECT_EQ(fingerprint(fitted.pixels), c.rgba) << static_cast<int>(c.kernel);
-        EXPECT_EQ(fingerprint(reduce(fitted, options).image.levels), c.levels) << static_cast<int>(c.kernel);
+        // The picture's rows: the padding rows below them are not resampled.
+        std::vector<std::uint8_t> levels = reduce(fitted, options).image.levels;
+        levels.resize(static_cast<std::size_t>(fitted.width) * static_cast<std::size_t>(fitted.height));
+        EXPECT_EQ(fingerprint(levels), c.levels) << static_cast<int>(c.kernel);
     }
 }
 

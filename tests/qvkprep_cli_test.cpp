@@ -86,6 +86,11 @@ TEST(QvkprepCli, BitmapOutputGivesTheSamePackedImageThroughQvkconv)
         {"--greys", "10,60,120,200,250", "--size", "50x3", "--fit", "contain"},
         {"--classic"},
         {"--map", "#000000=4,#ffffff=0", "--kernel", "box"},
+        {"--kind", "photo", "--dither", "blue-noise", "--brightness", "10", "--size", "20x30"},
+        {"--kind", "art", "--dither", "jarvis", "--gamma", "1.5", "--auto-level"},
+        {"--levels", "spread", "--dither-strength", "50", "--dither", "stucki", "--contrast", "-30"},
+        {"--sharpen", "100", "--invert", "--dither", "sierra-lite", "--kernel", "auto"},
+        {"--dither", "sierra", "--levels", "nearest", "--kind", "auto"},
     };
     const int sizes[][2] = {{1, 1}, {5, 6}, {100, 160}, {33, -17}, {250, 90}, {3, 400}};
     int n = 0;
@@ -107,6 +112,10 @@ TEST(QvkprepCli, BitmapOutputGivesTheSamePackedImageThroughQvkconv)
             const Bytes bitmap = read_file(dir / (stem + ".out.bmp"));
             EXPECT_EQ(bitmap[bit_count_at], 4);
             EXPECT_EQ(bitmap[info_size_at], 40);
+            // Whole bands of four rows, but for classic (qvkconv's own bytes).
+            if (options != std::vector<std::string>{"--classic"}) {
+                EXPECT_EQ(bitmap[22] % 4, 0);
+            }
         }
     }
 }
@@ -175,7 +184,7 @@ TEST(QvkprepCli, CHeaderCompilesAndHoldsThePackedImage)
             "int main(void)\n"
             "{\n"
             "    FILE *out = fopen(\"dump.QVK\", \"wb\");\n"
-            "    if (out == NULL || my_sprite_1_WIDTH != 7 || my_sprite_1_HEIGHT != 9) return 1;\n"
+            "    if (out == NULL || my_sprite_1_WIDTH != 7 || my_sprite_1_HEIGHT != 12) return 1;\n"
             "    if (fwrite(my_sprite_1, 1, my_sprite_1_SIZE, out) != my_sprite_1_SIZE) return 1;\n"
             "    return fclose(out) != 0;\n"
             "}\n";
@@ -219,7 +228,7 @@ TEST(QvkprepCli, OneBadInputAmongGoodOnesFailsAloneAndReportsStayInOrder)
     write_file(dir / "FLAT.BMP", build_bmp({.width = 4, .height = 4, .bit_count = 8, .palette = {{128, 128, 128}}, .pixels = Bytes(16, 0)}));
     r = prep({"FLAT.BMP"}, dir);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "FLAT.BMP: 4 x 4 -> 4 x 4, none, levels 0% 0% 100% 0% 0%, " +
+    EXPECT_EQ(r.out, "FLAT.BMP: 4 x 4 -> 4 x 4, art, none, levels 0% 0% 100% 0% 0%, " +
                          std::to_string(read_file(dir / "FLAT.QVK").size()) + " bytes packed\n");
     EXPECT_EQ(r.err, "");
 }
@@ -255,7 +264,7 @@ TEST(QvkprepCli, CheckConvertsAndWritesNothing)
     write_file(dir / "BAD.png", Bytes{1, 2, 3});
     const RunResult r = prep({"--check", "--depfile", "deps.d", "-o", "A.png", "A.BMP"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 9, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 12, ")) << r.out;  // stored with its padding rows
     EXPECT_EQ(prep({"--check", "A.BMP", "BAD.png"}, dir).exit_code, 1);
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "BAD.png"}));
 }
@@ -288,8 +297,8 @@ TEST(QvkprepCli, OutputNames)
     const Bytes png = read_file(dir / "x.PNG");
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ(png[1], 'P');
-    EXPECT_EQ(png[19], 12);  // IHDR width, low byte: 4 x 3
-    EXPECT_EQ(png[23], 9);
+    EXPECT_EQ(png[19], 12);  // IHDR width, low byte: 4 x 3 and its padding row
+    EXPECT_EQ(png[23], 12);
 
     // A depfile names every output and every input.
     r = prep({"-q", "--depfile", "out/deps.d", "-d", "out", "--format", "qvk,h", "src.d/pic", "src.d/a.b.BMP"}, dir);
@@ -339,8 +348,120 @@ TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
 
     r = prep({"--strict", "--map", "#ff0000=1", "S.BMP", "-o", "S.QVR"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    // One band of three columns: levels (0,4,1), (4,0,4), (0,1,0) top-down, padded with 0/0.
-    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x00, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
+    // One band of three columns: levels (0,4,1), (4,0,4), (0,1,0) top-down,
+    // and a padding row of the background level 4 (0/0), counted as a band.
+    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x01, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
+}
+
+TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
+{
+    TempDir dir;
+    // Six colours (blue, green, red) in 3 x 2 blocks, 9 x 7: by nearest
+    // lightness red, green and grey are all level 2 and level 3 is unused.
+    const std::vector<Colour> colours = {{0, 0, 200}, {200, 40, 30}, {20, 20, 20}, {250, 240, 200}, {40, 160, 60}, {140, 140, 150}};
+    BmpLayout layout{.width = 9, .height = 7, .bit_count = 8, .palette = colours, .pixels = {}};
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) layout.pixels.push_back(static_cast<std::uint8_t>((x / 3 + y / 2 * 3) % 6));
+    }
+    write_file(dir / "ART.BMP", build_bmp(layout));
+    RunResult r = prep({"ART.BMP", "--print-map", "-o", "ART.QVK", "-o", "ART.png"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string map = "#141414=0,#1e28c8=1,#c80000=2,#3ca028=2,#968c8c=3,#c8f0fa=4";
+    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 29% 13% 25%, " +
+                         std::to_string(read_file(dir / "ART.QVK").size()) + " bytes packed\n" + map + "\n");
+    EXPECT_EQ(r.err, "");
+    // The map passed back, strict, gives the same; edited, it moves a colour.
+    r = prep({"ART.BMP", "--strict", "--map", map, "-o", "BACK.QVK", "-q"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "BACK.QVK"), read_file(dir / "ART.QVK"));
+    r = prep({"ART.BMP", "--map", "#3ca028=3", "--check", "--print-map", "-q"}, dir);
+    EXPECT_EQ(r.out, "#141414=0,#1e28c8=1,#c80000=2,#3ca028=3,#968c8c=3,#c8f0fa=4\n");
+    // Nearest merges three colours; a photograph is dithered.
+    r = prep({"ART.BMP", "--levels", "nearest", "--check"}, dir);
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 42% 0% 25%, ")) << r.out;
+    r = prep({"ART.BMP", "--kind", "photo", "--check"}, dir);
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, photo, floyd-steinberg, ")) << r.out;
+}
+
+TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
+{
+    TempDir dir;
+    // A 16 x 16 sprite of the manual's five colours (blue, green, red), and
+    // a dim photograph; the format is read from the bytes, not the name.
+    const std::vector<Colour> colours = {{0x2c, 0x1c, 0x1a}, {0x5d, 0x27, 0x5d}, {0x53, 0x3e, 0xb1}, {0x57, 0x7d, 0xef}, {255, 255, 255}};
+    BmpLayout sprite{.width = 16, .height = 16, .bit_count = 8, .palette = colours, .pixels = {}};
+    for (int i = 0; i < 256; ++i) sprite.pixels.push_back(static_cast<std::uint8_t>((i % 16 / 4 + i / 64) % 5));
+    write_file(dir / "sprite.png", build_bmp(sprite));
+    std::mt19937 random(5);
+    write_file(dir / "dusk.jpg", random_bitmap(random, 40, 30, 200));
+    const std::vector<std::vector<std::string>> commands = {
+        {"sprite.png", "--size", "64x64", "-o", "sprite.h", "-o", "preview.png", "--print-map"},
+        {"--strict", "--map", "#1a1c2c=0,#5d275d=1,#b13e53=2,#ef7d57=3,#ffffff=4", "sprite.png", "-o", "sprite.h"},
+        {"--auto-level", "--gamma", "1.4", "--dither", "blue-noise", "dusk.jpg"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult r = prep(args, dir);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK"}));
+}
+
+TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
+{
+    TempDir dir;
+    // A sheet of 3 x 2 tiles of 5 x 6 and a partial column: eight colours,
+    // each tile its own few of them.
+    const std::vector<Colour> colours = {{0, 0, 200}, {200, 40, 30}, {20, 20, 20}, {250, 240, 200},
+                                         {40, 160, 60}, {140, 140, 150}, {90, 10, 90}, {10, 200, 200}};
+    const auto index = [](int x, int y) { return static_cast<std::uint8_t>((x / 5 + y / 6 * 3 + (x + y) % 3) % 8); };
+    BmpLayout sheet{.width = 17, .height = 12, .bit_count = 8, .palette = colours, .pixels = {}};
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 17; ++x) sheet.pixels.push_back(index(x, y));
+    }
+    write_file(dir / "SHEET.BMP", build_bmp(sheet));
+    RunResult r = prep({"SHEET.BMP", "--tile", "5x6", "--size", "10x12", "-o", "T.QVK", "-o", "T.h", "-o", "T.png", "--print-map"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string report = r.out.substr(0, r.out.find('\n'));
+    const std::string map = r.out.substr(report.size() + 1, r.out.size() - report.size() - 2);
+    EXPECT_TRUE(report.starts_with("SHEET.BMP: 17 x 12 -> 10 x 12, 6 frames, art, none, levels ")) << report;
+    for (int tile = 0; tile < 6; ++tile) {
+        SCOPED_TRACE(tile);
+        BmpLayout alone{.width = 5, .height = 6, .bit_count = 8, .palette = colours, .pixels = {}};
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 5; ++x) alone.pixels.push_back(index(tile % 3 * 5 + x, tile / 3 * 6 + y));
+        }
+        const std::string name = "TILE" + std::to_string(tile);
+        write_file(dir / (name + ".BMP"), build_bmp(alone));
+        r = prep({name + ".BMP", "--size", "10x12", "--kind", "art", "--strict", "--map", map, "-q"}, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(dir / (name + ".QVK")), read_file(dir / ("T-00" + std::to_string(tile) + ".QVK")));
+    }
+    EXPECT_FALSE(fs::exists(dir / "T.QVK"));
+    EXPECT_FALSE(fs::exists(dir / "T-006.QVK"));
+    // The preview is a sheet of the frames in a row, a pixel apart.
+    const Bytes png = read_file(dir / "T.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png[19], 6 * 10 + 5);
+    EXPECT_EQ(png[23], 12);
+    // The header holds every frame, and compiles.
+    const Bytes header = read_file(dir / "T.h");
+    const std::string text(header.begin(), header.end());
+    for (const char* name : {"T_frame_count = 6;", "T_frames[6]", "T_frame_sizes[6]", "T_frame_delays_ms[6] = {0, 0, 0, 0, 0, 0};",
+                             "#define T_WIDTH 10", "#define T_HEIGHT 12"}) {
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    }
+    const char* cc = std::getenv("CC");
+    const std::string compiler = cc != nullptr && *cc != '\0' ? cc : "cc";
+    const RunResult compiled = run_program("/bin/sh", {"-c", compiler + " -Wall -Wextra -Werror -c -x c T.h -o T.o"}, dir.path());
+    if (compiled.exit_code != 127) {
+        EXPECT_EQ(compiled.exit_code, 0) << compiled.err;
+    }
+    // No whole tile: an invalid input.
+    r = prep({"SHEET.BMP", "--tile", "18x2", "--check"}, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "qvkprep: SHEET.BMP: the picture holds no whole tile of 18 x 2\n");
 }
 
 // Inputs refused from their first bytes or their size, each alone and with
@@ -396,6 +517,23 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {"--map", "#ff0000", "A.BMP"},
         {"--map", "#ff0000=1,#FF0000=2", "A.BMP"},
         {"--classic", "--dither", "none", "A.BMP"},
+        {"--kind", "drawn", "A.BMP"},
+        {"--levels", "far", "A.BMP"},
+        {"--kernel", "bicubic", "A.BMP"},
+        {"--dither", "bayer", "A.BMP"},
+        {"--brightness", "101", "A.BMP"},
+        {"--contrast", "-101", "A.BMP"},
+        {"--gamma", "4.5", "A.BMP"},
+        {"--gamma", "0.2", "A.BMP"},
+        {"--sharpen", "301", "A.BMP"},
+        {"--dither-strength", "101", "A.BMP"},
+        {"--classic", "--kind", "art", "A.BMP"},
+        {"--classic", "--levels", "spread", "A.BMP"},
+        {"--classic", "--invert", "A.BMP"},
+        {"--classic", "--dither-strength", "50", "A.BMP"},
+        {"--tile", "0x4", "A.BMP"},
+        {"--tile", "4", "A.BMP"},
+        {"--classic", "--tile", "4x4", "A.BMP"},
         {"-o", "A.jpg", "A.BMP"},
         {"-o", "X.QVK", "A.BMP", "A.BMP"},
         {"-o", "X.QVK", "-d", "out", "A.BMP"},

@@ -95,10 +95,14 @@ TEST(QvkprepReport, OneLineWithSizesDitherSharesAndPackedSize)
     c.in_width = 640;
     c.in_height = 480;
     c.image = {4, 2, {0, 0, 1, 2, 2, 2, 4, 4}};
+    c.kind_used = qvk::prep::Kind::photo;
     c.dither_used = qvk::prep::Dither::ordered;
     c.packed.resize(21);
-    EXPECT_EQ(report_line("a.png", c, false), "a.png: 640 x 480 -> 4 x 2, ordered, levels 25% 13% 38% 0% 25%, 21 bytes packed");
+    EXPECT_EQ(report_line("a.png", c, false), "a.png: 640 x 480 -> 4 x 2, photo, ordered, levels 25% 13% 38% 0% 25%, 21 bytes packed");
     EXPECT_EQ(report_line("a.png", c, true), "a.png: 640 x 480 -> 4 x 2, classic, levels 25% 13% 38% 0% 25%, 21 bytes packed");
+    c.kind_used = qvk::prep::Kind::art;
+    c.dither_used = qvk::prep::Dither::blue_noise;
+    EXPECT_EQ(report_line("a.png", c, false), "a.png: 640 x 480 -> 4 x 2, art, blue-noise, levels 25% 13% 38% 0% 25%, 21 bytes packed");
 }
 
 }  // namespace

@@ -300,18 +300,32 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     using qvk::prep::Fit;
     using qvk::prep::Kernel;
     for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) EXPECT_EQ(tooling::fit_named(tooling::word_of(fit)), fit);
-    for (const Kernel kernel : {Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
+    using qvk::prep::Kind;
+    using qvk::prep::LevelRule;
+    for (const Kernel kernel : {Kernel::automatic, Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
         EXPECT_EQ(tooling::kernel_named(tooling::word_of(kernel)), kernel);
     }
-    for (const Dither dither : {Dither::automatic, Dither::none, Dither::ordered, Dither::floyd_steinberg, Dither::atkinson}) {
+    for (const Dither dither : {Dither::automatic, Dither::none, Dither::ordered, Dither::floyd_steinberg, Dither::atkinson,
+                                Dither::jarvis, Dither::stucki, Dither::sierra, Dither::sierra_lite, Dither::blue_noise}) {
         EXPECT_EQ(tooling::dither_named(tooling::word_of(dither)), dither);
     }
-    EXPECT_EQ(tooling::words_of(tooling::Choice::dither), "atkinson, auto, floyd-steinberg, none, ordered");
-    EXPECT_EQ(tooling::words_of(tooling::Choice::kernel), "box, lanczos3, linear, nearest");
-    EXPECT_EQ(tooling::words_of(tooling::Choice::fit), "contain, cover, stretch");
-    for (const char* word : {"", "Auto", "automatic", "floyd", "lanczos", "contain "}) {
-        EXPECT_FALSE(tooling::fit_named(word) || tooling::kernel_named(word) || tooling::dither_named(word)) << word;
+    for (const Kind kind : {Kind::automatic, Kind::art, Kind::photo}) EXPECT_EQ(tooling::kind_named(tooling::word_of(kind)), kind);
+    for (const LevelRule rule : {LevelRule::automatic, LevelRule::nearest, LevelRule::spread}) {
+        EXPECT_EQ(tooling::levels_named(tooling::word_of(rule)), rule);
     }
+    EXPECT_EQ(tooling::words_of(tooling::Choice::dither),
+              "atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki");
+    EXPECT_EQ(tooling::words_of(tooling::Choice::kernel), "auto, box, lanczos3, linear, nearest");
+    EXPECT_EQ(tooling::words_of(tooling::Choice::fit), "contain, cover, stretch");
+    EXPECT_EQ(tooling::words_of(tooling::Choice::kind), "art, auto, photo");
+    EXPECT_EQ(tooling::words_of(tooling::Choice::levels), "auto, nearest, spread");
+    for (const char* word : {"", "Auto", "automatic", "floyd", "lanczos", "contain ", "blue", "sierra_lite", "Art"}) {
+        EXPECT_FALSE(tooling::fit_named(word) || tooling::kernel_named(word) || tooling::dither_named(word) ||
+                     tooling::kind_named(word) || tooling::levels_named(word))
+            << word;
+    }
+    EXPECT_FALSE(tooling::parse_tile("0x8") || tooling::parse_tile("8x65536") || tooling::parse_tile("8"));
+    EXPECT_EQ(tooling::parse_tile("16x65535")->height, 65535);
     const tooling::ParsedMap map = tooling::parse_map("#ff0000=1,#00FF00=4,#ff0000=1");
     EXPECT_EQ(map.error, "");
     ASSERT_EQ(map.colours.size(), 3u);

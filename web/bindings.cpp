@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode/decode.h"
 #include "option_words.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
@@ -72,22 +73,71 @@ val bytes_to_js(const std::uint8_t* data, std::size_t size)
 
 class Studio {
 public:
-    // rgba: a Uint8Array or Uint8ClampedArray of width x height x 4 bytes.
+    // A picture the page decoded itself (a format only the browser reads):
+    // rgba is a Uint8Array or Uint8ClampedArray of width x height x 4 bytes.
     void set_source(int width, int height, const val& rgba)
     {
+        file_.clear();
+        decoded_for_ = {};
         source_ = {width, height, emscripten::convertJSArrayToNumberVector<std::uint8_t>(rgba)};
         resampled_valid_ = false;
         result_ = {};
     }
+
+    // A picture file (a Uint8Array), decoded by qvkprep's decoders (src/decode)
+    // for the options given (or null), as qvkprep decodes it: {ok, format, reason, width,
+    // height, storedWidth, storedHeight}. format "unknown" is a file they do
+    // not read. A JPEG is decoded again, at another DCT scale, when a later
+    // update's size or rotation asks for one.
+    val set_file(const val& bytes, const val& js)
+    {
+        std::vector<std::uint8_t> file = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+        // No options (the page's are in error): the defaults' scale, until an update asks for another.
+        const DecodeHint hint = decode_hint(js.isNull() || js.isUndefined() ? Options{} : options_from(js));
+        Decoded decoded = decode_image(file, hint);
+        val out = val::object();
+        out.set("ok", decoded.ok);
+        out.set("format", decoded.format);
+        out.set("reason", decoded.reason);
+        if (decoded.ok) {
+            // A file that cannot be read leaves the last picture as it was.
+            file_ = std::move(file);
+            take(std::move(decoded), hint);
+        }
+        out.set("width", source_.width);
+        out.set("height", source_.height);
+        out.set("storedWidth", stored_width_);
+        out.set("storedHeight", stored_height_);
+        return out;
+    }
+
+    // The decoded picture's RGBA, for the page to show.
+    val source_rgba() const { return bytes_to_js(source_.pixels.data(), source_.pixels.size()); }
 
     // Runs what the options need: resample only when the size, fit, rotate or
     // kernel changed (or the picture did), reduce every time.
     val update(const val& js)
     {
         options_ = options_from(js);
+        if (!file_.empty()) {
+            const Decoded decoded = decode_file(options_);
+            if (!decoded.ok) {
+                val out = val::object();
+                out.set("ok", false);
+                out.set("status", std::string("undecodable"));
+                out.set("message", decoded.reason);
+                out.set("width", 0);
+                out.set("height", 0);
+                return out;
+            }
+        }
+        // The kind of the whole picture, as qvkprep decides it, before the
+        // resampling (whose automatic kernel follows it) makes new colours.
+        options_.kind = picture_kind(source_, options_);
         const bool resample_again = !resampled_valid_ || options_.width != shaped_by_.width ||
                                     options_.height != shaped_by_.height || options_.fit != shaped_by_.fit ||
-                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel;
+                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel ||
+                                    options_.kind != shaped_by_.kind;
         if (resample_again) {
             resampled_ = resample(source_, options_);
             shaped_by_ = options_;
@@ -138,8 +188,17 @@ public:
         return bytes_to_js(bytes.data(), written);
     }
 
-    // The picture at its target size, before levels: the page's source view.
-    val fitted() const { return bytes_to_js(resampled_.pixels.data(), resampled_.pixels.size()); }
+    // The picture at its target size, before levels: the page's source view,
+    // as tall as the levels, so transparent (the background) in their
+    // padding rows.
+    val fitted() const
+    {
+        std::vector<std::uint8_t> pixels = resampled_.pixels;
+        if (shown_.width == resampled_.width && shown_.height > resampled_.height) {
+            pixels.resize(static_cast<std::size_t>(shown_.width) * static_cast<std::size_t>(shown_.height) * 4, 0);
+        }
+        return bytes_to_js(pixels.data(), pixels.size());
+    }
 
     val bitmap() const
     {
@@ -160,6 +219,35 @@ public:
     }
 
 private:
+    // Decodes file_ again when these options' hint asks for another scale;
+    // the result's image is left empty.
+    Decoded decode_file(const Options& options)
+    {
+        const DecodeHint hint = decode_hint(options);
+        if (hint.target_width == decoded_for_.target_width && hint.target_height == decoded_for_.target_height) {
+            Decoded same;
+            same.ok = true;
+            return same;
+        }
+        Decoded decoded = decode_image(file_, hint);
+        if (decoded.ok) take(std::move(decoded), hint);
+        return decoded;
+    }
+
+    void take(Decoded decoded, const DecodeHint& hint)
+    {
+        source_ = std::move(decoded.image);
+        stored_width_ = decoded.stored_width;
+        stored_height_ = decoded.stored_height;
+        decoded_for_ = hint;
+        resampled_valid_ = false;
+        result_ = {};
+    }
+
+    std::vector<std::uint8_t> file_;  // empty when the page decoded the picture
+    DecodeHint decoded_for_;          // the hint source_ was decoded with
+    int stored_width_ = 0;
+    int stored_height_ = 0;
     RgbaImage source_;
     RgbaImage resampled_;
     bool resampled_valid_ = false;
@@ -177,6 +265,8 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
     emscripten::class_<Studio>("Studio")
         .constructor<>()
         .function("setSource", &Studio::set_source)
+        .function("setFile", &Studio::set_file)
+        .function("sourceRgba", &Studio::source_rgba)
         .function("update", &Studio::update)
         .function("levels", &Studio::levels)
         .function("packed", &Studio::packed)

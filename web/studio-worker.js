@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // qvkstudio's worker: decodes the picture and runs the core (qvkcore.js), so
-// that the page never waits on either. The page sends
+// that the page never waits on either. PNG, JPEG, GIF and BMP are decoded by
+// qvkprep's own decoders in the core, so that the downloads are qvkprep's
+// bytes; anything else (WebP, AVIF) the browser decodes, whose pixels can
+// differ from what qvkprep would read. The page sends
 //   { type: 'picture', id, file, job }   a new picture, then converted by job
 //   { type: 'convert', id, job }         new settings for the last picture
-// and gets back { type: 'ready' }, { type: 'source', id, width, height },
+// and gets back { type: 'ready' }, { type: 'source', id, width, height, byBrowser },
 // { type: 'result', id, ... } or { type: 'failed', id, reason, ... }. Only the
 // newest message is worked on: an older one still waiting, or a picture
 // overtaken by another between two steps, is dropped without an answer.
@@ -90,22 +93,44 @@ async function run() {
       if (nextPicture) {
         const { id, file } = nextPicture;
         nextPicture = null;
-        const decoded = await decode(file);
+        const job = nextJob?.id === id ? nextJob.job : null;
+        const bytes = new Uint8Array(await file.arrayBuffer());
         if (nextPicture) continue;
-        if (decoded.failed) {
-          if (nextJob?.id === id) nextJob = null;
-          postMessage({ type: 'failed', id, reason: decoded.failed, format: decoded.format, name: file.name });
-          continue;
-        }
+        let decoded;
         try {
-          studio.setSource(decoded.width, decoded.height, decoded.rgba);
+          // Decoded for the job's size, so that a JPEG is scaled as qvkprep scales it.
+          decoded = studio.setFile(bytes, job ? job.options : null);
         } catch {
           picture = false;
-          postMessage({ type: 'failed', id, reason: 'memory', name: file.name, width: decoded.width, height: decoded.height });
+          postMessage({ type: 'failed', id, reason: 'memory', name: file.name });
           continue;
         }
+        const byBrowser = decoded.format === 'unknown';
+        if (byBrowser) {
+          decoded = await decode(file);
+          if (nextPicture) continue;
+        } else if (!decoded.ok) {
+          decoded = { failed: 'undecodable', format: decoded.format, detail: decoded.reason };
+        } else {
+          decoded = { width: decoded.storedWidth, height: decoded.storedHeight };
+        }
+        if (decoded.failed) {
+          if (nextJob?.id === id) nextJob = null;
+          postMessage({ type: 'failed', id, reason: decoded.failed, format: decoded.format, detail: decoded.detail,
+                        name: file.name });
+          continue;
+        }
+        if (byBrowser) {
+          try {
+            studio.setSource(decoded.width, decoded.height, decoded.rgba);
+          } catch {
+            picture = false;
+            postMessage({ type: 'failed', id, reason: 'memory', name: file.name, width: decoded.width, height: decoded.height });
+            continue;
+          }
+        }
         picture = true;
-        postMessage({ type: 'source', id, name: file.name, width: decoded.width, height: decoded.height });
+        postMessage({ type: 'source', id, name: file.name, width: decoded.width, height: decoded.height, byBrowser });
         await breathe();
       }
       if (!nextJob || nextPicture) continue;

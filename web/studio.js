@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // qvkstudio: the page around the core. The worker (studio-worker.js) decodes
-// the picture and runs the core; this file reads and checks the settings,
+// the picture (with qvkprep's decoders where they read it) and runs the core; this file reads and checks the settings,
 // keeps them in the URL and in local storage, shows the source and the
 // preview, and offers the core's bytes as downloads, with the qvkprep
 // command that gives the same files.
@@ -372,7 +372,9 @@
       page.picture = true;
       page.file = page.postedFile;
       $('source-size').textContent = `(of ${message.width} × ${message.height})`;
-      $('status').textContent = `Showing ${message.name}.`;
+      $('status').textContent = message.byBrowser
+        ? `Showing ${message.name}, decoded by the browser: qvkprep does not read this format, and the result can differ from what it would give.`
+        : `Showing ${message.name}.`;
       if (message.id === page.sent) {
         // The settings were in error when it was sent: nothing more comes.
         const { problems } = check(readSettings());
@@ -401,9 +403,10 @@
   function failed(message) {
     const still = page.picture ? ' The preview still shows the last picture.' : '';
     if (message.reason === 'undecodable') {
-      const what = message.format
+      // detail: what qvkprep's decoders found wrong; else the browser failed.
+      const what = message.detail || (message.format
         ? `it begins as a ${message.format} file, but the browser could not decode it (damaged or cut short?)`
-        : 'it is none of PNG, JPEG, GIF, WebP or BMP';
+        : 'it is none of PNG, JPEG, GIF, WebP or BMP');
       showMessage(`"${message.name}" cannot be read as a picture: ${what}.${still}`);
       $('status').textContent = page.picture ? `Showing ${page.name}.` : 'No picture loaded.';
       return;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the README's qvkprep pictures from scratch: a photo-like landscape
-# (ImageMagick's plasma, gradients and noise, saved as a JPEG) and a 16 x 16
-# pixel-art sprite (drawn below as an XPM), each as its source and as
-# qvkprep's preview in the panel's greys.
+# (ImageMagick's plasma, gradients and noise, saved as a JPEG), a drawn scene
+# of eight flat colours and a 16 x 16 pixel-art sprite (drawn below as an
+# XPM), each as its source and as qvkprep's preview in the panel's greys,
+# all with qvkprep's defaults.
 #
 #   docs/images/make_qvkprep_images.sh [QVKPREP]    (default: build/qvkprep)
 set -euo pipefail
@@ -56,9 +57,21 @@ static char *sprite[] = {
 XPM
 convert sprite.xpm sprite.png
 
+# A drawn scene without antialiasing: sky, sun, hills, grass, a house, a path.
+convert -size 100x64 xc:'#78b4e6' +antialias \
+    -fill '#fadc50' -draw 'circle 80,12 80,19' \
+    -fill '#3c8c46' -draw 'polygon 0,34 18,26 40,33 62,24 100,32 100,64 0,64' \
+    -fill '#5ab43c' -draw 'rectangle 0,46 99,63' \
+    -fill '#965a3c' -draw 'rectangle 20,32 49,54' \
+    -fill '#b42828' -draw 'polygon 17,32 35,21 52,32' \
+    -fill '#28283c' -draw 'rectangle 27,38 33,44' -draw 'rectangle 40,43 45,54' \
+    -fill '#d2be8c' -draw 'polygon 40,55 46,55 60,63 50,63' \
+    -strip scene.png
+
 # The photo shrinks to 100 x 125 on the screen; both sides are shown at 200 x 250.
 convert photo.jpg -resize 200x250 -strip "$images/photo-source.png"
 "$qvkprep" photo.jpg -o "$images/photo-preview.png" --scale 2
 convert sprite.png -filter point -resize 800% -strip "$images/sprite-source.png"
-"$qvkprep" --kernel nearest --strict --map '#1a1c2c=0,#b13e53=1,#ef7d57=2,#f4f0e0=3,#ffffff=4' \
-    sprite.png -o "$images/sprite-preview.png" --scale 8
+"$qvkprep" sprite.png -o "$images/sprite-preview.png" --scale 8
+convert scene.png -filter point -resize 200% -strip "$images/scene-source.png"
+"$qvkprep" scene.png -o "$images/scene-preview.png" --scale 2

@@ -3,8 +3,9 @@
 // files made from them. Pure functions over memory: no files, no console, no
 // globals, the same bytes on every platform (x86-64, WebAssembly).
 //
-//   RGBA8 -> rotate -> fit and resample (linear light) -> composite alpha
-//         -> luminance -> levels (dither, fixed colours, strict, classic)
+//   RGBA8 -> kind (art or photo) -> rotate -> fit and resample (linear light)
+//         -> composite alpha -> luminance -> tone -> levels (dither, spread,
+//         fixed colours, strict, classic) -> rows of background to a whole band
 //
 // The band image and the packed image of the levels come from the format
 // core (qvk.hpp / qvk.h); this header adds the other outputs (bitmap,
@@ -21,10 +22,20 @@
 
 namespace qvk::prep {
 
-// The device's screen.
+// The device's screen. These and classic_level() below are the format's own;
+// they move to qvk.hpp, where the format core keeps them, once it has them.
 constexpr int screen_width = 100;
 constexpr int screen_height = 160;
 constexpr int level_count = 5;
+// The device stores rows four at a time: a height that is no multiple of
+// this gets rows the device fills with white, so every output is padded.
+constexpr int band_rows = 4;
+
+// Flat art: at most this many distinct colours among the opaque pixels,
+// which is what a drawn palette holds and what no photograph keeps.
+constexpr int art_max_colours = 16;
+// A pixel at least this opaque counts as a colour of the picture.
+constexpr int opaque_alpha = 128;
 
 // Decoded input: 8-bit RGBA, row-major, top row first, width x height x 4 bytes.
 struct RgbaImage {
@@ -41,8 +52,48 @@ struct LevelImage {
 };
 
 enum class Fit : std::uint8_t { contain, cover, stretch };
-enum class Kernel : std::uint8_t { nearest, box, linear, lanczos3 };
-enum class Dither : std::uint8_t { automatic, none, ordered, floyd_steinberg, atkinson };
+// automatic: nearest for art, lanczos3 for photos.
+enum class Kernel : std::uint8_t { nearest, box, linear, lanczos3, automatic };
+enum class Dither : std::uint8_t {
+    automatic,
+    none,
+    ordered,
+    floyd_steinberg,
+    atkinson,
+    jarvis,
+    stucki,
+    sierra,
+    sierra_lite,
+    blue_noise,
+};
+// Flat art (drawn, few colours) or a photograph; automatic decides by the
+// colours of the input (see art_max_colours).
+enum class Kind : std::uint8_t { automatic, art, photo };
+// How colours become levels without dither. nearest: each colour on its own
+// to the grey nearest in lightness. spread: colours kept apart (see Options).
+// automatic: spread for art, nearest for photos.
+enum class LevelRule : std::uint8_t { automatic, nearest, spread };
+
+// Tone, applied to each pixel's CIE lightness L* (0 to 100) after
+// resampling and before levels, in the order of the fields.
+struct Tone {
+    bool auto_level = false;  // the 0.5% and 99.5% percentiles of the opaque pixels stretched to 0 and 100
+    int brightness = 0;       // -100 to 100, added to L*
+    int contrast = 0;         // -100 to 100: L* moves from 50 by (100 + contrast)%
+    double gamma = 1.0;       // 0.25 to 4: L* = 100 (L* / 100)^(1 / gamma), above 1 lighter
+    int sharpen = 0;          // 0 to 300 percent: unsharp mask of radius 1 (1-2-1 blur)
+    bool invert = false;      // L* = 100 - L*
+
+    bool any() const
+    {
+        return auto_level || brightness != 0 || contrast != 0 || gamma != 1.0 || sharpen != 0 || invert;
+    }
+};
+constexpr int max_tone_step = 100;  // brightness and contrast
+constexpr double min_gamma = 0.25;
+constexpr double max_gamma = 4.0;
+constexpr int max_sharpen = 300;
+constexpr int full_strength = 100;  // --dither-strength in percent
 
 // The panel's five shades as sRGB values, darkest first.
 using Greys = std::array<std::uint8_t, level_count>;
@@ -60,7 +111,9 @@ struct FixedColour {
 //   greys            strictly increasing
 //   map              colours up to 0xFFFFFF, levels 0 to 4; a colour listed
 //                    twice must have the same level both times
-//   fit, kernel, dither  one of their named values
+//   fit, kernel, dither, kind, levels  one of their named values
+//   tone             within the ranges given at Tone
+//   dither_strength  0 to 100
 struct Options {
     // Target size. 0 x 0: a picture that fits the screen keeps its size, a
     // larger one shrinks to fit it with its aspect ratio kept (never enlarged).
@@ -72,18 +125,30 @@ struct Options {
     int height = 0;
     Fit fit = Fit::contain;          // only with an explicit target size
     int rotate = 0;                  // 0, 90, 180 or 270 degrees clockwise, applied first
-    Kernel kernel = Kernel::lanczos3;
+    Kernel kernel = Kernel::automatic;
+    Kind kind = Kind::automatic;
     int background = 4;              // level under alpha and in letterbox bars
     Greys greys = default_greys;
-    // none: the grey nearest in CIE lightness. ordered: 8 x 8 Bayer between
-    // the two greys around a pixel's luminance, in linear light.
-    // floyd_steinberg, atkinson: serpentine error diffusion in linear light
-    // toward the greys' luminance. automatic: none for at most five distinct
-    // colours (after compositing), floyd_steinberg otherwise.
+    // none: each colour by levels (below). ordered: 8 x 8 Bayer between the
+    // two greys around a pixel's luminance, in linear light. blue_noise: the
+    // same with a 64 x 64 void-and-cluster matrix. floyd_steinberg,
+    // atkinson, jarvis, stucki, sierra, sierra_lite: serpentine error
+    // diffusion in linear light toward the greys' luminance.
+    // automatic: none for art, floyd_steinberg for photos.
     // Under every dither an exact grey (r = g = b = one of greys) takes its
     // own level and a mapped colour its mapped level; such pixels neither
     // take nor pass on diffused error (what would go to them is dropped).
+    // With a tone control in effect exact greys are not fixed (they are
+    // toned like any colour); mapped colours still are.
     Dither dither = Dither::automatic;
+    int dither_strength = full_strength;  // percent of the error diffused or of the threshold's swing; 0 is none
+    // spread: the colours in lightness order, each level taking a run of
+    // neighbours, the mapped colours and exact greys at their own levels and
+    // the others placed around them without reversing lightness order; as
+    // many distinct levels as there are colours (up to five), and among
+    // those ways the least pixel-weighted squared error in L*.
+    LevelRule levels = LevelRule::automatic;
+    Tone tone;
     std::vector<FixedColour> map;    // these colours take their level exactly, before the exact-grey rule
     bool strict = false;             // any colour neither mapped nor an exact grey is an error
     // Levels by qvkconv's palette formula for every colour but the mapped
@@ -110,37 +175,80 @@ struct UnmappedColour {
 
 struct Result {
     Status status = Status::ok;
-    LevelImage image;                 // set when status is ok
+    // Set when status is ok: the picture and below it, but for classic,
+    // rows of the background level up to a multiple of band_rows.
+    LevelImage image;
+    int picture_height = 0;           // the rows of image that hold the picture
+    Kind kind_used = Kind::photo;
     Dither dither_used = Dither::none;
+    // The level of every colour that took one level as a whole (all of them
+    // without dither), darkest first: a map that gives the same levels.
+    std::vector<FixedColour> mapping;
     UnmappedColour unmapped;          // set when status is unmapped_colour
 };
 
-// The whole pipeline: reduce(resample(input, options), options).
+// The kind of a picture: art for at most art_max_colours distinct colours
+// among its pixels of alpha at least opaque_alpha, photo otherwise;
+// options.kind when that is not automatic.
+Kind picture_kind(const RgbaImage& input, const Options& options);
+
+// The whole pipeline: the kind decided on the input, then
+// reduce(resample(input, options), options) with that kind.
 Result prepare(const RgbaImage& input, const Options& options);
 
 // The first half: rotated, fitted and resampled (in linear light) to the
 // target size, alpha kept, back in 8-bit sRGB RGBA. Letterbox bars are fully
 // transparent, so that they take the background level. Depends only on the
-// size, fit, rotate and kernel options, so that a caller (the web page) can
+// size, fit, rotate and kernel options (and, for the automatic kernel, the
+// kind: options.kind, or the input's), so that a caller (the web page) can
 // keep it while the other options change. An empty input, or one of those
 // options out of range, gives an empty picture. A picture that is already
 // of its target size once turned comes back only turned, under every kernel.
 RgbaImage resample(const RgbaImage& input, const Options& options);
 
 // The second half, on a picture already at its target size: alpha composited
-// over the background level's grey, luminance, levels. Ignores the size, fit,
-// rotate and kernel options.
+// over the background level's grey, luminance, tone, levels, padding rows.
+// Ignores the size, fit, rotate and kernel options; an automatic kind is
+// decided on fitted, which for a photograph shrunk to a few pixels may say
+// art: give options.kind = picture_kind(input, options) for what prepare()
+// does.
 Result reduce(const RgbaImage& fitted, const Options& options);
 
-// The size of what prepare() makes of a width x height input: width and
-// height are the input's as given to prepare(), before options.rotate turns
-// it. 0 x 0 for an empty input or a size, fit, rotate or kernel option out
-// of range.
+// Frames: sprite sheets and animations -----------------------------------------
+
+// The tiles of a sheet, tile_width x tile_height each, left to right, top to
+// bottom; a partial tile at the right or bottom edge is left out. Empty when
+// the sheet holds no whole tile.
+std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int tile_height);
+
+struct FramesResult {
+    Status status = Status::ok;
+    std::vector<LevelImage> frames;  // padded like Result::image
+    int picture_height = 0;
+    Kind kind_used = Kind::photo;
+    Dither dither_used = Dither::none;
+    std::vector<FixedColour> mapping;  // shared by every frame
+    UnmappedColour unmapped;
+};
+
+// Every frame through the pipeline with one decision: the kind (over all
+// frames' colours), the kernel and, for art, the level of each colour, so a
+// colour has the same level in every frame. An automatic dither for photo
+// frames is blue_noise, so that still areas stay still.
+FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& options);
+
+// The size of the picture that prepare() makes of a width x height input,
+// before its padding rows: width and height are the input's as given to
+// prepare(), before options.rotate turns it. 0 x 0 for an empty input or a
+// size, fit, rotate or kernel option out of range.
 struct Size {
     int width = 0;
     int height = 0;
 };
 Size target_size(int width, int height, const Options& options);
+
+// A height with its padding rows: the next multiple of band_rows.
+constexpr int padded_height(int height) { return (height + band_rows - 1) / band_rows * band_rows; }
 
 // qvkconv's palette formula: (2B + 4G + R) / 7 * 5 / 256.
 constexpr int classic_level(int red, int green, int blue)
@@ -166,5 +274,22 @@ std::string c_identifier(std::string_view file_name);
 // An 8-bit grey PNG of the levels in greys, each pixel scale x scale (1 to 16).
 // Written by the core so that every platform gives the same bytes.
 std::vector<std::uint8_t> encode_preview_png(const LevelImage& image, const Greys& greys, int scale);
+
+// One C header for the frames of an animation or a sprite sheet, each frame
+// width x height and packed[i] its .QVK bytes: NAME_WIDTH, NAME_HEIGHT,
+// NAME_frame_count, NAME_frames[] (pointers to each frame's bytes),
+// NAME_frame_sizes[] and NAME_frame_delays_ms[] (0 for tiles).
+std::string encode_frames_c_header(std::string_view name, int width, int height,
+                                   std::span<const std::vector<std::uint8_t>> packed,
+                                   std::span<const int> delays_ms);
+
+// The frames in a row, left to right, frame_gap pixels of gap_level apart:
+// the picture for a preview of them all. Frames of other heights are
+// filled below with gap_level.
+constexpr int frame_gap = 1;
+LevelImage frame_sheet(std::span<const LevelImage> frames, int gap_level);
+
+// The mapping as a --map string: #rrggbb=L, comma separated.
+std::string map_text(std::span<const FixedColour> mapping);
 
 }  // namespace qvk::prep

@@ -76,11 +76,12 @@ class Result:
     band: the band image (.QVR bytes). packed: the packed image (.QVK bytes).
     preview: the levels as an "L" image in the greys the options gave.
     dither: the dither used ("none", "floyd-steinberg", ... or "classic").
+    kind: the kind the picture was taken for ("art", "photo" or "classic").
     level_counts: the pixels at each level, 0 to 4.
     input_size: the picture's (width, height) as given.
     """
 
-    __slots__ = ("width", "height", "levels", "band", "packed", "dither", "level_counts", "greys", "input_size", "_preview")
+    __slots__ = ("width", "height", "levels", "band", "packed", "dither", "kind", "level_counts", "greys", "input_size", "_preview")
 
     def __init__(self, facts: dict, input_size: Tuple[int, int]) -> None:
         self.width: int = facts["width"]
@@ -89,6 +90,7 @@ class Result:
         self.band: bytes = facts["band"]
         self.packed: bytes = facts["packed"]
         self.dither: str = facts["dither"]
+        self.kind: str = facts["kind"]
         self.level_counts: Tuple[int, int, int, int, int] = facts["level_counts"]
         self.greys: Tuple[int, int, int, int, int] = facts["greys"]
         self.input_size: Tuple[int, int] = input_size

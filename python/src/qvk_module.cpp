@@ -22,6 +22,7 @@
 
 #include "qvk/prep.hpp"
 #include "qvk/qvk.hpp"
+#include "tooling/option_words.h"
 
 namespace py = pybind11;
 namespace prep = qvk::prep;
@@ -79,15 +80,6 @@ using prep::Fit;
 using prep::Kernel;
 using prep::Options;
 
-// qvkprep's words for the choice options.
-const std::map<std::string, Fit> fit_words = {{"contain", Fit::contain}, {"cover", Fit::cover}, {"stretch", Fit::stretch}};
-const std::map<std::string, Kernel> kernel_words = {
-    {"nearest", Kernel::nearest}, {"box", Kernel::box}, {"linear", Kernel::linear}, {"lanczos3", Kernel::lanczos3}};
-const std::map<std::string, Dither> dither_words = {{"auto", Dither::automatic},
-                                                    {"none", Dither::none},
-                                                    {"ordered", Dither::ordered},
-                                                    {"floyd-steinberg", Dither::floyd_steinberg},
-                                                    {"atkinson", Dither::atkinson}};
 
 constexpr int max_sample = 255;
 constexpr std::uint32_t max_rgb = 0xFFFFFF;
@@ -116,15 +108,14 @@ int int_in(const char* option, const py::handle& value, int min, int max)
     return static_cast<int>(number);
 }
 
-template <typename Value>
-Value word_in(const char* option, const py::handle& value, const std::map<std::string, Value>& words)
+// A word of a choice option, read as qvkprep reads it.
+template <typename Named>
+auto word_in(const char* option, const py::handle& value, Named named, tooling::Choice choice)
 {
     if (py::isinstance<py::str>(value)) {
-        if (const auto at = words.find(value.cast<std::string>()); at != words.end()) return at->second;
+        if (const auto found = named(value.cast<std::string>())) return *found;
     }
-    std::string choices;
-    for (const auto& [word, ignored] : words) choices += (choices.empty() ? "" : ", ") + word;
-    bad_value(option, shown(value) + " is none of " + choices);
+    bad_value(option, shown(value) + " is none of " + tooling::words_of(choice));
 }
 
 bool flag(const char* option, const py::handle& value)
@@ -208,15 +199,15 @@ struct OptionEntry {
 // --map '#rrggbb=L,...' is map={"#rrggbb": L, ...}).
 const OptionEntry option_table[] = {
     {"size", set_size},
-    {"fit", [](Options& o, const py::handle& v) { o.fit = word_in("fit", v, fit_words); }},
+    {"fit", [](Options& o, const py::handle& v) { o.fit = word_in("fit", v, tooling::fit_named, tooling::Choice::fit); }},
     {"rotate", [](Options& o, const py::handle& v) {
          o.rotate = int_in("rotate", v, 0, 270);
          if (o.rotate % 90 != 0) bad_value("rotate", shown(v) + " is none of 0, 90, 180, 270");
      }},
-    {"kernel", [](Options& o, const py::handle& v) { o.kernel = word_in("kernel", v, kernel_words); }},
+    {"kernel", [](Options& o, const py::handle& v) { o.kernel = word_in("kernel", v, tooling::kernel_named, tooling::Choice::kernel); }},
     {"background", [](Options& o, const py::handle& v) { o.background = int_in("background", v, 0, prep::level_count - 1); }},
     {"greys", set_greys},
-    {"dither", [](Options& o, const py::handle& v) { o.dither = word_in("dither", v, dither_words); }},
+    {"dither", [](Options& o, const py::handle& v) { o.dither = word_in("dither", v, tooling::dither_named, tooling::Choice::dither); }},
     {"map", set_map},
     {"strict", [](Options& o, const py::handle& v) { o.strict = flag("strict", v); }},
     {"classic", [](Options& o, const py::handle& v) { o.classic = flag("classic", v); }},
@@ -297,14 +288,6 @@ py::bytes grey16_rgba(const py::handle& samples, long long transparent)
 
 // ------------------------------------------------------------------ pipeline
 
-const char* dither_word(Dither dither)
-{
-    for (const auto& [word, value] : dither_words) {
-        if (value == dither) return word.c_str();
-    }
-    return "";
-}
-
 std::string hex_colour(std::uint32_t rgb)
 {
     char text[sizeof "#rrggbb"];
@@ -317,6 +300,7 @@ struct Prepared {
     Bytes band;
     Bytes packed;
     Dither dither_used = Dither::none;
+    prep::Kind kind_used = prep::Kind::photo;
 };
 
 // The pipeline, the band image and the packed image of width x height RGBA
@@ -345,6 +329,7 @@ py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& 
             }
             prepared.packed = qvk::pack(prepared.band);
             prepared.dither_used = result.dither_used;
+            prepared.kind_used = result.kind_used;
         }
     }
     if (result.status == prep::Status::unmapped_colour) {
@@ -363,7 +348,8 @@ py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& 
     facts["levels"] = to_bytes(prepared.image.levels);
     facts["band"] = to_bytes(prepared.band);
     facts["packed"] = to_bytes(prepared.packed);
-    facts["dither"] = options.classic ? "classic" : dither_word(prepared.dither_used);
+    facts["dither"] = options.classic ? "classic" : tooling::word_of(prepared.dither_used);
+    facts["kind"] = options.classic ? "classic" : tooling::word_of(prepared.kind_used);
     facts["level_counts"] = py::tuple(py::cast(counts));
     facts["greys"] = py::tuple(py::cast(options.greys));
     return facts;

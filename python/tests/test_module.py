@@ -39,8 +39,9 @@ def test_prepare_gives_every_output_and_the_report_of_qvkprep(tmp_path, qvkprep,
     with Image.open(tmp_path / "x.png") as preview:
         assert result.preview.tobytes() == preview.tobytes()
     shares = " ".join(f"{share}%" for share in result.level_shares)
+    method = "classic" if result.dither == "classic" else f"{result.kind}, {result.dither}"
     assert report == (
-        f"in.png: {picture.width} x {picture.height} -> {result.width} x {result.height}, {result.dither}, "
+        f"in.png: {picture.width} x {picture.height} -> {result.width} x {result.height}, {method}, "
         f"levels {shares}, {len(result.packed)} bytes packed\n"
     )
     assert sum(result.level_counts) == result.width * result.height == len(result.levels)
@@ -68,13 +69,13 @@ REFUSED_OPTIONS = [
     ({"fit": "cover"}, ValueError, "option fit: needs size"),
     ({"rotate": 45}, ValueError, "option rotate: 45 is none of 0, 90, 180, 270"),
     ({"rotate": 360}, ValueError, "option rotate: 360 is not from 0 to 270"),
-    ({"kernel": 3}, ValueError, "option kernel: 3 is none of box, lanczos3, linear, nearest"),
+    ({"kernel": 3}, ValueError, "option kernel: 3 is none of auto, box, lanczos3, linear, nearest"),
     ({"background": 5}, ValueError, "option background: 5 is not from 0 to 4"),
     ({"background": True}, TypeError, "option background: True is not a whole number"),
     ({"greys": (0, 64, 64, 191, 255)}, ValueError, "option greys: (0, 64, 64, 191, 255) is not rising"),
     ({"greys": (0, 64, 128, 191, 256)}, ValueError, "option greys: 256 is not from 0 to 255"),
     ({"greys": (0, 1, 2)}, TypeError, "option greys: (0, 1, 2) is not a sequence of 5 numbers"),
-    ({"dither": "floyd"}, ValueError, "option dither: 'floyd' is none of atkinson, auto, floyd-steinberg, none, ordered"),
+    ({"dither": "floyd"}, ValueError, "option dither: 'floyd' is none of atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki"),
     ({"map": "#ffffff=4"}, TypeError, "option map: '#ffffff=4' is not a dict of colours to levels"),
     ({"map": {"#12345": 1}}, ValueError, "option map: '#12345' is no colour #rrggbb"),
     ({"map": {"#ff0000": 1, 0xFF0000: 2}}, ValueError, "option map: 16711680 is given two levels"),

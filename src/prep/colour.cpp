@@ -128,4 +128,70 @@ double lightness_midpoint(std::uint8_t darker, std::uint8_t lighter)
     return luminance_of_lightness(middle) * linear_max;
 }
 
+std::int32_t lightness_of_linear(std::int32_t linear)
+{
+    const double y = static_cast<double>(std::clamp(linear, 0, linear_max)) / linear_max;
+    return rounded(lightness(y) * (lightness_max / 100.0));
+}
+
+std::int32_t linear_of_lightness(std::int32_t value)
+{
+    const double l = static_cast<double>(std::clamp(value, 0, lightness_max)) / (lightness_max / 100.0);
+    return rounded(luminance_of_lightness(l) * linear_max);
+}
+
+namespace {
+
+constexpr double ln2 = 0.69314718055994530942;
+
+// ln x for x > 0: x = m 2^e with m in [1/2, 1), ln m = 2 atanh((m - 1) / (m + 1)).
+double natural_log(double x)
+{
+    int exponent = 0;
+    while (x >= 1.0) {
+        x /= 2.0;
+        ++exponent;
+    }
+    while (x < 0.5) {
+        x *= 2.0;
+        --exponent;
+    }
+    const double t = (x - 1.0) / (x + 1.0);
+    const double t2 = t * t;
+    double term = t;
+    double sum = 0.0;
+    for (int k = 1; k < 60; k += 2) {
+        sum += term / k;
+        term *= t2;
+    }
+    return 2.0 * sum + exponent * ln2;
+}
+
+// e^x for x <= 0: x = n ln 2 + r with r in (-ln 2, 0], e^r from its series.
+double natural_exp(double x)
+{
+    int halvings = 0;
+    while (x <= -ln2) {
+        x += ln2;
+        ++halvings;
+    }
+    double term = 1.0;
+    double sum = 1.0;
+    for (int k = 1; k < 30; ++k) {
+        term = term * x / k;
+        sum += term;
+    }
+    for (int i = 0; i < halvings; ++i) sum /= 2.0;
+    return sum;
+}
+
+}  // namespace
+
+double power(double base, double exponent)
+{
+    if (base <= 0.0) return 0.0;
+    if (base >= 1.0) return 1.0;
+    return natural_exp(natural_log(base) * exponent);
+}
+
 }  // namespace qvk::prep::detail

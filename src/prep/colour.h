@@ -29,4 +29,13 @@ std::int32_t luminance(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // halfway between the lightness of two sRGB greys.
 double lightness_midpoint(std::uint8_t darker, std::uint8_t lighter);
 
+// CIE lightness in hundredths, 0 (black) to lightness_max (white), of a
+// linear value, and back. From + - * / alone, so every platform agrees.
+constexpr std::int32_t lightness_max = 10000;
+std::int32_t lightness_of_linear(std::int32_t linear);
+std::int32_t linear_of_lightness(std::int32_t lightness);
+
+// base^exponent for 0 <= base <= 1 and exponent > 0, from + - * / alone.
+double power(double base, double exponent);
+
 }  // namespace qvk::prep::detail

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "prep/blue_noise.h"
 #include "prep/colour.h"
 #include "prep/rotate.h"
+#include "prep/spread.h"
+#include "prep/tone.h"
 
 namespace qvk::prep::detail {
 
@@ -99,7 +102,8 @@ public:
         out.fixed.resize(count);
         const std::uint8_t background = options_.greys[static_cast<std::size_t>(options_.background)];
         const int64_t background_linear = linear_of_srgb[background];
-        const bool greys_fixed = !options_.classic;
+        // Toned, an exact grey is a colour like any other.
+        const bool greys_fixed = !options_.classic && !options_.tone.any();
         std::uint32_t last_rgb = 0;
         int last_fixed = fixed_level(0, greys_fixed);
         for (std::size_t i = 0; i < count; ++i) {
@@ -144,18 +148,21 @@ public:
     }
 
     // Between the two greys around it, the upper one for the share of the
-    // 64 Bayer cells that its place between them (in linear light) gives.
-    int ordered(int32_t luma, int x, int y) const
+    // matrix's cells that its place between them (in linear light) gives;
+    // strength (percent) scales the thresholds' swing around the middle.
+    static int ordered(const std::array<int32_t, level_count>& target, int32_t luma, int64_t rank, int64_t cells,
+                       int64_t strength)
     {
-        if (luma <= target_[0]) return 0;
+        if (luma <= target[0]) return 0;
         int level = 0;
-        while (level < max_level && luma >= target_[static_cast<std::size_t>(level) + 1]) ++level;
+        while (level < max_level && luma >= target[static_cast<std::size_t>(level) + 1]) ++level;
         if (level == max_level) return max_level;
         const auto k = static_cast<std::size_t>(level);
-        const int64_t rank = bayer[static_cast<std::size_t>(y % bayer_size)][static_cast<std::size_t>(x % bayer_size)];
-        const bool up = int64_t{2 * bayer_cells} * (luma - target_[k]) > (2 * rank + 1) * (target_[k + 1] - target_[k]);
+        const int64_t threshold = full_strength * cells + (2 * rank + 1 - cells) * strength;
+        const bool up = 2 * cells * full_strength * int64_t{luma - target[k]} > threshold * (target[k + 1] - target[k]);
         return level + (up ? 1 : 0);
     }
+    const std::array<int32_t, level_count>& targets() const { return target_; }
 
     int32_t target(int level) const { return target_[static_cast<std::size_t>(level)]; }
 
@@ -180,12 +187,25 @@ constexpr Spread floyd_steinberg[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1
 constexpr int floyd_steinberg_whole = 16;
 constexpr Spread atkinson[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
 constexpr int atkinson_whole = 8;
+// Jarvis-Judice-Ninke, Stucki and Sierra spread wider, over two rows below:
+// smoother ramps, fewer worms; Sierra Lite is Floyd-Steinberg's cheap cousin.
+constexpr Spread jarvis[] = {{1, 0, 7},  {2, 0, 5},  {-2, 1, 3}, {-1, 1, 5}, {0, 1, 7}, {1, 1, 5},
+                             {2, 1, 3},  {-2, 2, 1}, {-1, 2, 3}, {0, 2, 5},  {1, 2, 3}, {2, 2, 1}};
+constexpr int jarvis_whole = 48;
+constexpr Spread stucki[] = {{1, 0, 8},  {2, 0, 4},  {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4},
+                             {2, 1, 2},  {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4},  {1, 2, 2}, {2, 2, 1}};
+constexpr int stucki_whole = 42;
+constexpr Spread sierra[] = {{1, 0, 5}, {2, 0, 3}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 5},
+                             {1, 1, 4}, {2, 1, 2}, {-1, 2, 2}, {0, 2, 3},  {1, 2, 2}};
+constexpr int sierra_whole = 32;
+constexpr Spread sierra_lite[] = {{1, 0, 2}, {-1, 1, 1}, {0, 1, 1}};
+constexpr int sierra_lite_whole = 4;
 constexpr int spread_rows = 3;
 constexpr int spread_margin = 2;  // columns either side of the picture in the error rows
 
 template <std::size_t N>
 void diffuse(const Levels& levels, const Composited& picture, int width, int height, const Spread (&spread)[N],
-             int whole, std::vector<std::uint8_t>& out)
+             int whole, int strength, std::vector<std::uint8_t>& out)
 {
     const int32_t darkest = levels.target(0);
     const int32_t lightest = levels.target(max_level);
@@ -212,7 +232,7 @@ void diffuse(const Levels& levels, const Composited& picture, int width, int hei
                                              floor, ceiling);
             const int level = levels.nearest_in_linear(value);
             out[i] = static_cast<std::uint8_t>(level);
-            const int64_t residue = value - levels.target(level);
+            const int64_t residue = int64_t{value - levels.target(level)} * strength / full_strength;
             for (const Spread& s : spread) {
                 const int nx = x + s.dx * step;
                 const int ny = y + s.dy;
@@ -228,21 +248,40 @@ void diffuse(const Levels& levels, const Composited& picture, int width, int hei
     }
 }
 
-// At most this many distinct colours: no dither by default.
-constexpr std::size_t automatic_plain_colours = level_count;
-
-bool few_colours(const Composited& picture)
+// Every colour whose pixels all took one level, darkest first.
+std::vector<FixedColour> uniform_colours(const Composited& picture, const std::vector<std::uint8_t>& out,
+                                         bool fixed_only)
 {
-    std::array<std::uint32_t, automatic_plain_colours> seen{};
-    std::size_t count = 0;
-    for (const std::uint32_t rgb : picture.rgb) {
-        if (std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(count), rgb) !=
-            seen.begin() + static_cast<std::ptrdiff_t>(count))
-            continue;
-        if (count == automatic_plain_colours) return false;
-        seen[count++] = rgb;
+    std::vector<std::pair<std::uint32_t, std::size_t>> order;  // colour, first pixel
+    order.reserve(picture.rgb.size());
+    for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+        if (!fixed_only || picture.fixed[i] != no_level) order.emplace_back(picture.rgb[i], i);
     }
-    return true;
+    std::sort(order.begin(), order.end());
+    std::vector<std::pair<int32_t, FixedColour>> found;
+    for (std::size_t a = 0; a < order.size();) {
+        std::size_t b = a;
+        const std::uint8_t level = out[order[a].second];
+        bool uniform = true;
+        for (; b < order.size() && order[b].first == order[a].first; ++b) uniform = uniform && out[order[b].second] == level;
+        if (uniform) found.push_back({picture.luma[order[a].second], {order[a].first, level}});
+        a = b;
+    }
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first < y.first : x.second.rgb < y.second.rgb;
+    });
+    std::vector<FixedColour> mapping;
+    mapping.reserve(found.size());
+    for (const auto& entry : found) mapping.push_back(entry.second);
+    return mapping;
+}
+
+void pad_rows(LevelImage& image, int background)
+{
+    const int padded = padded_height(image.height);
+    image.levels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(padded),
+                        static_cast<std::uint8_t>(background));
+    image.height = padded;
 }
 
 }  // namespace
@@ -252,15 +291,42 @@ int bayer_rank(int x, int y)
     return bayer[static_cast<std::size_t>(y % bayer_size)][static_cast<std::size_t>(x % bayer_size)];
 }
 
-Result reduce_levels(const RgbaImage& fitted, const Options& options)
+void ColourCount::add(const std::uint8_t* rgba, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels && !photo_; ++i) {
+        const std::uint8_t* p = rgba + i * rgba_channels;
+        if (p[3] < opaque_alpha) continue;
+        const std::uint32_t rgb = rgb_of(p);
+        const auto end = seen_.begin() + static_cast<std::ptrdiff_t>(count_);
+        if (std::find(seen_.begin(), end, rgb) != end) continue;
+        if (count_ == seen_.size()) {
+            photo_ = true;
+        } else {
+            seen_[count_++] = rgb;
+        }
+    }
+}
+
+Kind colour_kind(std::span<const RgbaImage> pictures)
+{
+    ColourCount count;
+    for (const RgbaImage& picture : pictures) {
+        count.add(picture.pixels.data(), static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+        if (count.kind() == Kind::photo) break;
+    }
+    return count.kind();
+}
+
+Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind)
 {
     const Levels levels(options);
-    const Composited picture = levels.composite(fitted);
+    Composited picture = levels.composite(fitted);
     const int width = fitted.width;
     const int height = fitted.height;
     const std::size_t count = picture.rgb.size();
 
     Result result;
+    result.kind_used = kind;
     if (options.strict) {
         for (std::size_t i = 0; i < count; ++i) {
             // In classic mode exact greys are not fixed, but they are still allowed.
@@ -278,6 +344,7 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options)
 
     result.image.width = width;
     result.image.height = height;
+    result.picture_height = height;
     result.image.levels.assign(count, 0);
     std::vector<std::uint8_t>& out = result.image.levels;
 
@@ -293,31 +360,63 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options)
         return result;
     }
 
+    if (options.tone.any()) apply_tone(options.tone, fitted, picture.luma);
+
     Dither dither = options.dither;
-    if (dither == Dither::automatic) dither = few_colours(picture) ? Dither::none : Dither::floyd_steinberg;
+    if (dither == Dither::automatic) dither = kind == Kind::art ? Dither::none : Dither::floyd_steinberg;
+    if (options.dither_strength == 0) dither = Dither::none;
     result.dither_used = dither;
-    switch (dither) {
-    case Dither::floyd_steinberg:
-        diffuse(levels, picture, width, height, floyd_steinberg, floyd_steinberg_whole, out);
-        break;
-    case Dither::atkinson:
-        diffuse(levels, picture, width, height, atkinson, atkinson_whole, out);
-        break;
-    case Dither::ordered:
+    const int strength = options.dither_strength;
+    const auto ordered = [&](auto rank_of, int64_t cells) {
         for (std::size_t i = 0; i < count; ++i) {
             const int x = static_cast<int>(i % static_cast<std::size_t>(width));
             const int y = static_cast<int>(i / static_cast<std::size_t>(width));
-            out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level ? picture.fixed[i]
-                                                                               : levels.ordered(picture.luma[i], x, y));
+            out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level
+                                                   ? picture.fixed[i]
+                                                   : Levels::ordered(levels.targets(), picture.luma[i], rank_of(x, y), cells, strength));
         }
+    };
+    switch (dither) {
+    case Dither::floyd_steinberg:
+        diffuse(levels, picture, width, height, floyd_steinberg, floyd_steinberg_whole, strength, out);
+        break;
+    case Dither::atkinson:
+        diffuse(levels, picture, width, height, atkinson, atkinson_whole, strength, out);
+        break;
+    case Dither::jarvis:
+        diffuse(levels, picture, width, height, jarvis, jarvis_whole, strength, out);
+        break;
+    case Dither::stucki:
+        diffuse(levels, picture, width, height, stucki, stucki_whole, strength, out);
+        break;
+    case Dither::sierra:
+        diffuse(levels, picture, width, height, sierra, sierra_whole, strength, out);
+        break;
+    case Dither::sierra_lite:
+        diffuse(levels, picture, width, height, sierra_lite, sierra_lite_whole, strength, out);
+        break;
+    case Dither::ordered:
+        ordered(bayer_rank, bayer_cells);
+        break;
+    case Dither::blue_noise:
+        ordered(blue_noise_rank, blue_noise_cells);
         break;
     case Dither::none:
-    case Dither::automatic:
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level ? picture.fixed[i]
-                                                                               : levels.nearest_in_lightness(picture.luma[i]));
+    case Dither::automatic: {
+        LevelRule rule = options.levels;
+        if (rule == LevelRule::automatic) rule = kind == Kind::art ? LevelRule::spread : LevelRule::nearest;
+        if (rule == LevelRule::spread) {
+            spread_levels(picture.rgb, picture.luma, picture.fixed, options.greys, out);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level ? picture.fixed[i]
+                                                                                   : levels.nearest_in_lightness(picture.luma[i]));
+        }
         break;
     }
+    }
+    result.mapping = uniform_colours(picture, out, dither != Dither::none);
+    pad_rows(result.image, options.background);
     return result;
 }
 

@@ -3,13 +3,34 @@
 // levels, with fixed colours, strict and classic modes and the dithers.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "qvk/prep.hpp"
 
 namespace qvk::prep::detail {
 
 // fitted holds width x height x 4 bytes, both at least 1; the options that
-// reduce() reads are valid.
-Result reduce_levels(const RgbaImage& fitted, const Options& options);
+// reduce() reads are valid; kind is art or photo.
+Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind);
+
+// art for at most art_max_colours colours among the pixels of alpha at
+// least opaque_alpha of all the pictures together, else photo.
+Kind colour_kind(std::span<const RgbaImage> pictures);
+
+// The same count for pixels as they come (a decoder's rows).
+class ColourCount {
+public:
+    void add(const std::uint8_t* rgba, std::size_t pixels);
+    [[nodiscard]] Kind kind() const { return photo_ ? Kind::photo : Kind::art; }
+
+private:
+    std::array<std::uint32_t, art_max_colours> seen_{};
+    std::size_t count_ = 0;
+    bool photo_ = false;
+};
 
 // The 8 x 8 Bayer matrix, 0 to 63.
 int bayer_rank(int x, int y);

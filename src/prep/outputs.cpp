@@ -271,6 +271,74 @@ std::string c_identifier(std::string_view file_name)
     return name;
 }
 
+namespace {
+
+// A header included but not used must not warn.
+constexpr std::string_view unused_attribute = "#if defined(__GNUC__)\n__attribute__((unused))\n#endif\n";
+
+std::string hex_lines(std::span<const std::uint8_t> bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", bytes[i]);
+        if (i % header_bytes_per_line == 0) out += "    ";
+        out += hex;
+        if (i + 1 < bytes.size()) out += (i + 1) % header_bytes_per_line == 0 ? ",\n" : ", ";
+    }
+    if (!bytes.empty()) out += "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string encode_frames_c_header(std::string_view name, int width, int height,
+                                   std::span<const std::vector<std::uint8_t>> packed, std::span<const int> delays_ms)
+{
+    const std::string id(name);
+    const std::string guard = id + "_QVK_H";
+    const std::string count = std::to_string(packed.size());
+    std::string out = "/* " + id + ": " + count + " frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                      " in five grey levels, each a packed image (.QVK),\n"
+                      " * as the single-picture header describes it. */\n";
+    out += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+    out += "#define " + id + "_WIDTH " + std::to_string(width) + "\n";
+    out += "#define " + id + "_HEIGHT " + std::to_string(height) + "\n\n";
+    out += std::string(unused_attribute) + "static const unsigned int " + id + "_frame_count = " + count + ";\n\n";
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        out += std::string(unused_attribute) + "static const unsigned char " + id + "_frame_" + std::to_string(i) + "[" +
+               std::to_string(packed[i].size()) + "] = {\n" + hex_lines(packed[i]) + "};\n\n";
+    }
+    out += std::string(unused_attribute) + "static const unsigned char* const " + id + "_frames[" + count + "] = {\n";
+    for (std::size_t i = 0; i < packed.size(); ++i) out += "    " + id + "_frame_" + std::to_string(i) + ",\n";
+    out += "};\n\n" + std::string(unused_attribute) + "static const unsigned int " + id + "_frame_sizes[" + count + "] = {";
+    for (std::size_t i = 0; i < packed.size(); ++i) out += (i == 0 ? "" : ", ") + std::to_string(packed[i].size());
+    out += "};\n\n" + std::string(unused_attribute) + "static const unsigned int " + id + "_frame_delays_ms[" + count + "] = {";
+    for (std::size_t i = 0; i < packed.size(); ++i) out += (i == 0 ? "" : ", ") + std::to_string(i < delays_ms.size() ? delays_ms[i] : 0);
+    out += "};\n\n#endif /* " + guard + " */\n";
+    return out;
+}
+
+LevelImage frame_sheet(std::span<const LevelImage> frames, int gap_level)
+{
+    LevelImage sheet;
+    for (const LevelImage& frame : frames) {
+        sheet.width += frame.width + (sheet.width == 0 ? 0 : frame_gap);
+        sheet.height = std::max(sheet.height, frame.height);
+    }
+    sheet.levels.assign(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height),
+                        static_cast<std::uint8_t>(gap_level));
+    int left = 0;
+    for (const LevelImage& frame : frames) {
+        for (int y = 0; y < frame.height; ++y) {
+            std::copy_n(frame.levels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width, frame.width,
+                        sheet.levels.begin() + static_cast<std::ptrdiff_t>(y) * sheet.width + left);
+        }
+        left += frame.width + frame_gap;
+    }
+    return sheet;
+}
+
 std::string encode_c_header(std::string_view name, int width, int height, std::span<const std::uint8_t> packed)
 {
     const std::string id(name);
@@ -296,17 +364,8 @@ std::string encode_c_header(std::string_view name, int width, int height, std::s
     out += "#define " + id + "_WIDTH " + std::to_string(width) + "\n";
     out += "#define " + id + "_HEIGHT " + std::to_string(height) + "\n";
     out += "#define " + id + "_SIZE " + std::to_string(packed.size()) + "\n\n";
-    // A header included but not used must not warn.
-    out += "#if defined(__GNUC__)\n__attribute__((unused))\n#endif\n";
-    out += "static const unsigned char " + id + "[" + id + "_SIZE] = {\n";
-    for (std::size_t i = 0; i < packed.size(); ++i) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02x", packed[i]);
-        if (i % header_bytes_per_line == 0) out += "    ";
-        out += hex;
-        if (i + 1 < packed.size()) out += (i + 1) % header_bytes_per_line == 0 ? ",\n" : ", ";
-    }
-    if (!packed.empty()) out += "\n";
+    out += std::string(unused_attribute) + "static const unsigned char " + id + "[" + id + "_SIZE] = {\n";
+    out += hex_lines(packed);
     out += "};\n\n#endif /* " + guard + " */\n";
     return out;
 }
@@ -336,6 +395,18 @@ std::vector<std::uint8_t> encode_preview_png(const LevelImage& image, const Grey
     put_chunk(png, "IDAT", zlib_compress(raw, stride));
     put_chunk(png, "IEND", {});
     return png;
+}
+
+std::string map_text(std::span<const FixedColour> mapping)
+{
+    std::string text;
+    for (const FixedColour& colour : mapping) {
+        char entry[16];  // ",#rrggbb=L" and its end
+        std::snprintf(entry, sizeof entry, "%s#%06x=%d", text.empty() ? "" : ",", static_cast<unsigned>(colour.rgb & 0xFFFFFFu),
+                      colour.level);
+        text += entry;
+    }
+    return text;
 }
 
 }  // namespace qvk::prep

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "prep/levels.h"
@@ -30,13 +32,18 @@ bool valid_geometry(const Options& options)
                                options.height <= screen_height;
     const bool rotation = options.rotate == 0 || options.rotate == 90 || options.rotate == 180 || options.rotate == 270;
     return (default_size || explicit_size) && rotation && options.fit <= Fit::stretch &&
-           options.kernel <= Kernel::lanczos3;
+           options.kernel <= Kernel::automatic && options.kind <= Kind::photo;
 }
 
 bool valid_levels(const Options& options)
 {
     if (options.background < 0 || options.background >= level_count) return false;
-    if (options.dither > Dither::atkinson) return false;
+    if (options.dither > Dither::blue_noise || options.levels > LevelRule::spread) return false;
+    if (options.dither_strength < 0 || options.dither_strength > full_strength) return false;
+    const Tone& tone = options.tone;
+    const auto step = [](int value) { return value >= -max_tone_step && value <= max_tone_step; };
+    if (!step(tone.brightness) || !step(tone.contrast) || tone.sharpen < 0 || tone.sharpen > max_sharpen) return false;
+    if (!(tone.gamma >= min_gamma && tone.gamma <= max_gamma)) return false;
     for (std::size_t k = 1; k < options.greys.size(); ++k) {
         if (options.greys[k - 1] >= options.greys[k]) return false;
     }
@@ -50,7 +57,19 @@ bool valid_levels(const Options& options)
     return true;
 }
 
+RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
+{
+    const detail::RotatedView view = detail::rotated_view(input, options.rotate);
+    return detail::resample_view(view, detail::place(view.width, view.height, options), detail::kernel_for(kind, options));
+}
+
 }  // namespace
+
+Kernel detail::kernel_for(Kind kind, const Options& options)
+{
+    if (options.kernel != Kernel::automatic) return options.kernel;
+    return kind == Kind::art ? Kernel::nearest : Kernel::lanczos3;
+}
 
 const char* status_text(Status status)
 {
@@ -70,22 +89,27 @@ Size target_size(int width, int height, const Options& options)
     return detail::place(turned.width, turned.height, options).size;
 }
 
+Kind picture_kind(const RgbaImage& input, const Options& options)
+{
+    if (options.kind != Kind::automatic) return options.kind;
+    return valid_picture(input) ? detail::colour_kind(std::span(&input, 1)) : Kind::art;
+}
+
 RgbaImage resample(const RgbaImage& input, const Options& options)
 {
     if (!valid_picture(input) || !valid_geometry(options)) return {};
-    const detail::RotatedView view = detail::rotated_view(input, options.rotate);
-    return detail::resample_view(view, detail::place(view.width, view.height, options), options.kernel);
+    return resample_as(input, options, picture_kind(input, options));
 }
 
 Result reduce(const RgbaImage& fitted, const Options& options)
 {
     Result result;
-    if (!valid_levels(options)) {
+    if (!valid_levels(options) || options.kind > Kind::photo) {
         result.status = Status::bad_options;
     } else if (!valid_picture(fitted)) {
         result.status = Status::empty_picture;
     } else {
-        result = detail::reduce_levels(fitted, options);
+        result = detail::reduce_levels(fitted, options, picture_kind(fitted, options));
     }
     return result;
 }
@@ -101,7 +125,79 @@ Result prepare(const RgbaImage& input, const Options& options)
         result.status = Status::empty_picture;
         return result;
     }
-    return detail::reduce_levels(resample(input, options), options);
+    const Kind kind = picture_kind(input, options);
+    return detail::reduce_levels(resample_as(input, options, kind), options, kind);
+}
+
+std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int tile_height)
+{
+    std::vector<RgbaImage> tiles;
+    if (!valid_picture(sheet) || tile_width <= 0 || tile_height <= 0) return tiles;
+    const auto row_bytes = static_cast<std::size_t>(tile_width) * detail::rgba_channels;
+    for (int top = 0; top + tile_height <= sheet.height; top += tile_height) {
+        for (int left = 0; left + tile_width <= sheet.width; left += tile_width) {
+            RgbaImage tile{tile_width, tile_height, {}};
+            tile.pixels.reserve(row_bytes * static_cast<std::size_t>(tile_height));
+            for (int y = top; y < top + tile_height; ++y) {
+                const auto from = sheet.pixels.begin() +
+                                  static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * static_cast<std::size_t>(sheet.width) +
+                                                               static_cast<std::size_t>(left)) * detail::rgba_channels);
+                tile.pixels.insert(tile.pixels.end(), from, from + static_cast<std::ptrdiff_t>(row_bytes));
+            }
+            tiles.push_back(std::move(tile));
+        }
+    }
+    return tiles;
+}
+
+FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& options)
+{
+    FramesResult frames;
+    if (!valid_geometry(options) || !valid_levels(options)) {
+        frames.status = Status::bad_options;
+        return frames;
+    }
+    if (inputs.empty() || !std::all_of(inputs.begin(), inputs.end(), valid_picture)) {
+        frames.status = Status::empty_picture;
+        return frames;
+    }
+    // One kind for all: art only when all frames' colours together are few.
+    const Kind kind = options.kind != Kind::automatic ? options.kind : detail::colour_kind(inputs);
+    Options shared = options;
+    shared.kind = kind;
+    if (shared.dither == Dither::automatic && kind == Kind::photo) shared.dither = Dither::blue_noise;
+    std::vector<RgbaImage> fitted;
+    fitted.reserve(inputs.size());
+    for (const RgbaImage& input : inputs) fitted.push_back(resample_as(input, shared, kind));
+
+    // The level of each colour decided once, over the frames stacked.
+    RgbaImage stacked{fitted[0].width, 0, {}};
+    for (const RgbaImage& frame : fitted) {
+        if (frame.width != stacked.width) continue;
+        stacked.height += frame.height;
+        stacked.pixels.insert(stacked.pixels.end(), frame.pixels.begin(), frame.pixels.end());
+    }
+    const Result decided = detail::reduce_levels(stacked, shared, kind);
+    if (decided.status != Status::ok) {
+        frames.status = decided.status;
+        frames.unmapped = decided.unmapped;
+        return frames;
+    }
+    frames.kind_used = kind;
+    frames.dither_used = decided.dither_used;
+    frames.mapping = decided.mapping;
+    if (decided.dither_used == Dither::none && !options.classic) shared.map = decided.mapping;
+    for (const RgbaImage& frame : fitted) {
+        Result result = detail::reduce_levels(frame, shared, kind);
+        if (result.status != Status::ok) {
+            frames.status = result.status;
+            frames.unmapped = result.unmapped;
+            return frames;
+        }
+        frames.picture_height = result.picture_height;
+        frames.frames.push_back(std::move(result.image));
+    }
+    return frames;
 }
 
 }  // namespace qvk::prep

@@ -24,6 +24,9 @@ struct Placement {
     Rect source;   // the part of the rotated input that fills content
 };
 
+// The kernel that options give a picture of this kind (art or photo).
+Kernel kernel_for(Kind kind, const Options& options);
+
 // For a rotated input of width x height (both at least 1) and valid options.
 Placement place(int width, int height, const Options& options);
 

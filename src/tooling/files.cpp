@@ -200,7 +200,7 @@ constexpr std::string_view proc_folder = "/proc/";
 Result<mode_t> mode_for(const std::string& path, const OutputName::stat_result& state)
 {
     if (!state.exists) return create_mode;
-    const mode_t mode = state.mode;
+    const auto mode = static_cast<mode_t>(state.mode);
     if (S_ISREG(mode)) return mode & 0777;
     if (S_ISLNK(mode)) {
         // A link to a process's open file, such as /dev/stdout: replacing
@@ -362,7 +362,7 @@ OutputName::OutputName(std::string name) : path(std::move(name))
 bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const
 {
     if (!state.exists) return false;
-    const std::optional<FileIdentity> identity = S_ISLNK(state.mode) ? identity_of(path) : state.identity;
+    const std::optional<FileIdentity> identity = S_ISLNK(static_cast<mode_t>(state.mode)) ? identity_of(path) : state.identity;
     return identity && std::find(files.begin(), files.end(), *identity) != files.end();
 }
 

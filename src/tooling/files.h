@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Files for the tools: reads with a size cap, and outputs written whole or
 // not at all, under one policy for links and for names that are no regular
-// file. POSIX.
+// file. POSIX (files.cpp) and Windows (files_windows.cpp), where names are
+// UTF-8 and the reasons are the C library's texts for the errors that POSIX
+// would give, so that messages read alike.
 #pragma once
 
 #include <cstddef>
@@ -9,17 +11,17 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "result.h"
 
 namespace tooling {
 
-// A file by identity, so that other spellings and links of one file count as that file.
+// A file by identity, so that other spellings and links of one file count as
+// that file: device and inode, or on Windows volume serial number and file index.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
@@ -55,9 +57,10 @@ struct OutputName {
     [[nodiscard]] bool is_one_of(const std::vector<FileIdentity>& files) const;
 
     std::string path;
+    // What lstat showed (POSIX; Windows looks at the name when it writes).
     struct stat_result {
         bool exists = false;
-        mode_t mode = 0;
+        std::uint32_t mode = 0;
         FileIdentity identity;
     } state;
 };

@@ -14,6 +14,8 @@ namespace {
 using qvk::prep::Dither;
 using qvk::prep::Fit;
 using qvk::prep::Kernel;
+using qvk::prep::Kind;
+using qvk::prep::LevelRule;
 
 constexpr int max_sample = 255;
 constexpr std::size_t rgb_digits = 6;  // rrggbb
@@ -21,13 +23,25 @@ constexpr std::size_t rgb_digits = 6;  // rrggbb
 // Each option's words, in the order of its values.
 constexpr std::array<std::pair<const char*, Fit>, 3> fit_words = {
     {{"contain", Fit::contain}, {"cover", Fit::cover}, {"stretch", Fit::stretch}}};
-constexpr std::array<std::pair<const char*, Kernel>, 4> kernel_words = {
-    {{"nearest", Kernel::nearest}, {"box", Kernel::box}, {"linear", Kernel::linear}, {"lanczos3", Kernel::lanczos3}}};
-constexpr std::array<std::pair<const char*, Dither>, 5> dither_words = {{{"auto", Dither::automatic},
-                                                                        {"none", Dither::none},
-                                                                        {"ordered", Dither::ordered},
-                                                                        {"floyd-steinberg", Dither::floyd_steinberg},
-                                                                        {"atkinson", Dither::atkinson}}};
+constexpr std::array<std::pair<const char*, Kernel>, 5> kernel_words = {{{"auto", Kernel::automatic},
+                                                                         {"nearest", Kernel::nearest},
+                                                                         {"box", Kernel::box},
+                                                                         {"linear", Kernel::linear},
+                                                                         {"lanczos3", Kernel::lanczos3}}};
+constexpr std::array<std::pair<const char*, Dither>, 10> dither_words = {{{"auto", Dither::automatic},
+                                                                         {"none", Dither::none},
+                                                                         {"ordered", Dither::ordered},
+                                                                         {"floyd-steinberg", Dither::floyd_steinberg},
+                                                                         {"atkinson", Dither::atkinson},
+                                                                         {"jarvis", Dither::jarvis},
+                                                                         {"stucki", Dither::stucki},
+                                                                         {"sierra", Dither::sierra},
+                                                                         {"sierra-lite", Dither::sierra_lite},
+                                                                         {"blue-noise", Dither::blue_noise}}};
+constexpr std::array<std::pair<const char*, Kind>, 3> kind_words = {
+    {{"auto", Kind::automatic}, {"art", Kind::art}, {"photo", Kind::photo}}};
+constexpr std::array<std::pair<const char*, LevelRule>, 3> level_words = {
+    {{"auto", LevelRule::automatic}, {"nearest", LevelRule::nearest}, {"spread", LevelRule::spread}}};
 
 template <typename Words>
 auto named(const Words& words, std::string_view word) -> std::optional<typename Words::value_type::second_type>
@@ -75,9 +89,13 @@ std::string quoted(std::string_view text)
 std::optional<Fit> fit_named(std::string_view word) { return named(fit_words, word); }
 std::optional<Kernel> kernel_named(std::string_view word) { return named(kernel_words, word); }
 std::optional<Dither> dither_named(std::string_view word) { return named(dither_words, word); }
+std::optional<Kind> kind_named(std::string_view word) { return named(kind_words, word); }
+std::optional<LevelRule> levels_named(std::string_view word) { return named(level_words, word); }
 const char* word_of(Fit fit) { return word_in(fit_words, fit); }
 const char* word_of(Kernel kernel) { return word_in(kernel_words, kernel); }
 const char* word_of(Dither dither) { return word_in(dither_words, dither); }
+const char* word_of(Kind kind) { return word_in(kind_words, kind); }
+const char* word_of(LevelRule rule) { return word_in(level_words, rule); }
 
 std::string words_of(Choice choice)
 {
@@ -88,6 +106,10 @@ std::string words_of(Choice choice)
         return alphabetical(kernel_words);
     case Choice::dither:
         return alphabetical(dither_words);
+    case Choice::kind:
+        return alphabetical(kind_words);
+    case Choice::levels:
+        return alphabetical(level_words);
     }
     return {};
 }
@@ -117,6 +139,16 @@ std::optional<Size> parse_size(std::string_view text)
     if (parts.size() != 2) return std::nullopt;
     const std::optional<int> width = parse_int(parts[0], 1, qvk::prep::screen_width);
     const std::optional<int> height = parse_int(parts[1], 1, qvk::prep::screen_height);
+    if (!width || !height) return std::nullopt;
+    return Size{*width, *height};
+}
+
+std::optional<Size> parse_tile(std::string_view text)
+{
+    const std::vector<std::string_view> parts = split(text, 'x');
+    if (parts.size() != 2) return std::nullopt;
+    const std::optional<int> width = parse_int(parts[0], 1, max_tile_side);
+    const std::optional<int> height = parse_int(parts[1], 1, max_tile_side);
     if (!width || !height) return std::nullopt;
     return Size{*width, *height};
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The words and values of the picture options (fit, kernel, dither, greys,
-// map), read and written in one place for qvkprep's command line, its report,
+// The words and values of the picture options (fit, kernel, dither, kind,
+// levels, greys, map, tile), read and written in one place for qvkprep's command line, its report,
 // qvkview's --greys and the web page. Pure: no files, no console.
 #pragma once
 
@@ -15,17 +15,22 @@ namespace tooling {
 
 // Each gives the value a word names, or nothing for any other word.
 std::optional<qvk::prep::Fit> fit_named(std::string_view word);        // contain, cover, stretch
-std::optional<qvk::prep::Kernel> kernel_named(std::string_view word);  // nearest, box, linear, lanczos3
-std::optional<qvk::prep::Dither> dither_named(std::string_view word);  // auto, none, ordered, floyd-steinberg, atkinson
+std::optional<qvk::prep::Kernel> kernel_named(std::string_view word);  // auto, nearest, box, linear, lanczos3
+// auto, none, ordered, blue-noise, floyd-steinberg, atkinson, jarvis, stucki, sierra, sierra-lite
+std::optional<qvk::prep::Dither> dither_named(std::string_view word);
+std::optional<qvk::prep::Kind> kind_named(std::string_view word);          // auto, art, photo
+std::optional<qvk::prep::LevelRule> levels_named(std::string_view word);  // auto, nearest, spread
 
 // The word of each value, as the options take it.
 const char* word_of(qvk::prep::Fit fit);
 const char* word_of(qvk::prep::Kernel kernel);
 const char* word_of(qvk::prep::Dither dither);
+const char* word_of(qvk::prep::Kind kind);
+const char* word_of(qvk::prep::LevelRule rule);
 
 // Every word of an option, in alphabetical order and joined by ", ", for a
 // message that lists the choices.
-enum class Choice { fit, kernel, dither };
+enum class Choice { fit, kernel, dither, kind, levels };
 std::string words_of(Choice choice);
 
 // A whole decimal number from min to max, with nothing around it.
@@ -34,12 +39,16 @@ std::optional<int> parse_int(std::string_view text, int min, int max);
 // The parts of text between separators (one part for text without any).
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+// A tile's side: as large as a decoded picture may be.
+constexpr int max_tile_side = 65535;
+
 struct Size {
     int width = 0;
     int height = 0;
 };
 // Each gives the value, or nothing when text is malformed or out of range.
 std::optional<Size> parse_size(std::string_view text);                     // WxH, up to 100 x 160
+std::optional<Size> parse_tile(std::string_view text);                     // WxH, up to max_tile_side each
 std::optional<qvk::prep::Greys> parse_greys(std::string_view text);        // G0,...,G4, rising, 0 to 255
 std::optional<qvk::prep::FixedColour> parse_fixed_colour(std::string_view text);  // #rrggbb=LEVEL
 

@@ -7,13 +7,21 @@ add_library(qvk_option_words STATIC ${CMAKE_CURRENT_LIST_DIR}/option_words.cpp)
 target_include_directories(qvk_option_words PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvk_option_words PUBLIC qvk)
 
-# Files (POSIX), the depfile and the libpng previews, for qvkprep and
-# qvkview, which both need libpng; without it neither is built.
-if(NOT EMSCRIPTEN AND NOT WIN32)
-  find_package(PNG GLOBAL)  # GLOBAL: the tests read the previews back with libpng
+# Files (POSIX or Windows), the depfile and the libpng previews, for qvkprep
+# and qvkview, which both need libpng; without it neither is built. A cross
+# build has libpng from Debian's sources (cmake/QvkDecoderSources.cmake).
+if(NOT EMSCRIPTEN)
+  if(NOT QVK_DECODERS_FROM_SOURCE)
+    find_package(PNG GLOBAL)  # GLOBAL: the tests read the previews back with libpng
+  endif()
   if(PNG_FOUND)
+    if(WIN32)
+      set(qvk_files_source ${CMAKE_CURRENT_LIST_DIR}/files_windows.cpp)
+    else()
+      set(qvk_files_source ${CMAKE_CURRENT_LIST_DIR}/files.cpp)
+    endif()
     add_library(qvk_tooling STATIC
-      ${CMAKE_CURRENT_LIST_DIR}/files.cpp
+      ${qvk_files_source}
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
     # Shared, or its archives in a program linked static (qvk_link_static_runtime).

@@ -6,6 +6,12 @@
 # case's expected outputs instead, for a new case or an intended change.
 #
 #   run.sh BIN_DIR CASE_DIR [--update]
+#
+# QVK_CASE_RUNNER, when set, runs the Windows build's programs instead
+# (BIN_DIR/PROGRAM.exe) through that command (the Wine loader), with the
+# differences that only the platform makes left out: the console's CR LF
+# line ends are read as LF, and the run through standard input is passed
+# over (Windows has no /dev/stdin).
 set -uo pipefail
 
 bin=$(cd "$1" && pwd)
@@ -36,8 +42,16 @@ run_case() {
             [[ ${run_args[$i]} == "$stdin_name" ]] && run_args[$i]=/dev/stdin
         done
     fi
-    (cd "$work/run" && "$bin/$program" "${run_args[@]}" <"$input" >"$work/got/stdout" 2>"$work/got/stderr")
-    echo $? >"$work/got/status"
+    if [[ -n ${QVK_CASE_RUNNER:-} ]]; then
+        (cd "$work/run" && $QVK_CASE_RUNNER "$bin/$program.exe" "${run_args[@]}" <"$input" >"$work/got/stdout.crlf" \
+            2>"$work/got/stderr.crlf")
+        echo $? >"$work/got/status"
+        for stream in stdout stderr; do tr -d '\r' <"$work/got/$stream.crlf" >"$work/got/$stream"; done
+        rm "$work/got/stdout.crlf" "$work/got/stderr.crlf"
+    else
+        (cd "$work/run" && "$bin/$program" "${run_args[@]}" <"$input" >"$work/got/stdout" 2>"$work/got/stderr")
+        echo $? >"$work/got/status"
+    fi
     # The files the run made or changed.
     (cd "$work/run" && find . -type f -o -type l) | sort | while read -r file; do
         file=${file#./}
@@ -89,7 +103,7 @@ fi
 compare "files"
 
 # The same through standard input, where the case names an input for it.
-if [[ -f $case_dir/stdin ]]; then
+if [[ -f $case_dir/stdin && -z ${QVK_CASE_RUNNER:-} ]]; then
     stdin_name=$(<"$case_dir/stdin")
     run_case "$stdin_name"
     compare "through standard input" "$stdin_name"

@@ -17,6 +17,7 @@ struct Outcome {
     ExitCode exit_code = ExitCode::converted;
     std::string report;  // the report line, without its newline; empty for a failure
     std::string errors;  // whole lines for standard error
+    std::string map;     // --print-map: the --map string, without its newline
 };
 
 // Runs work(i) for every i below count on up to threads threads (each i

@@ -12,7 +12,13 @@
 namespace qvkprep {
 namespace {
 
+using qvk::prep::full_strength;
 using qvk::prep::level_count;
+using qvk::prep::max_gamma;
+using qvk::prep::max_sharpen;
+using qvk::prep::max_tone_step;
+using qvk::prep::min_gamma;
+using qvk::prep::Tone;
 using tooling::Choice;
 using tooling::parse_greys;
 using tooling::parse_int;
@@ -40,7 +46,7 @@ CLI::Validator one_of(Named named, Choice choice)
 }
 
 struct Texts {
-    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile;
+    std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile;
     int rotate = 0;
 };
 
@@ -82,7 +88,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
         ->check(CLI::IsMember({0, 90, 180, 270}));
-    app.add_option("--kernel", texts.kernel, "Resampling: nearest (pixel art), box, linear or lanczos3 (default)")
+    app.add_option("--kernel", texts.kernel, "Resampling: auto (default: nearest for art, lanczos3 for photos), nearest, box, linear or lanczos3")
         ->type_name("KERNEL")
         ->check(one_of(tooling::kernel_named, Choice::kernel));
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
@@ -91,14 +97,52 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* greys = app.add_option("--greys", texts.greys, "The panel's five shades as sRGB values (default 0,64,128,191,255)")
         ->type_name("G0,G1,G2,G3,G4")
         ->check(checked([](const std::string& t) { return parse_greys(t) ? "" : "'" + t + "' are not five rising values from 0 to 255"; }, ""));
-    auto* dither = app.add_option("--dither", texts.dither, "auto (default), none, ordered, floyd-steinberg or atkinson")
+    auto* dither = app.add_option("--dither", texts.dither,
+                                  "auto (default: none for art, floyd-steinberg for photos), none, ordered, blue-noise,\n"
+                                  "floyd-steinberg, atkinson, jarvis, stucki, sierra or sierra-lite")
                        ->type_name("METHOD")
                        ->check(one_of(tooling::dither_named, Choice::dither));
+    auto* strength = app.add_option("--dither-strength", settings.pipeline.dither_strength,
+                                    "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
+                         ->type_name("PERCENT")
+                         ->check(CLI::Range(0, full_strength));
+    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours), art or photo")
+                     ->type_name("KIND")
+                     ->check(one_of(tooling::kind_named, Choice::kind));
+    auto* levels_option = app.add_option("--levels", texts.levels,
+                                  "Colours to levels without dither: auto (default: spread for art), nearest or spread")
+                       ->type_name("RULE")
+                       ->check(one_of(tooling::levels_named, Choice::levels));
+    Tone& tone = settings.pipeline.tone;
+    std::vector<CLI::Option*> tone_options = {
+        app.add_flag("--auto-level", tone.auto_level, "Stretch the 0.5% and 99.5% lightness percentiles to black and white"),
+        app.add_option("--brightness", tone.brightness, "Add N to the lightness (L*), -100 to 100")
+            ->type_name("N")
+            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+        app.add_option("--contrast", tone.contrast, "Lightness away from mid grey by (100 + N)%, -100 to 100")
+            ->type_name("N")
+            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+        app.add_option("--gamma", tone.gamma, "Lightness to the power 1/G, 0.25 to 4 (above 1 lighter)")
+            ->type_name("G")
+            ->check(CLI::Range(min_gamma, max_gamma)),
+        app.add_option("--sharpen", tone.sharpen, "Unsharp mask of radius 1, 0 to 300 percent")
+            ->type_name("AMOUNT")
+            ->check(CLI::Range(0, max_sharpen)),
+        app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
+    app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
+    auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
+                     ->type_name("WxH")
+                     ->check(checked([](const std::string& t) { return tooling::parse_tile(t) ? "" : "'" + t + "' is no tile size WxH"; }, ""));
     auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
                     ->type_name("#rrggbb=LEVEL,...")
                     ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
     auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
-    app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps")
+    auto* classic = app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps");
+    for (CLI::Option* option : tone_options) classic->excludes(option);
+    classic->excludes(strength)
+        ->excludes(tile)
+        ->excludes(kind_option)
+        ->excludes(levels_option)
         ->excludes(dither)
         ->excludes(map)
         ->excludes(strict)
@@ -155,6 +199,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     if (!texts.fit.empty()) options.fit = *tooling::fit_named(texts.fit);
     if (!texts.kernel.empty()) options.kernel = *tooling::kernel_named(texts.kernel);
     if (!texts.dither.empty()) options.dither = *tooling::dither_named(texts.dither);
+    if (!texts.kind.empty()) options.kind = *tooling::kind_named(texts.kind);
+    if (!texts.levels.empty()) options.levels = *tooling::levels_named(texts.levels);
+    if (const auto cut = tooling::parse_tile(texts.tile)) settings.tile = {cut->width, cut->height};
     options.rotate = texts.rotate;
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);

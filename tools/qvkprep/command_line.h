@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "exit_code.h"
 #include "naming.h"
 #include "qvk/prep.hpp"
@@ -24,6 +25,8 @@ struct Settings {
     int jobs = 1;
     bool quiet = false;
     bool check = false;  // convert, write nothing
+    bool print_map = false;
+    TileSize tile;  // --tile: the picture cut into frames
     std::optional<std::string> depfile;
 };
 

@@ -6,6 +6,7 @@
 
 #include "classic.h"
 #include "decode/decode.h"
+#include "prep/levels.h"
 #include "prep/resample.h"
 #include "qvk/qvk.h"
 
@@ -14,43 +15,6 @@ namespace qvkprep {
 using namespace qvk::prep;
 
 namespace {
-
-bool is_quarter_turn(int rotate)
-{
-    constexpr int quarter = 90;
-    constexpr int three_quarters = 270;
-    return rotate == quarter || rotate == three_quarters;
-}
-
-// a * b / c rounded up, for sizes within the decoders' limits.
-int ceil_ratio(int a, int b, int c)
-{
-    return static_cast<int>((std::int64_t{a} * b + c - 1) / c);
-}
-
-// The size the upright width x height picture must keep at least, so that
-// what is written of it is never enlarged from a smaller decode: the
-// picture's part in the output, scaled back to the whole picture, in the
-// picture's own orientation (rotation comes after decoding).
-Size needed_size(int width, int height, const Options& options)
-{
-    const bool quarter = is_quarter_turn(options.rotate);
-    const int turned_width = quarter ? height : width;
-    const int turned_height = quarter ? width : height;
-    const Size output = target_size(width, height, options);
-    Size needed = output;
-    if (options.width != 0 && options.fit != Fit::stretch) {
-        // contain fits the wider side, cover fills the narrower.
-        const bool wider = std::int64_t{turned_width} * output.height > std::int64_t{output.width} * turned_height;
-        if (wider == (options.fit == Fit::contain)) {
-            needed.height = ceil_ratio(turned_height, output.width, turned_width);
-        } else {
-            needed.width = ceil_ratio(turned_width, output.height, turned_height);
-        }
-    }
-    if (quarter) std::swap(needed.width, needed.height);
-    return needed;
-}
 
 // qvkconv's bitmap path applies only where it leaves the picture as it is.
 bool keeps_geometry(const Options& options, const ClassicBitmap& bitmap)
@@ -77,7 +41,8 @@ std::string pipeline_reason(const Result& result)
 }
 
 // The band image and the packed image of levels, through the format core.
-bool encode_and_pack(Conversion& conversion, std::string& reason)
+template <typename Holder>
+bool encode_and_pack(Holder& conversion, std::string& reason)
 {
     const LevelImage& image = conversion.image;
     conversion.band_image.resize(qvk_band_image_size(image.width, image.height));
@@ -92,7 +57,8 @@ bool encode_and_pack(Conversion& conversion, std::string& reason)
     return true;
 }
 
-bool pack(Conversion& conversion, std::string& reason)
+template <typename Holder>
+bool pack(Holder& conversion, std::string& reason)
 {
     conversion.packed.resize(qvk_packed_bound(conversion.band_image.size()));
     std::size_t written = 0;
@@ -138,32 +104,70 @@ LevelImage levels_of(const ClassicBitmap& bitmap)
     return {bitmap.width, bitmap.height, std::move(levels)};
 }
 
-// The conversion of a decoded picture once the pipeline has its levels.
-Conversion converted(const Decoded& decoded, Result result)
+// The tiles of the picture as frames of one decision.
+bool convert_tiles(const RgbaImage& sheet, const Options& options, TileSize tile, Conversion& conversion)
 {
-    Conversion conversion;
-    conversion.in_width = decoded.stored_width;
-    conversion.in_height = decoded.stored_height;
+    const std::vector<RgbaImage> tiles = cut_tiles(sheet, tile.width, tile.height);
+    if (tiles.empty()) {
+        conversion.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
+        return false;
+    }
+    FramesResult result = prepare_frames(tiles, options);
+    if (result.status != Status::ok) {
+        Result single;
+        single.status = result.status;
+        single.unmapped = result.unmapped;
+        conversion.reason = pipeline_reason(single);
+        return false;
+    }
+    conversion.kind_used = result.kind_used;
+    conversion.dither_used = result.dither_used;
+    conversion.mapping = std::move(result.mapping);
+    for (LevelImage& image : result.frames) {
+        Frame frame{std::move(image), {}, {}};
+        if (!encode_and_pack(frame, conversion.reason) || !pack(frame, conversion.reason)) return false;
+        conversion.frames.push_back(std::move(frame));
+    }
+    conversion.image = conversion.frames.front().image;
+    conversion.band_image = conversion.frames.front().band_image;
+    conversion.packed = conversion.frames.front().packed;
+    return true;
+}
+
+// The rest of a conversion once the pipeline has the levels.
+Conversion converted(Result result, Conversion conversion)
+{
     if (result.status != Status::ok) {
         conversion.reason = pipeline_reason(result);
         return conversion;
     }
+    conversion.kind_used = result.kind_used;
     conversion.dither_used = result.dither_used;
+    conversion.mapping = std::move(result.mapping);
     conversion.image = std::move(result.image);
     conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
     return conversion;
 }
 
-}  // namespace
-
-DecodeHint decode_hint(const Options& options)
+Conversion convert_decoded(Decoded decoded, const Options& options, TileSize tile)
 {
-    DecodeHint hint;
-    hint.needed_size = [&options](int width, int height) { return needed_size(width, height, options); };
-    return hint;
+    Conversion conversion;
+    if (!decoded.ok) {
+        conversion.reason = decoded.reason;  // the format named in it, where known
+        return conversion;
+    }
+    conversion.in_width = decoded.stored_width;
+    conversion.in_height = decoded.stored_height;
+    if (tile.width > 0) {
+        conversion.ok = convert_tiles(decoded.image, options, tile, conversion);
+        return conversion;
+    }
+    return converted(prepare(decoded.image, options), conversion);
 }
 
-Conversion convert_file(std::span<const std::uint8_t> file, const Options& options)
+}  // namespace
+
+Conversion convert_file(std::span<const std::uint8_t> file, const Options& options, TileSize tile)
 {
     if (options.classic) {
         if (std::optional<ClassicBitmap> bitmap = classic_band_image(file); bitmap && keeps_geometry(options, *bitmap)) {
@@ -178,23 +182,24 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         }
     }
 
-    return convert_decoded(decode_image(file, decode_hint(options)), options);
+    // Tiles are cut from the picture as the file stores it.
+    return convert_decoded(decode_image(file, tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options)), options, tile);
 }
 
-Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> file_size, const Options& options)
+Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> file_size, const Options& options,
+                          TileSize tile)
 {
     // qvkconv's bitmap path needs the whole file.
     if (options.classic) {
         StreamRead input = read_stream(read, file_size);
-        if (!input.ok) {
-            Conversion conversion;
-            conversion.reason = input.refused.reason;
-            return conversion;
-        }
-        return convert_file(input.file.bytes(), options);
+        if (!input.ok) return convert_decoded(std::move(input.refused), options, tile);
+        return convert_file(input.file.bytes(), options, tile);
     }
+    if (tile.width > 0) return convert_decoded(decode_stream(read, DecodeHint{0, 0}, file_size), options, tile);
     // A picture whose rows the decoder gives one at a time is resampled as
-    // they come, never held whole: the same bytes as prepare gives.
+    // they come, never held whole: the same bytes as prepare gives. Its
+    // colours are counted as they come too; while the kind is open (at most
+    // art_max_colours colours so far) both kernels' pictures are made.
     class Fitting : public RowSink {
     public:
         explicit Fitting(const Options& options) : options_(options) {}
@@ -202,33 +207,52 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
         {
             // Turned pictures are read in another order than their rows.
             if (options_.rotate != 0 || target_size(width, height, options_).width == 0) return false;
-            resampler_.emplace(detail::place(width, height, options_), options_.kernel);
+            width_ = static_cast<std::size_t>(width);
+            const detail::Placement placement = detail::place(width, height, options_);
+            for (const Kind kind : {Kind::art, Kind::photo}) {
+                if (options_.kind != Kind::automatic && options_.kind != kind) continue;
+                const Kernel kernel = detail::kernel_for(kind, options_);
+                if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
+                (kind == Kind::art ? art_ : photo_).emplace(placement, kernel);
+                if (kind == Kind::art) art_kernel_ = kernel;
+            }
             return true;
         }
-        void row(int y, const std::uint8_t* rgba) override { resampler_->add_row(y, rgba); }
-        RgbaImage finish() { return resampler_->finish(); }
+        void row(int y, const std::uint8_t* rgba) override
+        {
+            if (options_.kind == Kind::automatic && count_.kind() == Kind::art) {
+                count_.add(rgba, width_);
+                if (count_.kind() == Kind::photo && photo_) art_.reset();
+            }
+            if (art_) art_->add_row(y, rgba);
+            if (photo_) photo_->add_row(y, rgba);
+        }
+        // The kind decided, and the picture fitted with its kernel.
+        [[nodiscard]] Kind kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
+        RgbaImage finish() { return (kind() == Kind::art || !photo_ ? art_ : photo_)->finish(); }
 
     private:
         const Options& options_;
-        std::optional<detail::RowResampler> resampler_;
+        std::size_t width_ = 0;
+        detail::ColourCount count_;
+        std::optional<detail::RowResampler> art_;
+        std::optional<detail::RowResampler> photo_;
+        Kernel art_kernel_ = Kernel::automatic;
     };
     Fitting fitting(options);
     DecodeHint hint = decode_hint(options);
     hint.rows = &fitting;
     Decoded decoded = decode_stream(read, hint, file_size);
-    if (decoded.ok && decoded.streamed) return converted(decoded, reduce(fitting.finish(), options));
-    return convert_decoded(std::move(decoded), options);
+    if (!decoded.ok || !decoded.streamed) return convert_decoded(std::move(decoded), options, tile);
+    Conversion conversion;
+    conversion.in_width = decoded.stored_width;
+    conversion.in_height = decoded.stored_height;
+    Options decided = options;
+    decided.kind = fitting.kind();
+    RgbaImage fitted = fitting.finish();
+    return converted(reduce(fitted, decided), conversion);
 }
 
-Conversion convert_decoded(Decoded decoded, const Options& options)
-{
-    if (!decoded.ok) {
-        Conversion conversion;
-        conversion.reason = decoded.reason;  // the format named in it, where known
-        return conversion;
-    }
-    return converted(decoded, prepare(decoded.image, options));
-}
 
 std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
                                        const Greys& greys, int scale)
@@ -249,6 +273,51 @@ std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind 
         return encode_preview_png(conversion.image, greys, scale);
     }
     return {};
+}
+
+std::string numbered_path(const std::string& path, std::size_t number)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    const std::size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "-%03zu", number);
+    return path.substr(0, at) + digits + path.substr(at);
+}
+
+std::vector<FileBytes> output_files(const Conversion& conversion, OutputKind kind, const std::string& output_path,
+                                    const Greys& greys, int scale, int background)
+{
+    if (conversion.frames.size() <= 1) return {{output_path, output_bytes(conversion, kind, output_path, greys, scale)}};
+    std::vector<FileBytes> files;
+    switch (kind) {
+    case OutputKind::packed:
+    case OutputKind::band:
+    case OutputKind::bitmap:
+        for (std::size_t i = 0; i < conversion.frames.size(); ++i) {
+            const Frame& frame = conversion.frames[i];
+            files.push_back({numbered_path(output_path, i), kind == OutputKind::packed ? frame.packed
+                                                            : kind == OutputKind::band ? frame.band_image
+                                                                                       : encode_bitmap(frame.image)});
+        }
+        break;
+    case OutputKind::c_header: {
+        std::vector<std::vector<std::uint8_t>> packed;
+        for (const Frame& frame : conversion.frames) packed.push_back(frame.packed);
+        const std::vector<int> delays(packed.size(), 0);  // tiles have no timing
+        const std::string text =
+            encode_frames_c_header(c_identifier(output_path), conversion.image.width, conversion.image.height, packed, delays);
+        files.push_back({output_path, {text.begin(), text.end()}});
+        break;
+    }
+    case OutputKind::preview: {
+        std::vector<LevelImage> images;
+        for (const Frame& frame : conversion.frames) images.push_back(frame.image);
+        files.push_back({output_path, encode_preview_png(frame_sheet(images, background), greys, scale)});
+        break;
+    }
+    }
+    return files;
 }
 
 std::array<std::size_t, level_count> level_counts(const LevelImage& image)

@@ -16,6 +16,7 @@
 #include "conversion.h"
 #include "decode/decode.h"
 #include "report.h"
+#include "utf8_path.h"
 
 namespace qvkprep {
 namespace {
@@ -25,7 +26,7 @@ using tooling::FileIdentity;
 // An input file open for reading in steps, closed when it goes.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")), open_error_(errno)
+    explicit InputFile(const std::string& path) : file_(open(path)), open_error_(errno)
     {
         // The decoders' reads are large: the stream's own buffer would only copy.
         if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -60,6 +61,15 @@ public:
     };
 
 private:
+    static std::FILE* open(const std::string& path)
+    {
+#ifdef _WIN32
+        return ::_wfopen(tooling::utf8_path(path).c_str(), L"rb");  // the name is UTF-8
+#else
+        return std::fopen(path.c_str(), "rb");
+#endif
+    }
+
     std::FILE* file_;
     int open_error_;
 };
@@ -76,7 +86,7 @@ std::string error_line(const std::string& name, const std::string& reason)
 
 Outcome failure(ExitCode exit_code, const std::string& name, const std::string& reason)
 {
-    return {exit_code, {}, error_line(name, reason)};
+    return {exit_code, {}, error_line(name, reason), {}};
 }
 
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
@@ -85,7 +95,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     if (!input.is_open()) return failure(ExitCode::failed, job.input, with_reason("cannot open", input.open_error()));
     Conversion conversion;
     try {
-        conversion = convert_stream(std::ref(input), input.regular_file_size(), settings.pipeline);
+        conversion = convert_stream(std::ref(input), input.regular_file_size(), settings.pipeline, settings.tile);
     } catch (const InputFile::ReadError& error) {
         return failure(ExitCode::failed, job.input, with_reason("cannot read", error.error_number));
     }
@@ -102,18 +112,31 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         Outcome outcome;
         for (std::size_t i = 0; i < job.outputs.size(); ++i) {
             const Output& output = job.outputs[i];
-            const std::vector<std::uint8_t> bytes =
-                output_bytes(conversion, output.kind, output.path, settings.pipeline.greys, settings.scale);
-            if (const tooling::Result<> written = tooling::write_file_atomically(names[i], bytes); !written) {
-                outcome.exit_code = ExitCode::failed;
-                outcome.errors += error_line(output.path, written.message());
+            for (const FileBytes& written : output_files(conversion, output.kind, output.path, settings.pipeline.greys,
+                                                         settings.scale, settings.pipeline.background)) {
+                // Tiles write numbered names beside the one looked at above.
+                std::optional<tooling::OutputName> numbered;
+                if (conversion.frames.size() > 1) {
+                    if (numbered.emplace(written.path).is_one_of(inputs)) {
+                        return failure(ExitCode::failed, written.path, "is an input file; give another name");
+                    }
+                }
+                const tooling::OutputName& name = numbered ? *numbered : names[i];
+                if (const tooling::Result<> done = tooling::write_file_atomically(name, written.bytes); !done) {
+                    outcome.exit_code = ExitCode::failed;
+                    outcome.errors += error_line(written.path, done.message());
+                }
             }
         }
         if (outcome.exit_code != ExitCode::converted) return outcome;
     }
+    Outcome outcome;
     // Only a report that is printed is made.
-    if (settings.quiet) return {};
-    return {ExitCode::converted, report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic), {}};
+    if (!settings.quiet) {
+        outcome.report = report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic);
+    }
+    if (settings.print_map) outcome.map = map_text(conversion.mapping);
+    return outcome;
 }
 
 }  // namespace

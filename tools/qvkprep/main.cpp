@@ -19,6 +19,7 @@
 #include "files.h"
 #include "input_job.h"
 #include "naming.h"
+#include "utf8_path.h"
 
 namespace qvkprep {
 namespace {
@@ -29,8 +30,8 @@ using tooling::FileIdentity;
 std::string comparable(const std::string& path)
 {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(tooling::utf8_path(path), ec);
+    return tooling::utf8_name((ec ? tooling::utf8_path(path) : absolute).lexically_normal());
 }
 
 // Every output of every input; false, with a message, when one is named twice.
@@ -57,7 +58,7 @@ bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 bool make_folder(const std::string& folder)
 {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(tooling::utf8_path(folder), ec);
     if (!ec) return true;
     std::fprintf(stderr, "qvkprep: %s: cannot create the folder (%s)\n", folder.c_str(), ec.message().c_str());
     return false;
@@ -122,6 +123,7 @@ ExitCode run(const Settings& settings)
             progress.clear();
             std::fputs(outcome.errors.c_str(), stderr);
             if (!settings.quiet && !outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
+            if (settings.print_map && !outcome.report.empty()) std::printf("%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
             progress.show(i + 1);
         });

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "utf8_path.h"
+
 namespace qvkprep {
 namespace {
 
@@ -35,7 +37,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b)
 
 std::optional<OutputKind> kind_for_path(std::string_view path)
 {
-    const std::string extension = std::filesystem::path(path).extension().string();
+    const std::string extension = tooling::utf8_name(tooling::utf8_path(path).extension());
     if (extension.size() < 2) return std::nullopt;
     return kind_for_format(std::string_view(extension).substr(1));
 }
@@ -58,16 +60,16 @@ std::string_view extension_of(OutputKind kind)
 
 std::string beside_input(const std::string& input, OutputKind kind)
 {
-    std::filesystem::path path(input);
+    std::filesystem::path path = tooling::utf8_path(input);
     path.replace_extension(extension_of(kind));
-    return path.string();
+    return tooling::utf8_name(path);
 }
 
 std::string in_folder(const std::string& folder, const std::string& input, OutputKind kind)
 {
-    std::filesystem::path name = std::filesystem::path(input).filename();
+    std::filesystem::path name = tooling::utf8_path(input).filename();
     name.replace_extension(extension_of(kind));
-    return (std::filesystem::path(folder) / name).string();
+    return tooling::utf8_name(tooling::utf8_path(folder) / name);
 }
 
 std::vector<Output> outputs_for(const std::string& input, const OutputPlan& plan)

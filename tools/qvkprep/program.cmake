@@ -2,7 +2,11 @@
 # qvkprep itself: the command line, the batch runner and the reports over the
 # decoders (qvk_decode), the tool support (qvk_tooling), the picture
 # pipeline and the format core.
-find_package(CLI11 CONFIG)
+if(CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/cmake/QvkHostHeaders.cmake)
+else()
+  find_package(CLI11 CONFIG)
+endif()
 if(NOT CLI11_FOUND)
   message(WARNING "qvkprep needs CLI11, so it is not built (on Debian: ./deps.sh, or apt-get install libcli11-dev)")
   return()
@@ -31,3 +35,6 @@ add_executable(qvkprep ${qvkprep_dir}/main.cpp)
 target_link_libraries(qvkprep PRIVATE qvkprep_cli)
 set_target_properties(qvkprep PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} POSITION_INDEPENDENT_CODE ON)
 qvk_link_static_runtime(qvkprep)
+if(WIN32)
+  qvk_utf8_manifest(qvkprep)
+endif()

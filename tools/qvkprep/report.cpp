@@ -19,14 +19,24 @@ std::string report_line(const std::string& name, const Conversion& conversion, b
 {
     std::string line = name + ": " + std::to_string(conversion.in_width) + " x " + std::to_string(conversion.in_height) +
                        " -> " + std::to_string(conversion.image.width) + " x " + std::to_string(conversion.image.height) +
-                       ", " + (classic ? "classic" : tooling::word_of(conversion.dither_used)) + ", levels";
-    const auto counts = level_counts(conversion.image);
+                       (conversion.frames.size() > 1 ? ", " + std::to_string(conversion.frames.size()) + " frames" : std::string()) +
+                       ", " + (classic ? std::string("classic") : tooling::word_of(conversion.kind_used) + std::string(", ") + tooling::word_of(conversion.dither_used)) + ", levels";
+    // Over every frame.
+    auto counts = level_counts(conversion.image);
+    std::size_t pixels = conversion.image.levels.size();
+    std::size_t packed = conversion.packed.size();
+    for (std::size_t i = 1; i < conversion.frames.size(); ++i) {
+        const auto more = level_counts(conversion.frames[i].image);
+        for (std::size_t k = 0; k < counts.size(); ++k) counts[k] += more[k];
+        pixels += conversion.frames[i].image.levels.size();
+        packed += conversion.frames[i].packed.size();
+    }
     for (const std::size_t count : counts) {
         line += ' ';
-        line += std::to_string(rounded_share(count, conversion.image.levels.size()));
+        line += std::to_string(rounded_share(count, pixels));
         line += '%';
     }
-    return line + ", " + std::to_string(conversion.packed.size()) + " bytes packed";
+    return line + ", " + std::to_string(packed) + " bytes packed";
 }
 
 }  // namespace qvkprep

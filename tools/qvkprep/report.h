@@ -8,8 +8,9 @@
 
 namespace qvkprep {
 
-// "NAME: W x H -> w x h, DITHER, levels A% B% C% D% E%, P bytes packed"
-// DITHER is the method used (classic for qvkconv's formula); the shares are
+// "NAME: W x H -> w x h, KIND, DITHER, levels A% B% C% D% E%, P bytes packed"
+// w x h is the stored size, padding rows included; KIND, DITHER is the kind
+// and the method used (both "classic" for qvkconv's formula); the shares are
 // of levels 0 (darkest) to 4, each rounded to the nearest whole percent.
 std::string report_line(const std::string& name, const Conversion& conversion, bool classic);
 

@@ -15,6 +15,7 @@
 #include "exit_code.h"
 #include "files.h"
 #include "png_writer.h"
+#include "utf8_path.h"
 #include "qvk/qvk.hpp"
 #include "qvk/version.h"
 #include "summary.h"
@@ -45,7 +46,8 @@ ExitCode run(const CommandLine& command)
     const std::vector<std::uint8_t>& file = *read;
     // A preview written over its own source would destroy the only copy.
     std::error_code ec;
-    if (command.action != Action::check && std::filesystem::equivalent(command.file, command.out, ec)) {
+    if (command.action != Action::check &&
+        std::filesystem::equivalent(tooling::utf8_path(command.file), tooling::utf8_path(command.out), ec)) {
         return fail(command.out, "is the input file; give another name", ExitCode::file_error);
     }
 

@@ -12,10 +12,10 @@ import { fileURLToPath } from 'node:url';
 
 import { launch } from './support/browser.mjs';
 import { expectedOutputs } from './support/expected.mjs';
-import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, previewPixels, settled,
-  updates } from './support/page.mjs';
-import { encodePng } from './support/png.mjs';
-import { scene, sprite } from './support/pictures.mjs';
+import { afterUpdate, applySettings, browserEncoded, chooseFile, download, downloadLinks, message, open, previewPixels,
+  settled, updates } from './support/page.mjs';
+import { encodePng, encodePng16 } from './support/png.mjs';
+import { encodeBmp, ramps16, scene, sprite } from './support/pictures.mjs';
 import { serve } from './support/server.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -46,6 +46,20 @@ async function loadPicture(picture, name, settings) {
   return { ...opened, png };
 }
 
+// Every download of the page equals the expected bytes, and the packed size shown is theirs.
+async function expectDownloads(page, expected) {
+  const extensions = { qvk: '.QVK', bmp: '.BMP', h: '.h', png: '.png' };
+  for (const [kind, id] of Object.entries(downloadLinks)) {
+    const offered = await download(page, id);
+    assert.ok(offered, `${kind}: no download offered (message: ${await message(page)})`);
+    assert.ok(offered.name.endsWith(extensions[kind]), `${kind}: ${offered.name}`);
+    assert.ok(offered.bytes.equals(expected[kind]), `${kind}: the page's ${offered.bytes.length} bytes ` +
+              `differ from the ${expected[kind].length} expected`);
+  }
+  const packedSize = await page.$eval('#packed-size', (e) => e.textContent);
+  assert.equal(packedSize, `${expected.qvk.length} bytes`);
+}
+
 describe('downloads equal the native outputs for the same PNG and options', () => {
   const cases = [
     { name: 'defaults', picture: scene(), settings: {} },
@@ -65,22 +79,72 @@ describe('downloads equal the native outputs for the same PNG and options', () =
       const pngPath = join(work, `${base}.png`);
       const caseDir = mkdtempSync(join(work, 'expected-'));
       const expected = expectedOutputs({ dir: caseDir, base, pngPath, picture: c.picture, settings: c.settings });
-      const extensions = { qvk: '.QVK', bmp: '.BMP', h: '.h', png: '.png' };
-      for (const [kind, id] of Object.entries(downloadLinks)) {
-        const offered = await download(page, id);
-        assert.ok(offered, `${kind}: no download offered (message: ${await message(page)})`);
-        assert.ok(offered.name.endsWith(extensions[kind]), `${kind}: ${offered.name}`);
-        assert.ok(offered.bytes.equals(expected[kind]), `${kind}: the page's ${offered.bytes.length} bytes ` +
-                  `differ from the ${expected[kind].length} expected`);
-      }
-      const packedSize = await page.$eval('#packed-size', (e) => e.textContent);
-      assert.equal(packedSize, `${expected.qvk.length} bytes`);
+      await expectDownloads(page, expected);
       assert.deepEqual(errors, []);
       assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin) && !url.startsWith('blob:')), []);
       assert.ok(png.length > 0);
       await page.close();
     });
   }
+});
+
+// Files only qvkprep itself can be the reference for: the page decodes them
+// with qvkprep's decoders (a JPEG scaled in the decoder as qvkprep scales it,
+// a 16-bit PNG rounded as qvkprep rounds it).
+describe('downloads equal qvkprep\'s for the same file and options', () => {
+  const skip = process.env.QVKPREP ? false : 'needs QVKPREP (the native helper reads RGBA, not files)';
+  const jpeg = (width, height) => async (page) => browserEncoded(page, scene(), width, height, 'image/jpeg');
+  const png16 = (withAlpha) => async () => {
+    const { width, height, rgba16 } = ramps16();
+    return encodePng16(width, height, rgba16, withAlpha);
+  };
+  const cases = [
+    { name: 'JPEG 800 x 1000, defaults', file: 'photo.jpg', make: jpeg(800, 1000), settings: {} },
+    { name: 'JPEG 800 x 1000, cover, rotated, atkinson', file: 'photo.jpg', make: jpeg(800, 1000),
+      settings: { width: 64, height: 60, fit: 'cover', rotate: 90, dither: 'atkinson', background: 0 } },
+    { name: 'JPEG of 24 megapixels', file: 'large.jpg', make: jpeg(6000, 4000), settings: { dither: 'ordered' } },
+    { name: '16-bit RGB PNG', file: 'ramps.png', make: png16(false), settings: { dither: 'floyd-steinberg' } },
+    { name: '16-bit RGBA PNG on level 1', file: 'ramps.png', make: png16(true), settings: { background: 1, kernel: 'linear' } },
+    { name: '24-bit BMP of an odd width', file: 'scene.bmp', make: async () => encodeBmp(scene(75, 50)), settings: {} },
+  ];
+  for (const c of cases) {
+    test(c.name, { skip }, async () => {
+      const { page, errors } = await open(chromium.browser, server.origin);
+      const dir = mkdtempSync(join(work, 'file-'));
+      const bytes = await c.make(page);
+      await applySettings(page, c.settings);
+      await afterUpdate(page, () => chooseFile(page, dir, c.file, bytes));
+      const expected = expectedOutputs({ dir, base: c.file.replace(/\.[^.]*$/, ''), pngPath: join(dir, c.file),
+        settings: c.settings });
+      await expectDownloads(page, expected);
+      assert.equal(await page.$eval('#status', (e) => e.textContent), `Showing ${c.file}.`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+
+  test('a new size decodes the JPEG again, at the scale qvkprep picks for it', { skip }, async () => {
+    const { page } = await open(chromium.browser, server.origin);
+    const dir = mkdtempSync(join(work, 'rescale-'));
+    const bytes = await browserEncoded(page, scene(), 1600, 1200, 'image/jpeg');
+    await afterUpdate(page, () => chooseFile(page, dir, 'wide.jpg', bytes));
+    const large = { width: 100, height: 160, fit: 'cover', rotate: 270, dither: 'none' };
+    await afterUpdate(page, () => applySettings(page, large));
+    await expectDownloads(page, expectedOutputs({ dir, base: 'wide', pngPath: join(dir, 'wide.jpg'), settings: large }));
+    await page.close();
+  });
+});
+
+test('a WebP is decoded by the browser, and the page says its result can differ from qvkprep\'s', async () => {
+  const { page, errors } = await open(chromium.browser, server.origin);
+  const bytes = await browserEncoded(page, scene(), 90, 120, 'image/webp');
+  await afterUpdate(page, () => chooseFile(page, work, 'scene.webp', bytes));
+  assert.equal(await page.$eval('#status', (e) => e.textContent),
+    'Showing scene.webp, decoded by the browser: qvkprep does not read this format, and the result can differ from what it would give.');
+  assert.equal(await page.$eval('#source-size', (e) => e.textContent), '(of 90 × 120)');
+  assert.ok(await download(page, downloadLinks.qvk));
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 test('a change of dither or greys changes the preview, without resampling again', async () => {

@@ -59,8 +59,11 @@ function inView(rect, viewport) {
   return rect.left >= 0 && rect.top >= -1 && rect.right <= viewport.width + 1 && rect.bottom <= viewport.height + 1;
 }
 
-// A 6000 x 4000 JPEG (24 MP) drawn by the browser in a page of its own.
-async function largeJpeg() {
+// A 6000 x 4000 photo (24 MP) drawn by the browser in a page of its own, as
+// a WebP: the browser decodes it at its full size, which takes long enough
+// for the busy sign (a JPEG is decoded by qvkprep's decoder at the scale
+// the screen needs, which can be quicker than the sign's delay).
+async function largePhoto() {
   const context = await s.browser.createBrowserContext();
   const page = await context.newPage();
   const base64 = await page.evaluate(async () => {
@@ -77,7 +80,7 @@ async function largeJpeg() {
     g.fill();
     g.fillStyle = '#306028';
     g.fillRect(0, 2600, 6000, 1400);
-    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+    const blob = await canvas.convertToBlob({ type: 'image/webp', quality: 0.9 });
     return new Promise((resolve) => {
       const reader = new FileReader();
       reader.onload = () => resolve(reader.result.slice(reader.result.indexOf(',') + 1));
@@ -89,9 +92,9 @@ async function largeJpeg() {
 }
 
 describe('a 24 MP photo', () => {
-  let jpeg;
+  let photo;
   test('converts without a long task on the page, with a busy sign meanwhile', async () => {
-    jpeg = await largeJpeg();
+    photo = await largePhoto();
     const opened = await open(s.browser, s.origin, { viewport: desktop });
     const { page } = opened;
     await page.evaluate(() => {
@@ -100,12 +103,13 @@ describe('a 24 MP photo', () => {
         for (const entry of list.getEntries()) window.longTasks.push(Math.round(entry.duration));
       }).observe({ type: 'longtask' });
     });
-    await chooseFile(page, s.work, 'photo.jpg', jpeg);
+    await chooseFile(page, s.work, 'photo.webp', photo);
     await page.waitForSelector('#busy:not([hidden])', { timeout: 20000 });
     await page.waitForFunction(() => Number(document.body.dataset.updates || 0) > 0 && !document.body.dataset.busy,
       { timeout: 60000 });
     assert.deepEqual(await page.evaluate(() => window.longTasks), []);
-    assert.equal(await text(page, '#picture-size'), '100 × 67 pixels');
+    // 67 rows of picture and one of background: the device stores rows four at a time.
+    assert.equal(await text(page, '#picture-size'), '100 × 68 pixels');
     assert.equal(await text(page, '#source-size'), '(of 6000 × 4000)');
     assert.equal(await page.$eval('#busy', (e) => e.hidden), true);
     assert.equal(await message(page), '');
@@ -115,7 +119,7 @@ describe('a 24 MP photo', () => {
   test('is given up for a newer picture', async () => {
     const opened = await open(s.browser, s.origin);
     const { page } = opened;
-    await chooseFile(page, s.work, 'photo.jpg', jpeg);
+    await chooseFile(page, s.work, 'photo.webp', photo);
     await page.waitForFunction(() => document.body.dataset.busy);
     await chooseFile(page, s.work, 'sprite.png', png(sprite()));
     await settled(page);
@@ -337,8 +341,8 @@ describe('controls', () => {
     const { page } = opened;
     const damaged = Buffer.concat([png(sprite()).subarray(0, 40), Buffer.from('cut short')]);
     for (const [name, bytes, words] of [
-      ['damaged.png', damaged, '"damaged.png" cannot be read as a picture: it begins as a PNG file, but the browser ' +
-                               'could not decode it (damaged or cut short?).'],
+      // Read by qvkprep's decoder, in its words.
+      ['damaged.png', damaged, '"damaged.png" cannot be read as a picture: damaged (PNG: file cut short).'],
       ['notes.png', 'these are notes\n', '"notes.png" cannot be read as a picture: it is none of PNG, JPEG, GIF, WebP or BMP.'],
     ]) {
       await chooseFile(page, s.work, name, bytes);

@@ -104,3 +104,34 @@ export function message(page) {
     return element.hidden ? '' : element.textContent;
   });
 }
+
+// A picture encoded by the browser's own encoder (type 'image/jpeg' or
+// 'image/webp'): picture scaled to width x height, with small squares of
+// many colours on it so that a large one has detail at every scale.
+export function browserEncoded(page, picture, width, height, type) {
+  return page.evaluate(async (p, w, h, mime) => {
+    const small = document.createElement('canvas');
+    small.width = p.width;
+    small.height = p.height;
+    const rgba = Uint8ClampedArray.from(atob(p.rgba), (c) => c.charCodeAt(0));
+    small.getContext('2d').putImageData(new ImageData(rgba, p.width, p.height), 0, 0);
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const context = canvas.getContext('2d');
+    context.drawImage(small, 0, 0, w, h);
+    let seed = 12345;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const side = Math.max(2, Math.round(w / 200));
+    for (let i = 0; i < 3000; ++i) {
+      context.fillStyle = `rgb(${Math.floor(next() * 256)},${Math.floor(next() * 256)},${Math.floor(next() * 256)})`;
+      context.fillRect(Math.floor(next() * w), Math.floor(next() * h), side, side);
+    }
+    const blob = await new Promise((done) => canvas.toBlob(done, mime, 0.9));
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, { width: picture.width, height: picture.height, rgba: Buffer.from(picture.rgba).toString('base64') }, width, height, type)
+    .then((base64) => Buffer.from(base64, 'base64'));
+}

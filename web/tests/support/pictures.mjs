@@ -47,3 +47,44 @@ export function sprite() {
   }
   return { width, height, rgba };
 }
+
+// 16-bit ramps whose low bytes vary across the picture, with alpha from
+// opaque at the top to half at the bottom: 16-bit RGBA samples.
+export function ramps16(width = 150, height = 200) {
+  const rgba16 = new Uint16Array(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = (y * width + x) * 4;
+      rgba16[at] = Math.round((x / (width - 1)) * 65535);
+      rgba16[at + 1] = Math.round((y / (height - 1)) * 65535);
+      rgba16[at + 2] = (x * 997 + y * 313) % 65536;
+      rgba16[at + 3] = 65535 - Math.round((y / (height - 1)) * 32767);
+    }
+  }
+  return { width, height, rgba16 };
+}
+
+// A 24-bit bottom-up BMP of picture (alpha left out), its rows padded to
+// four bytes.
+export function encodeBmp({ width, height, rgba }) {
+  const stride = Math.ceil((width * 3) / 4) * 4;
+  const out = Buffer.alloc(54 + stride * height);
+  out.write('BM', 0, 'latin1');
+  out.writeUInt32LE(out.length, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(width, 18);
+  out.writeInt32LE(height, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; ++y) {
+    const row = 54 + (height - 1 - y) * stride;
+    for (let x = 0; x < width; ++x) {
+      const at = (y * width + x) * 4;
+      out[row + x * 3] = rgba[at + 2];
+      out[row + x * 3 + 1] = rgba[at + 1];
+      out[row + x * 3 + 2] = rgba[at];
+    }
+  }
+  return out;
+}

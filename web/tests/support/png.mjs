@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A minimal PNG writer for the tests' own pictures: 8-bit RGB or RGBA,
-// filter 0, one IDAT (node's zlib).
+// A minimal PNG writer for the tests' own pictures: 8- or 16-bit RGB or
+// RGBA, filter 0, one IDAT (node's zlib).
 import { deflateSync } from 'node:zlib';
 
 const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -38,6 +38,27 @@ export function encodePng(width, height, rgba, withAlpha = false) {
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header[8] = 8;
+  header[9] = withAlpha ? 6 : 2;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// rgba16: width x height x 4 samples of 16 bits; alpha kept only when
+// withAlpha. The low bytes count: a decoder that keeps only the high ones
+// gives other pixels than one that rounds.
+export function encodePng16(width, height, rgba16, withAlpha = false) {
+  const channels = withAlpha ? 4 : 3;
+  const raw = Buffer.alloc((width * channels * 2 + 1) * height);
+  for (let y = 0; y < height; ++y) {
+    const row = y * (width * channels * 2 + 1);
+    for (let x = 0; x < width; ++x) {
+      for (let c = 0; c < channels; ++c) raw.writeUInt16BE(rgba16[(y * width + x) * 4 + c], row + 1 + (x * channels + c) * 2);
+    }
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 16;
   header[9] = withAlpha ? 6 : 2;
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
     chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
