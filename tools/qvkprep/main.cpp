@@ -123,7 +123,8 @@ ExitCode run(const Settings& settings)
             progress.clear();
             std::fputs(outcome.errors.c_str(), stderr);
             if (!settings.quiet && !outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
-            if (settings.print_map && !outcome.report.empty()) std::printf("%s\n", outcome.map.c_str());
+            // Under -q no report is made, but the map of a converted input is printed.
+            if (settings.print_map && outcome.exit_code == ExitCode::converted) std::printf("%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
             progress.show(i + 1);
         });
