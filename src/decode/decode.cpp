@@ -98,7 +98,19 @@ Size needed_size(int width, int height, const Options& options)
     const bool quarter = is_quarter_turn(options.rotate);
     const int turned_width = quarter ? height : width;
     const int turned_height = quarter ? width : height;
-    const Size output = target_size(width, height, options);
+    // What is written: the explicit size, or the picture shrunk to fit the
+    // screen (rounded up here, so that it is never less than the fit).
+    Size output{options.width, options.height};
+    if (options.width == 0) {
+        output = {turned_width, turned_height};
+        if (turned_width > screen_width || turned_height > screen_height) {
+            if (std::int64_t{screen_width} * turned_height <= std::int64_t{screen_height} * turned_width) {
+                output = {screen_width, ceil_ratio(turned_height, screen_width, turned_width)};
+            } else {
+                output = {ceil_ratio(turned_width, screen_height, turned_height), screen_height};
+            }
+        }
+    }
     Size needed = output;
     if (options.width != 0 && options.fit != Fit::stretch && output.width > 0) {
         // contain fits the wider side, cover fills the narrower.
