@@ -35,7 +35,8 @@ test_packages=(libgtest-dev imagemagick netpbm groff file zsh fish debian-archiv
   gcc-arm-none-eabi qemu-system-arm gcc-avr avr-libc simavr)
 # dpkg-dev: dpkg-shlibdeps, which gives the packages their Depends.
 ci_packages=(clang libclang-rt-dev lintian dpkg-dev)
-bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd)
+# libjpeg-turbo-progs and libvips-tools: djpeg and vipsthumbnail, the references of qvkprep's figures.
+bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd libjpeg-turbo-progs libvips-tools)
 
 wanted=("${build_packages[@]}")
 need_npm=false

@@ -151,12 +151,19 @@ for package in qvkconv libqvk-dev; do
         contains "$contents" "share/fish/vendor_completions.d/$program.fish"
       done
       depends=$(field "$package" Depends)
-      # The image libraries' runtime packages, as dpkg-shlibdeps reads them off the programs.
-      want=()
-      [[ " ${programs[*]} " == *" qvkview "* ]] && want+=(libpng16-16)
-      [[ " ${programs[*]} " == *" qvkprep "* ]] && want+=(libpng16-16 libjpeg62-turbo libgif7)
-      for library in "${want[@]}"; do
-        grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "qvkconv: Depends lacks $library: $depends"
+      # The image libraries' runtime packages, as dpkg-shlibdeps reads them off
+      # the programs: named exactly where a program needs the shared library
+      # (a shared build), absent where every program is static-pie.
+      unpacked=$tmp/unpacked
+      dpkg-deb -x "$deb" "$unpacked"
+      needed=$(for program in "${programs[@]}"; do readelf -d "$unpacked/usr/bin/$program"; done | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+      for pair in libpng16.so.16:libpng16-16 libjpeg.so.62:libjpeg62-turbo libgif.so.7:libgif7; do
+        soname=${pair%%:*} library=${pair#*:}
+        if grep -qx "$soname" <<<"$needed"; then
+          grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "qvkconv: Depends lacks $library: $depends"
+        elif grep -Eq "(^|, )$library( |,|$)" <<<"$depends"; then
+          fail "qvkconv: Depends names $library, which no program needs: $depends"
+        fi
       done
       ;;
     libqvk-dev)

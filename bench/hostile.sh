@@ -62,8 +62,9 @@ for i in $(seq "$batch_size"); do cp "$work/large/screen_2048x2048.gif" "$work/c
 read -r kib seconds < <(measure -j "$batch_size" "$work/claims"/*)
 say "  $(verdict "$kib" "$max_batch_kib")  $batch_size GIFs of 35 bytes claiming 2048 x 2048 at -j $batch_size: peak memory $((kib / 1024)) MB, $seconds s (goal: at most $((max_batch_kib / 1024)) MB)"
 
-# Valid pictures: until the decoders stream rows into the resampler, a
-# picture is whole in memory, so the largest miss the memory goal.
+# Valid pictures: a PNG without interlace is resampled from its rows as they
+# are decoded; the other formats still hold the whole picture (a JPEG at its
+# DCT scale).
 for file in "$work/large"/*; do
     read -r kib seconds < <(measure "$file")
     say "  $(verdict "$kib" "$max_single_kib")  valid ${file##*/} ($(stat -c %s "$file") bytes): peak memory $((kib / 1024)) MB (goal: at most $((max_single_kib / 1024)) MB), $seconds s (goal: at most $max_seconds s)"

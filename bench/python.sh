@@ -35,7 +35,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tree" "$work/home"
-tar -C "$root" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - CMakeLists.txt cmake/version.h.in include src python |
+tar -C "$root" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - CMakeLists.txt cmake include src python |
     tar -C "$work/tree" -xf -
 export HOME=$work/home PIP_CACHE_DIR=$work/pip-cache PIP_DISABLE_PIP_VERSION_CHECK=1 PYTHONDONTWRITEBYTECODE=1
 "$python" -m venv --system-site-packages "$work/venv"

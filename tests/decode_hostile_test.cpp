@@ -5,12 +5,15 @@
 // that a batch shares.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +30,7 @@ using qvk::prep::decode_stream;
 using qvk::prep::Decoded;
 using qvk::prep::DecodeHint;
 using qvk::prep::MemoryBudget;
+using qvk::prep::ReadStep;
 
 // Made once: the JPEGs of many scans take a while to encode.
 const std::vector<qvk::hostile::Picture>& hostile_set()
@@ -187,6 +191,66 @@ TEST(DecodeStream, AFileLargerThanAnyPictureIsRefusedAtOnce)
         EXPECT_EQ(decode_stream(read, {}, fs::file_size(path)).reason, reason);
         EXPECT_EQ(asked, qvk::prep::signature_bytes);
     }
+}
+
+// An RGBA PNG of noise, stored uncompressed: its file is as large as its picture.
+qvk::hostile::Bytes noise_png(int width, int height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    std::uint32_t state = 1;
+    for (std::uint8_t& byte : pixels) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    qvk::hostile::Bytes file(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr)) << image.message;
+    file.resize(size);
+    return file;
+}
+
+// A PNG whose size is known is read in steps as libpng asks for its bytes,
+// never whole: the same picture, the same failures, and a read error passed on.
+TEST(DecodeStream, APngOfKnownSizeIsReadAsItIsDecoded)
+{
+    constexpr std::size_t most_in_one_read = std::size_t{64} << 10;
+    const qvk::hostile::Bytes png = noise_png(300, 200);
+    ASSERT_GT(png.size(), 3 * most_in_one_read);
+    std::size_t largest = 0;
+    std::size_t asked = 0;
+    Reader whole{png, false, png.size()};
+    const ReadStep counted = [&](std::span<std::uint8_t> out) {
+        largest = std::max(largest, out.size());
+        asked += out.size();
+        return whole(out);
+    };
+    const Decoded streamed = decode_stream(counted, {}, png.size());
+    ASSERT_TRUE(streamed.ok) << streamed.reason;
+    EXPECT_EQ(streamed.image.pixels, decode_image(png, {}).image.pixels);
+    EXPECT_EQ(streamed.stored_width, 300);
+    EXPECT_LE(largest, most_in_one_read);
+    EXPECT_LE(asked, png.size() + most_in_one_read);
+
+    // Cut short: what the file's size promised never comes.
+    Reader cut{{png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)}};
+    EXPECT_EQ(decode_stream(std::ref(cut), {}, png.size()).reason, "damaged (PNG: file cut short)");
+
+    // A read error midway comes out of the decode, for the caller's message.
+    std::size_t given = 0;
+    const ReadStep failing = [&](std::span<std::uint8_t> out) -> std::size_t {
+        if (given > png.size() / 2) throw std::runtime_error("disk on fire");
+        const std::size_t count = std::min(out.size(), png.size() - given);
+        std::memcpy(out.data(), png.data() + given, count);
+        given += count;
+        return count;
+    };
+    EXPECT_THROW((void)decode_stream(failing, {}, png.size()), std::runtime_error);
 }
 
 TEST(MemoryBudget, ThreadsWaitForRoomAndALargePictureRunsAlone)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "conversion.h"
 #include "decode/decode.h"
 #include "decode/bmp_reader.h"
 #include "picture_files.h"
@@ -668,6 +669,127 @@ TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
     EXPECT_EQ(photo.image.height, 375);
     EXPECT_EQ(photo.stored_width, 4000);
     EXPECT_EQ(photo.stored_height, 3000);
+}
+
+// qvkprep's hint: the scale follows the size that is written, from the
+// picture's own proportions, not the whole screen.
+TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
+{
+    using qvk::prep::Fit;
+    using qvk::prep::Options;
+    struct Case {
+        const char* name;
+        Options options;
+        int orientation;
+        int width;  // decoded, upright
+        int height;
+    };
+    const auto sized = [](int width, int height, Fit fit) {
+        Options options;
+        options.width = width;
+        options.height = height;
+        options.fit = fit;
+        return options;
+    };
+    Options turned;
+    turned.rotate = 90;
+    // 1280 x 800 stored.
+    const std::vector<Case> cases = {
+        {"fits the screen's width: 100 x 63", {}, 1, 160, 100},
+        {"turned: 100 x 160", turned, 1, 160, 100},
+        {"upright by EXIF: 100 x 160", {}, 6, 100, 160},
+        {"contain 100 x 160", sized(100, 160, Fit::contain), 1, 160, 100},
+        {"cover 100 x 160: 256 x 160 of it", sized(100, 160, Fit::cover), 1, 320, 200},
+        {"stretch 100 x 160", sized(100, 160, Fit::stretch), 1, 320, 200},
+        {"cover 50 x 20: 50 x 32 of it", sized(50, 20, Fit::cover), 1, 160, 100},
+    };
+    const Bytes jpeg = encode_jpeg(flat(1280, 800, 128), JpegColours::grey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
+        const Decoded result = decoded(file, qvk::prep::decode_hint(c.options));
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(result.image.width, c.width);
+        EXPECT_EQ(result.image.height, c.height);
+    }
+}
+
+// qvkprep resamples a PNG's rows as libpng gives them, never holding the
+// picture: the same outputs as the whole picture's, for every kernel and fit,
+// with alpha, for drawn art (its kind known only at the last row), and for
+// an interlaced PNG (decoded whole).
+TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
+{
+    using qvk::prep::Fit;
+    using qvk::prep::Kernel;
+    using qvk::prep::Options;
+    PngLayout layout;
+    layout.width = 230;
+    layout.height = 170;
+    layout.colour_type = png_rgba;
+    layout.depth = 8;
+    for (int y = 0; y < layout.height; ++y) {
+        for (int x = 0; x < layout.width; ++x) {
+            layout.samples.insert(layout.samples.end(), {static_cast<unsigned>(x * 255 / layout.width),
+                                                         static_cast<unsigned>((x * y) % 256), static_cast<unsigned>(y),
+                                                         static_cast<unsigned>(x < 20 ? 0 : 255)});
+        }
+    }
+    const Bytes plain = encode_png(layout);
+    layout.interlaced = true;
+    const Bytes interlaced = encode_png(layout);
+    // Drawn art: four colours (the automatic kernel is nearest), one of them
+    // first seen on the last row.
+    PngLayout art;
+    art.width = 230;
+    art.height = 170;
+    art.colour_type = png_rgb;
+    for (int y = 0; y < art.height; ++y) {
+        for (int x = 0; x < art.width; ++x) {
+            const unsigned v = y == art.height - 1 && x == 7 ? 200u : (x / 10 + y / 10) % 3 * 60u;
+            art.samples.insert(art.samples.end(), {v, v / 2, 255 - v});
+        }
+    }
+    const Bytes drawn = encode_png(art);
+    std::vector<Options> cases;
+    for (const Kernel kernel : {Kernel::automatic, Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
+        for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) {
+            Options options;
+            options.kernel = kernel;
+            options.fit = fit;
+            options.width = 90;
+            options.height = 40;
+            cases.push_back(options);
+        }
+        Options screen;
+        screen.kernel = kernel;
+        cases.push_back(screen);
+        screen.rotate = 270;
+        cases.push_back(screen);
+    }
+    for (const Bytes& file : {plain, interlaced, drawn}) {
+        for (const Options& options : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(options.kernel)) + " " + std::to_string(options.width) + " " +
+                         std::to_string(static_cast<int>(options.fit)) + " " + std::to_string(options.rotate));
+            std::size_t at = 0;
+            const qvk::prep::ReadStep read = [&](std::span<std::uint8_t> out) {
+                const std::size_t count = std::min(out.size(), file.size() - at);
+                std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), count, out.begin());
+                at += count;
+                return count;
+            };
+            const qvkprep::Conversion streamed = qvkprep::convert_stream(read, file.size(), options);
+            const qvkprep::Conversion whole = qvkprep::convert_file(file, options);
+            ASSERT_TRUE(streamed.ok) << streamed.reason;
+            ASSERT_TRUE(whole.ok) << whole.reason;
+            EXPECT_EQ(streamed.packed, whole.packed);
+            EXPECT_EQ(streamed.image.levels, whole.image.levels);
+            EXPECT_EQ(streamed.kind_used, whole.kind_used);
+            EXPECT_EQ(streamed.dither_used, whole.dither_used);
+            EXPECT_EQ(streamed.in_width, 230);
+            EXPECT_EQ(streamed.in_height, 170);
+        }
+    }
 }
 
 TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)

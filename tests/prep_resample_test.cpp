@@ -214,6 +214,37 @@ TEST(PrepResample, ShrinkingAveragesInLinearLight)
     EXPECT_TRUE(same(pixel(out, 3, 3), grey(255, 128)));
 }
 
+// Shrunk by far more than eight times, a side is boxed (an exact area
+// average) to three times its output first, then the kernel runs: flat
+// areas stay exact, light is averaged linearly, and an edge stays sharp,
+// monotone and in its place.
+TEST(PrepResample, ALargeShrinkKeepsWhatTheKernelGives)
+{
+    for (const Kernel kernel : {Kernel::linear, Kernel::lanczos3}) {
+        SCOPED_TRACE(static_cast<int>(kernel));
+        for (const Rgba colour : {opaque(0x7F3A11), Rgba{200, 100, 50, 77}}) {
+            const RgbaImage out = resample(flat(900, 450, colour), sized(10, 5, Fit::stretch, kernel));
+            for (int y = 0; y < out.height; ++y) {
+                for (int x = 0; x < out.width; ++x) ASSERT_TRUE(same(pixel(out, x, y), colour)) << x << "," << y;
+            }
+        }
+        const RgbaImage board = picture(640, 320, [](int x, int y) { return grey((x + y) % 2 == 0 ? 0 : 255); });
+        const RgbaImage averaged = resample(board, sized(16, 8, Fit::stretch, kernel));
+        for (int y = 0; y < averaged.height; ++y) {
+            for (int x = 0; x < averaged.width; ++x) EXPECT_NEAR(pixel(averaged, x, y).r, 188, 1) << x << "," << y;
+        }
+        // Black on the left half, white on the right, onto 20 pixels: beyond
+        // the kernel's reach of the edge (3 output pixels) each side is exact,
+        // and the edge is the middle grey between pixels 9 and 10.
+        const RgbaImage edge = picture(2000, 4, [](int x, int) { return grey(x < 1000 ? 0 : 255); });
+        const RgbaImage out = resample(edge, sized(20, 1, Fit::stretch, kernel));
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(pixel(out, x, 0).r, 0) << x;
+        for (int x = 13; x < 20; ++x) EXPECT_EQ(pixel(out, x, 0).r, 255) << x;
+        EXPECT_LT(pixel(out, 9, 0).r, 188);
+        EXPECT_GT(pixel(out, 10, 0).r, 188);
+    }
+}
+
 }  // namespace
 
 TEST(PrepResample, FlipMirrorsThePictureAsTurned)

@@ -588,6 +588,42 @@ TEST(QvkprepCli, GifFramesAreEachFrameAloneWithTheAnimationsMap)
     }
 }
 
+// Inputs refused from their first bytes or their size, each alone and with
+// nothing written: a device without end, a sparse file larger than any
+// picture, an empty file, a folder. A good input beside them still converts.
+TEST(QvkprepCli, InputsAreRefusedBeforeTheyAreReadWhole)
+{
+    TempDir dir;
+    write_file(dir / "EMPTY.png", Bytes{});
+    const Bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    write_file(dir / "HUGE.png", png_signature);
+    constexpr std::uintmax_t past_the_largest_picture = (std::uintmax_t{528} << 20) + 1;
+    fs::resize_file(dir / "HUGE.png", past_the_largest_picture);
+    fs::create_directory(dir / "FOLDER.png");
+    write_file(dir / "A.BMP", grey_bitmap(5, 5));
+    struct Case {
+        std::string input;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/zero", 1, "qvkprep: /dev/zero: unknown format\n"},
+        {"HUGE.png", 1,
+         "qvkprep: HUGE.png: file too large (more than 553648128 bytes, which a picture of 64 megapixels never needs)\n"},
+        {"EMPTY.png", 1, "qvkprep: EMPTY.png: empty file\n"},
+        {"FOLDER.png", 2, "qvkprep: FOLDER.png: cannot read (Is a directory)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const RunResult r = prep({"-q", "-d", "out", c.input, "A.BMP"}, dir);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(files_in(dir / "out"), (std::set<std::string>{"A.QVK"}));
+        fs::remove_all(dir / "out");
+    }
+}
+
 TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
 {
     TempDir dir;

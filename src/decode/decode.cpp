@@ -74,20 +74,60 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
     return decoded;
 }
 
-DecodeHint decode_hint(const Options& options)
+namespace {
+
+bool is_quarter_turn(int rotate)
 {
     constexpr int quarter = 90;
     constexpr int three_quarters = 270;
-    DecodeHint hint{options.width, options.height};
-    if (hint.target_width == 0 || hint.target_height == 0) hint = {screen_width, screen_height};
-    if (options.rotate == quarter || options.rotate == three_quarters) std::swap(hint.target_width, hint.target_height);
-    return hint;
+    return rotate == quarter || rotate == three_quarters;
 }
 
-Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
+// a * b / c rounded up, for sizes within the decoders' limits.
+int ceil_ratio(int a, int b, int c)
 {
-    Decoded decoded = decode_by_signature(file, hint);
-    // Only the JPEG decoder scales; the others decode at the stored size.
+    return static_cast<int>((std::int64_t{a} * b + c - 1) / c);
+}
+
+// The size the upright width x height picture must keep at least, so that
+// what is written of it is never enlarged from a smaller decode: the
+// picture's part in the output, scaled back to the whole picture, in the
+// picture's own orientation (rotation comes after decoding).
+Size needed_size(int width, int height, const Options& options)
+{
+    const bool quarter = is_quarter_turn(options.rotate);
+    const int turned_width = quarter ? height : width;
+    const int turned_height = quarter ? width : height;
+    // What is written: the explicit size, or the picture shrunk to fit the
+    // screen (rounded up here, so that it is never less than the fit).
+    Size output{options.width, options.height};
+    if (options.width == 0) {
+        output = {turned_width, turned_height};
+        if (turned_width > screen_width || turned_height > screen_height) {
+            if (std::int64_t{screen_width} * turned_height <= std::int64_t{screen_height} * turned_width) {
+                output = {screen_width, ceil_ratio(turned_height, screen_width, turned_width)};
+            } else {
+                output = {ceil_ratio(turned_width, screen_height, turned_height), screen_height};
+            }
+        }
+    }
+    Size needed = output;
+    if (options.width != 0 && options.fit != Fit::stretch && output.width > 0) {
+        // contain fits the wider side, cover fills the narrower.
+        const bool wider = std::int64_t{turned_width} * output.height > std::int64_t{output.width} * turned_height;
+        if (wider == (options.fit == Fit::contain)) {
+            needed.height = ceil_ratio(turned_height, output.width, turned_width);
+        } else {
+            needed.width = ceil_ratio(turned_width, output.height, turned_height);
+        }
+    }
+    if (quarter) std::swap(needed.width, needed.height);
+    return needed;
+}
+
+// Only the JPEG decoder scales; the others decode at the stored size.
+Decoded finished(Decoded decoded)
+{
     if (decoded.ok && decoded.stored_width == 0) {
         decoded.stored_width = decoded.image.width;
         decoded.stored_height = decoded.image.height;
@@ -96,24 +136,77 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
     return decoded;
 }
 
-Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
+}  // namespace
+
+DecodeHint decode_hint(const Options& options)
 {
-    std::vector<std::uint8_t> file(signature_bytes);
-    file.resize(read(file));
-    if (file.empty()) return unknown("empty file");
+    DecodeHint hint;
+    hint.needed_size = [options](int width, int height) { return needed_size(width, height, options); };
+    return hint;
+}
+
+Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    return finished(decode_by_signature(file, hint));
+}
+
+StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size)
+{
+    StreamRead result;
+    FileBytes& file = result.file;
+    file.resize(signature_bytes);
+    file.resize(read(file.writable()));
+    const auto refuse = [&](const std::string& reason) {
+        result.refused = unknown(reason);
+        return std::move(result);
+    };
+    if (file.size() == 0) return refuse("empty file");
     // Every signature is whole in the first bytes, or the format is unknown.
-    if (std::strcmp(format_of(file), "unknown") == 0) return unknown("unknown format");
-    if (file_size && *file_size > max_input_bytes) return unknown(too_large_reason());
+    if (std::strcmp(format_of(file.bytes()), "unknown") == 0) return refuse("unknown format");
+    if (file_size && *file_size > max_input_bytes) return refuse(too_large_reason());
+    // A known size is read in one step, and one byte past it shows the end
+    // (a file may grow while it is read).
+    std::size_t next_step = file_size ? static_cast<std::size_t>(*file_size) + 1 : 0;
+    if (next_step > file.size()) file.reserve(next_step);
     for (;;) {
         const std::size_t have = file.size();
-        const std::size_t want = std::min(std::max(have, signature_bytes), read_step);
+        const std::size_t want = next_step > have ? next_step - have : std::min(std::max(have, signature_bytes), read_step);
+        next_step = 0;
         file.resize(have + want);
-        const std::size_t got = read(std::span(file).subspan(have));
+        const std::size_t got = read(file.writable().subspan(have));
         file.resize(have + got);
-        if (file.size() > max_input_bytes) return unknown(too_large_reason());
+        if (file.size() > max_input_bytes) return refuse(too_large_reason());
         if (got < want) break;
     }
-    return decode_image(file, hint);
+    result.ok = true;
+    return result;
+}
+
+Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
+{
+    // A PNG of known size is read as it is decoded, never whole. Other
+    // formats, and a PNG from a pipe (whose size, which bounds what its
+    // header may claim, shows only at its end), are read whole first.
+    if (file_size && *file_size <= max_input_bytes) {
+        std::array<std::uint8_t, signature_bytes> first{};
+        const std::size_t got = read(first);
+        const std::span<const std::uint8_t> start(first.data(), got);
+        if (std::strcmp(format_of(start), "PNG") == 0) return finished(decode_png_stream(start, read, *file_size, hint));
+        std::size_t given = 0;
+        const ReadStep rest = [&](std::span<std::uint8_t> out) {
+            if (given == got) return read(out);
+            const std::size_t count = std::min(out.size(), got - given);
+            std::memcpy(out.data(), first.data() + given, count);
+            given += count;
+            return count + (count < out.size() ? read(out.subspan(count)) : 0);
+        };
+        StreamRead input = read_stream(rest, file_size);
+        if (!input.ok) return std::move(input.refused);
+        return decode_image(input.file.bytes(), hint);
+    }
+    StreamRead input = read_stream(read, file_size);
+    if (!input.ok) return std::move(input.refused);
+    return decode_image(input.file.bytes(), hint);
 }
 
 }  // namespace qvk::prep

@@ -15,6 +15,18 @@
 
 namespace qvk::prep {
 
+// Where a decoder can give its picture a row at a time (a PNG that is not
+// interlaced), a sink takes the rows instead of a whole image, so that the
+// picture is never held whole.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // The upright picture's size, before any row; false: the whole image instead.
+    virtual bool begin(int width, int height) = 0;
+    // Row y (0 first, in order) of 8-bit RGBA, width pixels.
+    virtual void row(int y, const std::uint8_t* rgba) = 0;
+};
+
 struct DecodeHint {
     // The size the picture will be reduced to, when known (0 = unknown). A
     // JPEG much larger than it is scaled down in the decoder (DCT scaling),
@@ -32,6 +44,14 @@ struct DecodeHint {
     // an error.
     int first_frame = 0;
     int last_frame = 0;
+    // Where set, the size that the upright picture must keep at least for
+    // what is made of it, from its upright size: the target computed once the
+    // picture's own size is known (a landscape photo on a portrait screen
+    // needs less than the screen's height). It replaces target_width and
+    // target_height.
+    std::function<Size(int upright_width, int upright_height)> needed_size = {};
+    // Where set, the rows go here when the decoder can give them one at a time.
+    RowSink* rows = nullptr;
 };
 
 struct Decoded {
@@ -42,12 +62,14 @@ struct Decoded {
                          // corrupt or cut short "damaged (PNG: IDAT: CRC error)";
                          // "unknown format", "empty file" or "file too large (...)"
                          // when no decoder was tried
-    RgbaImage image;     // EXIF orientation already applied; an animation's first frame asked for
+    RgbaImage image;     // EXIF orientation already applied; an animation's first frame asked for;
+                         // empty when streamed
     // The frames after it, each on the whole screen with the ones before
     // it disposed of as the file says, and every frame's delay in ms (all
     // frames, image's first; empty for a still picture).
     std::vector<RgbaImage> more_frames;
     std::vector<int> delays_ms;
+    bool streamed = false;  // the rows went to the hint's sink
     // The picture's size as the file stores it, turned upright: larger than
     // image when the decoder scaled it down (a JPEG photo).
     int stored_width = 0;
@@ -79,9 +101,41 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
 // only at the end of the file. Throws on a read error (the caller reports it).
 using ReadStep = std::function<std::size_t(std::span<std::uint8_t>)>;
 
-// Reads through read by the rules above, then decodes: /dev/zero is an
-// "unknown format" after its first bytes. A file_size, where the reader
-// knows it (a regular file), refuses a file too large before its rest is read.
+// A file's bytes, grown without the zero-fill that the read overwrites.
+struct UninitialisedByte {
+    std::uint8_t value;
+    UninitialisedByte() {}  // NOLINT: leaves value unset on purpose
+};
+static_assert(sizeof(UninitialisedByte) == 1);
+
+class FileBytes {
+public:
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const
+    {
+        return {reinterpret_cast<const std::uint8_t*>(storage_.data()), storage_.size()};
+    }
+    [[nodiscard]] std::span<std::uint8_t> writable() { return {reinterpret_cast<std::uint8_t*>(storage_.data()), storage_.size()}; }
+    void resize(std::size_t size) { storage_.resize(size); }
+    void reserve(std::size_t size) { storage_.reserve(size); }
+    [[nodiscard]] std::size_t size() const { return storage_.size(); }
+
+private:
+    std::vector<UninitialisedByte> storage_;
+};
+
+// A whole file read through read by the rules above, or, when refused
+// (!ok), the reason as decode_image gives it: /dev/zero is an "unknown
+// format" after its first bytes. A file_size, where the reader knows it (a
+// regular file), refuses a file too large before its rest is read, and
+// sizes the buffer once.
+struct StreamRead {
+    bool ok = false;
+    FileBytes file;
+    Decoded refused;
+};
+[[nodiscard]] StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size = {});
+
+// read_stream, then decode_image.
 Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size = {});
 
 }  // namespace qvk::prep

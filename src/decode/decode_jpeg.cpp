@@ -197,8 +197,14 @@ struct Job {
 void choose_scale(jpeg_decompress_struct& cinfo, const DecodeHint& hint, int orientation)
 {
     const bool swap = orientation >= 5;  // the target is upright, the stored picture is not
-    const unsigned want_width = static_cast<unsigned>(std::max(swap ? hint.target_height : hint.target_width, 0));
-    const unsigned want_height = static_cast<unsigned>(std::max(swap ? hint.target_width : hint.target_height, 0));
+    Size target{hint.target_width, hint.target_height};
+    if (hint.needed_size) {
+        const auto width = static_cast<int>(cinfo.image_width);
+        const auto height = static_cast<int>(cinfo.image_height);
+        target = swap ? hint.needed_size(height, width) : hint.needed_size(width, height);
+    }
+    const unsigned want_width = static_cast<unsigned>(std::max(swap ? target.height : target.width, 0));
+    const unsigned want_height = static_cast<unsigned>(std::max(swap ? target.width : target.height, 0));
     if (want_width == 0 && want_height == 0) return;
     for (unsigned n = 1; n <= dct_scale_denominator; ++n) {
         cinfo.scale_num = n;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// PNG through libpng, from memory. libpng reports errors by longjmp: the
+// PNG through libpng, from memory or from a file read as libpng consumes
+// it. libpng reports errors by longjmp: the
 // frame that calls setjmp holds nothing with a destructor, and its message
 // goes into a fixed buffer. The ancillary chunks are skipped unread, and no
 // chunk may claim more than the file holds, so that a small file cannot make
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,11 +36,26 @@ constexpr png_byte skipped_chunks[] = {
     'z', 'T', 'X', 't', '\0'};
 constexpr int skipped_chunk_count = sizeof skipped_chunks / chunk_name_size;
 
+// The bytes read from a file at a time, for a decode that reads as it goes.
+constexpr std::size_t stream_step = std::size_t{64} << 10;
+
 struct Source {
-    std::span<const std::uint8_t> file;
+    std::span<const std::uint8_t> file;  // the whole file, or what is buffered of a stream
     std::size_t at = 0;
+    // A stream: read refills file from buffer; size is the whole file's.
+    const ReadStep* read = nullptr;
+    std::vector<std::uint8_t> buffer;
+    std::uint64_t size = 0;
+    std::uint64_t consumed = 0;
+    std::exception_ptr read_error;  // thrown by read, passed on once libpng is gone
     bool in_pixels = false;  // past the header: any error now is damaged data
     char message[message_capacity] = {};
+
+    [[nodiscard]] std::uint64_t remaining() const
+    {
+        if (read == nullptr) return file.size() - at;
+        return consumed < size ? size - consumed : 0;  // a file may grow while it is read
+    }
 };
 
 void on_error(png_structp png, png_const_charp message)
@@ -50,12 +67,36 @@ void on_error(png_structp png, png_const_charp message)
 
 void on_warning(png_structp, png_const_charp) {}
 
+// Refills a stream's buffer; false at the end of the file or on a read
+// error, which is kept for the caller (no exception may cross libpng).
+bool refill(Source& source)
+{
+    try {
+        source.buffer.resize(stream_step);
+        source.buffer.resize((*source.read)(source.buffer));
+    } catch (...) {
+        source.read_error = std::current_exception();
+        return false;
+    }
+    source.file = source.buffer;
+    source.at = 0;
+    return !source.buffer.empty();
+}
+
 void on_read(png_structp png, png_bytep out, png_size_t length)
 {
     auto* source = static_cast<Source*>(png_get_io_ptr(png));
-    if (source->file.size() - source->at < length) png_error(png, "file cut short");
-    std::memcpy(out, source->file.data() + source->at, length);
-    source->at += length;
+    while (length > 0) {
+        if (source->at == source->file.size() && (source->read == nullptr || !refill(*source))) {
+            png_error(png, source->read_error ? "read error" : "file cut short");
+        }
+        const std::size_t count = std::min(length, source->file.size() - source->at);
+        std::memcpy(out, source->file.data() + source->at, count);
+        source->at += count;
+        source->consumed += count;
+        out += count;
+        length -= count;
+    }
 }
 
 enum class Step { done, too_large, cut_short, failed };
@@ -63,7 +104,7 @@ enum class Step { done, too_large, cut_short, failed };
 // Reads the header, sets the transforms that give 8-bit RGBA, then, once the
 // size has passed the limits, the rows into pixels.
 Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hint, Decoded& decoded,
-          std::vector<png_bytep>& rows)
+          std::vector<png_bytep>& rows, std::vector<std::uint8_t>& row)
 {
     RgbaImage& image = decoded.image;
     if (setjmp(png_jmpbuf(png))) return Step::failed;
@@ -72,7 +113,7 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
     const png_uint_32 height = png_get_image_height(png, info);
     if (!size_allowed(hint, width, height)) return Step::too_large;
     const unsigned bits_per_pixel = unsigned{png_get_channels(png, info)} * png_get_bit_depth(png, info);
-    if (!file_can_hold(width, height, source.file.size() - source.at, deflate_max_ratio * 8 / bits_per_pixel)) {
+    if (!file_can_hold(width, height, source.remaining(), deflate_max_ratio * 8 / bits_per_pixel)) {
         return Step::cut_short;
     }
 
@@ -84,6 +125,21 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
     png_read_update_info(png, info);
 
     source.in_pixels = true;
+    // Row by row where the picture has no interlace passes and the sink takes rows.
+    if (hint.rows != nullptr && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+        hint.rows->begin(static_cast<int>(width), static_cast<int>(height))) {
+        decoded.reservation = budget_of(hint).reserve(std::size_t{width} * 4);
+        decoded.streamed = true;
+        decoded.stored_width = static_cast<int>(width);
+        decoded.stored_height = static_cast<int>(height);
+        row.resize(std::size_t{width} * 4);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            hint.rows->row(static_cast<int>(y), row.data());
+        }
+        png_read_end(png, nullptr);
+        return Step::done;
+    }
     decoded.reservation = budget_of(hint).reserve(std::size_t{width} * height * 4);
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -95,12 +151,8 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
     return Step::done;
 }
 
-}  // namespace
-
-Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Decoded decode_png_from(Source& source, const DecodeHint& hint)
 {
-    Source source;
-    source.file = file;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
     if (png == nullptr) return decode_failure("PNG", "out of memory");
     png_infop info = png_create_info_struct(png);
@@ -110,17 +162,19 @@ Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
     }
     png_set_read_fn(png, &source, on_read);
     png_set_user_limits(png, max_picture_side, max_picture_side);
-    png_set_chunk_malloc_max(png, std::min(file.size(), max_png_chunk_bytes));
+    png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(std::min<std::uint64_t>(source.remaining(), max_png_chunk_bytes)));
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped_chunks, skipped_chunk_count);
 
     Decoded decoded;
     decoded.format = "PNG";
     std::vector<png_bytep> rows;
-    const Step step = read(png, info, source, hint, decoded, rows);
+    std::vector<std::uint8_t> row;
+    const Step step = read(png, info, source, hint, decoded, rows, row);
     const std::size_t width = png_get_image_width(png, info);
     const std::size_t height = png_get_image_height(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (source.read_error) std::rethrow_exception(source.read_error);
     switch (step) {
     case Step::done:
         decoded.ok = true;
@@ -135,6 +189,26 @@ Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
     const std::string message = source.message;
     const bool corrupt = source.in_pixels || message.find("CRC") != std::string::npos || message == "file cut short";
     return corrupt ? damaged("PNG", message) : decode_failure("PNG", message);
+}
+
+}  // namespace
+
+Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    Source source;
+    source.file = file;
+    return decode_png_from(source, hint);
+}
+
+Decoded decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
+                          const DecodeHint& hint)
+{
+    Source source;
+    source.buffer.assign(first.begin(), first.end());
+    source.file = source.buffer;
+    source.read = &read;
+    source.size = file_size;
+    return decode_png_from(source, hint);
 }
 
 }  // namespace qvk::prep

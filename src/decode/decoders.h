@@ -11,6 +11,11 @@
 namespace qvk::prep {
 
 [[nodiscard]] Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint);
+// A PNG read as libpng consumes it: first holds the bytes already read of
+// a file_size bytes long file, read gives the rest. A read error is thrown
+// on, once libpng is done with the file.
+[[nodiscard]] Decoded decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& read,
+                                        std::uint64_t file_size, const DecodeHint& hint);
 [[nodiscard]] Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint);
 [[nodiscard]] Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint);
 [[nodiscard]] Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint);

@@ -59,20 +59,20 @@ bool valid_levels(const Options& options)
     return true;
 }
 
-Kernel kernel_for(Kind kind, const Options& options)
-{
-    if (options.kernel != Kernel::automatic) return options.kernel;
-    return kind == Kind::art ? Kernel::nearest : Kernel::lanczos3;
-}
-
 RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
 {
     const detail::RotatedView view =
         detail::flipped(detail::rotated_view(input, options.rotate), options.flip_h, options.flip_v);
-    return detail::resample_view(view, detail::place(view.width, view.height, options), kernel_for(kind, options));
+    return detail::resample_view(view, detail::place(view.width, view.height, options), detail::kernel_for(kind, options));
 }
 
 }  // namespace
+
+Kernel detail::kernel_for(Kind kind, const Options& options)
+{
+    if (options.kernel != Kernel::automatic) return options.kernel;
+    return kind == Kind::art ? Kernel::nearest : Kernel::lanczos3;
+}
 
 const char* status_text(Status status)
 {

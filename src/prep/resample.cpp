@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "prep/colour.h"
@@ -83,13 +84,6 @@ constexpr int64_t weight_one = int64_t{1} << weight_bits;
 
 int64_t round_weighted(int64_t sum) { return (sum + weight_one / 2) >> weight_bits; }
 
-// The source pixels and weights of each output pixel along one axis.
-struct Taps {
-    std::vector<int32_t> first;      // per output pixel, the first source pixel
-    std::vector<std::size_t> start;  // per output pixel and one more, into weights
-    std::vector<int32_t> weights;
-};
-
 // Source pixels 0..n-1 onto output pixels 0..m-1, pixel centres aligned.
 Taps make_taps(int n, int m, Kernel kernel)
 {
@@ -159,59 +153,153 @@ Taps make_taps(int n, int m, Kernel kernel)
 constexpr int alpha_shift = 8;
 constexpr int32_t alpha_max = 255 << alpha_shift;
 
-void copy_pixel(const std::uint8_t* from, std::uint8_t* to)
+// Where a side shrinks by more than pre_shrink_above times, an exact box
+// (the area average, in premultiplied linear light) first takes it to
+// pre_shrink_to times the output, then the kernel runs: a box costs one or
+// two taps a source pixel whatever the factor, where the kernel's taps grow
+// with it. Three samples an output pixel leave the kernel's result all but
+// unchanged; a smaller factor runs the kernel alone, as it always did.
+constexpr int pre_shrink_above = 8;
+constexpr int pre_shrink_to = 3;
+
+// One side's passes: the box to middle pixels (when pre_shrunk), then the kernel.
+struct SidePasses {
+    bool pre_shrunk = false;
+    int middle = 0;
+    Taps box;
+    Taps kernel;
+};
+
+SidePasses side_passes(int n, int m, Kernel kernel)
 {
-    for (int c = 0; c < rgba_channels; ++c) to[c] = from[c];
+    SidePasses passes;
+    passes.pre_shrunk = kernel != Kernel::box && int64_t{n} > int64_t{pre_shrink_above} * m;
+    passes.middle = passes.pre_shrunk ? pre_shrink_to * m : n;
+    if (passes.pre_shrunk) passes.box = make_taps(n, passes.middle, Kernel::box);
+    passes.kernel = make_taps(passes.middle, m, kernel);
+    return passes;
 }
 
-// Nearest: each output pixel is a copy of one source pixel, colours untouched.
-void resample_nearest(const RotatedView& view, const Rect& source, const Rect& content, RgbaImage& out)
+// outputs pixels of a row from the pixels at from, by taps, rounded.
+void filter_row(const Taps& taps, const int32_t* from, int outputs, int32_t* to)
 {
-    std::vector<int32_t> columns(static_cast<std::size_t>(content.width));
-    for (int j = 0; j < content.width; ++j)
-        columns[static_cast<std::size_t>(j)] =
-            source.x + static_cast<int32_t>((2 * int64_t{j} + 1) * source.width / (2 * int64_t{content.width}));
-    for (int j = 0; j < content.height; ++j) {
-        const int y = source.y + static_cast<int>((2 * int64_t{j} + 1) * source.height / (2 * int64_t{content.height}));
-        std::uint8_t* row = out.pixels.data() +
-                            (static_cast<std::size_t>(content.y + j) * static_cast<std::size_t>(out.width) +
-                             static_cast<std::size_t>(content.x)) * rgba_channels;
-        for (int i = 0; i < content.width; ++i)
-            copy_pixel(view.at(columns[static_cast<std::size_t>(i)], y), row + static_cast<std::size_t>(i) * rgba_channels);
+    for (int j = 0; j < outputs; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        const int32_t* at = from + static_cast<std::size_t>(taps.first[jj]) * rgba_channels;
+        int64_t sums[rgba_channels] = {};
+        for (std::size_t t = taps.start[jj]; t < taps.start[jj + 1]; ++t, at += rgba_channels) {
+            const int64_t weight = taps.weights[t];
+            for (int c = 0; c < rgba_channels; ++c) sums[c] += weight * at[c];
+        }
+        for (int c = 0; c < rgba_channels; ++c) to[jj * rgba_channels + static_cast<std::size_t>(c)] =
+            static_cast<int32_t>(round_weighted(sums[c]));
     }
 }
 
-void resample_filtered(const RotatedView& view, const Rect& source, const Rect& content, Kernel kernel,
-                       RgbaImage& out)
-{
-    const Taps across = make_taps(source.width, content.width, kernel);
-    const Taps down = make_taps(source.height, content.height, kernel);
-    const auto out_row_values = static_cast<std::size_t>(content.width) * rgba_channels;
+}  // namespace
 
+RowResampler::RowResampler(const Placement& placement, Kernel kernel)
+    : source_(placement.source), content_(placement.content),
+      // Same size: every kernel leaves each pixel as it is.
+      nearest_(kernel == Kernel::nearest ||
+               (source_.width == content_.width && source_.height == content_.height))
+{
+    out_.width = placement.size.width;
+    out_.height = placement.size.height;
+    out_.pixels.assign(static_cast<std::size_t>(out_.width) * static_cast<std::size_t>(out_.height) * rgba_channels, 0);
+    if (nearest_) {
+        columns_.resize(static_cast<std::size_t>(content_.width));
+        for (int j = 0; j < content_.width; ++j) {
+            columns_[static_cast<std::size_t>(j)] =
+                source_.x + static_cast<int32_t>((2 * int64_t{j} + 1) * source_.width / (2 * int64_t{content_.width}));
+        }
+        return;
+    }
+    kernel_ = kernel;
+    const SidePasses across = side_passes(source_.width, content_.width, kernel);
+    across_box_ = across.box;
+    across_ = across.kernel;
+    across_middle_ = across.pre_shrunk ? across.middle : 0;
+    line_.resize(static_cast<std::size_t>(source_.width) * rgba_channels);
+    boxed_.resize(static_cast<std::size_t>(across_middle_) * rgba_channels);
+    narrowed_.reserve(static_cast<std::size_t>(source_.height) * static_cast<std::size_t>(content_.width) * rgba_channels);
+}
+
+// The output row j copies in nearest mode.
+int RowResampler::nearest_row(int j) const
+{
+    return source_.y + static_cast<int>((2 * int64_t{j} + 1) * source_.height / (2 * int64_t{content_.height}));
+}
+
+bool RowResampler::wants_row(int y) const
+{
+    if (y < source_.y || y >= source_.y + source_.height) return false;
+    return !nearest_ || (next_output_row_ < content_.height && nearest_row(next_output_row_) == y);
+}
+
+void RowResampler::add_row(int y, const std::uint8_t* row)
+{
+    if (!wants_row(y)) return;
+    if (nearest_) {
+        // Nearest: each output pixel is a copy of one source pixel, colours untouched.
+        for (; next_output_row_ < content_.height && nearest_row(next_output_row_) == y; ++next_output_row_) {
+            std::uint8_t* to = out_.pixels.data() +
+                               (static_cast<std::size_t>(content_.y + next_output_row_) * static_cast<std::size_t>(out_.width) +
+                                static_cast<std::size_t>(content_.x)) * rgba_channels;
+            for (const int32_t column : columns_) {
+                std::memcpy(to, row + static_cast<std::size_t>(column) * rgba_channels, rgba_channels);
+                to += rgba_channels;
+            }
+        }
+        return;
+    }
     // Horizontal pass, a source row at a time: the whole input is never
     // held in linear light.
-    std::vector<int32_t> line(static_cast<std::size_t>(source.width) * rgba_channels);
-    std::vector<int32_t> narrowed(static_cast<std::size_t>(source.height) * out_row_values);
-    for (int y = 0; y < source.height; ++y) {
-        for (int x = 0; x < source.width; ++x) {
-            const std::uint8_t* pixel = view.at(source.x + x, source.y + y);
-            const int32_t alpha = pixel[3];
-            int32_t* to = line.data() + static_cast<std::size_t>(x) * rgba_channels;
-            for (int c = 0; c < 3; ++c) to[c] = linear_of_srgb[pixel[c]] * alpha;
-            to[3] = alpha << alpha_shift;
-        }
-        int32_t* to = narrowed.data() + static_cast<std::size_t>(y) * out_row_values;
-        for (int j = 0; j < content.width; ++j) {
+    const std::uint8_t* pixel = row + static_cast<std::size_t>(source_.x) * rgba_channels;
+    for (int x = 0; x < source_.width; ++x, pixel += rgba_channels) {
+        const int32_t alpha = pixel[3];
+        int32_t* to = line_.data() + static_cast<std::size_t>(x) * rgba_channels;
+        for (int c = 0; c < 3; ++c) to[c] = linear_of_srgb[pixel[c]] * alpha;
+        to[3] = alpha << alpha_shift;
+    }
+    const int32_t* from = line_.data();
+    if (across_middle_ > 0) {
+        filter_row(across_box_, line_.data(), across_middle_, boxed_.data());
+        from = boxed_.data();
+    }
+    const std::size_t at = narrowed_.size();
+    narrowed_.resize(at + static_cast<std::size_t>(content_.width) * rgba_channels);
+    filter_row(across_, from, content_.width, narrowed_.data() + at);
+}
+
+RgbaImage RowResampler::finish()
+{
+    if (nearest_) return std::move(out_);
+    const Rect& content = content_;
+    RgbaImage& out = out_;
+    const SidePasses down_passes = side_passes(source_.height, content.height, kernel_);
+    const Taps& down = down_passes.kernel;
+    const auto out_row_values = static_cast<std::size_t>(content.width) * rgba_channels;
+    std::vector<int32_t> narrowed = std::move(narrowed_);
+    narrowed.resize(static_cast<std::size_t>(source_.height) * out_row_values);  // rows never given stay transparent
+    if (down_passes.pre_shrunk) {
+        // The rows boxed down to the middle height, for the kernel below.
+        const Taps& box = down_passes.box;
+        std::vector<int32_t> rows(static_cast<std::size_t>(down_passes.middle) * out_row_values);
+        std::vector<int64_t> sums(out_row_values);
+        for (int j = 0; j < down_passes.middle; ++j) {
             const auto jj = static_cast<std::size_t>(j);
-            const int32_t* from = line.data() + static_cast<std::size_t>(across.first[jj]) * rgba_channels;
-            int64_t sums[rgba_channels] = {};
-            for (std::size_t t = across.start[jj]; t < across.start[jj + 1]; ++t, from += rgba_channels) {
-                const int64_t weight = across.weights[t];
-                for (int c = 0; c < rgba_channels; ++c) sums[c] += weight * from[c];
+            std::fill(sums.begin(), sums.end(), 0);
+            for (std::size_t t = box.start[jj]; t < box.start[jj + 1]; ++t) {
+                const int64_t weight = box.weights[t];
+                const int32_t* from = narrowed.data() +
+                                      (static_cast<std::size_t>(box.first[jj]) + (t - box.start[jj])) * out_row_values;
+                for (std::size_t v = 0; v < out_row_values; ++v) sums[v] += weight * from[v];
             }
-            for (int c = 0; c < rgba_channels; ++c) to[jj * rgba_channels + static_cast<std::size_t>(c)] =
-                static_cast<int32_t>(round_weighted(sums[c]));
+            int32_t* to = rows.data() + jj * out_row_values;
+            for (std::size_t v = 0; v < out_row_values; ++v) to[v] = static_cast<int32_t>(round_weighted(sums[v]));
         }
+        narrowed = std::move(rows);
     }
 
     // Vertical pass, then back to 8-bit sRGB with straight alpha.
@@ -243,7 +331,10 @@ void resample_filtered(const RotatedView& view, const Rect& source, const Rect& 
             }
         }
     }
+    return std::move(out);
 }
+
+namespace {
 
 // The pixels cut before the kept part: share of the overflow, rounded down,
 // so that the centre share cuts overflow / 2 as integer halving does.
@@ -302,19 +393,20 @@ Placement place(int width, int height, const Options& options)
 
 RgbaImage resample_view(const RotatedView& view, const Placement& placement, Kernel kernel)
 {
-    RgbaImage out;
-    out.width = placement.size.width;
-    out.height = placement.size.height;
-    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * rgba_channels, 0);
-    const Rect& source = placement.source;
-    const Rect& content = placement.content;
-    if (kernel == Kernel::nearest || (source.width == content.width && source.height == content.height)) {
-        // Same size: every kernel leaves each pixel as it is.
-        resample_nearest(view, source, content, out);
-    } else {
-        resample_filtered(view, source, content, kernel, out);
+    RowResampler resampler(placement, kernel);
+    // An upright picture's rows are read in place; a turned one's gathered.
+    const bool upright = view.step_x == rgba_channels;
+    std::vector<std::uint8_t> gathered(upright ? 0 : static_cast<std::size_t>(view.width) * rgba_channels);
+    for (int y = 0; y < view.height; ++y) {
+        if (!resampler.wants_row(y)) continue;
+        if (upright) {
+            resampler.add_row(y, view.at(0, y));
+            continue;
+        }
+        for (int x = 0; x < view.width; ++x) std::memcpy(gathered.data() + static_cast<std::size_t>(x) * rgba_channels, view.at(x, y), rgba_channels);
+        resampler.add_row(y, gathered.data());
     }
-    return out;
+    return resampler.finish();
 }
 
 }  // namespace qvk::prep::detail

@@ -3,6 +3,9 @@
 // resampling in linear light with premultiplied alpha.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "prep/rotate.h"
 #include "qvk/prep.hpp"
 
@@ -21,11 +24,54 @@ struct Placement {
     Rect source;   // the part of the rotated input that fills content
 };
 
+// The kernel that options give a picture of this kind (art or photo).
+Kernel kernel_for(Kind kind, const Options& options);
+
 // For a rotated input of width x height (both at least 1) and valid options.
 Placement place(int width, int height, const Options& options);
 
 // source's part of view resampled into the content rectangle of a fully
 // transparent picture of the placement's size.
 RgbaImage resample_view(const RotatedView& view, const Placement& placement, Kernel kernel);
+
+// The source pixels and weights of each output pixel along one side.
+struct Taps {
+    std::vector<std::int32_t> first;  // per output pixel, the first source pixel
+    std::vector<std::size_t> start;   // per output pixel and one more, into weights
+    std::vector<std::int32_t> weights;
+};
+
+// The same from the picture's rows as a decoder gives them, top to bottom:
+// each row is narrowed as it comes, so that what is held grows with the
+// output's width (and the picture's height), never with the whole picture.
+class RowResampler {
+public:
+    RowResampler(const Placement& placement, Kernel kernel);
+    // Whether row y is used at all; add_row ignores one that is not.
+    [[nodiscard]] bool wants_row(int y) const;
+    // Row y (in order, from 0) of the picture placed: its whole width, RGBA.
+    void add_row(int y, const std::uint8_t* row);
+    // The resampled picture, once every wanted row was given.
+    [[nodiscard]] RgbaImage finish();
+
+private:
+    [[nodiscard]] int nearest_row(int j) const;
+
+    Rect source_;
+    Rect content_;
+    bool nearest_;
+    Kernel kernel_ = Kernel::nearest;
+    RgbaImage out_;
+    // nearest: the source column of each output column, and the next output row.
+    std::vector<std::int32_t> columns_;
+    int next_output_row_ = 0;
+    // filtered: the horizontal passes (an optional box, then the kernel).
+    Taps across_box_;
+    Taps across_;
+    int across_middle_ = 0;  // the boxed width, 0 without a box
+    std::vector<std::int32_t> line_;
+    std::vector<std::int32_t> boxed_;
+    std::vector<std::int32_t> narrowed_;
+};
 
 }  // namespace qvk::prep::detail

@@ -195,15 +195,14 @@ std::string temporary_beside(const std::filesystem::path& path)
 // The start of a link's target in the process file system.
 constexpr std::string_view proc_folder = "/proc/";
 
-// What is at path now: the permissions a new file there takes, or why
-// nothing may be written there.
-Result<mode_t> mode_for(const std::string& path, bool& exists)
+// What is at path now (state, from lstat): the permissions a new file there
+// takes, or why nothing may be written there.
+Result<mode_t> mode_for(const std::string& path, const OutputName::stat_result& state)
 {
-    struct stat info {};
-    exists = ::lstat(path.c_str(), &info) == 0;
-    if (!exists) return create_mode;
-    if (S_ISREG(info.st_mode)) return info.st_mode & 0777;
-    if (S_ISLNK(info.st_mode)) {
+    if (!state.exists) return create_mode;
+    const auto mode = static_cast<mode_t>(state.mode);
+    if (S_ISREG(mode)) return mode & 0777;
+    if (S_ISLNK(mode)) {
         // A link to a process's open file, such as /dev/stdout: replacing
         // it would take the stream away from every program on the system.
         std::array<char, proc_folder.size()> target{};
@@ -213,9 +212,9 @@ Result<mode_t> mode_for(const std::string& path, bool& exists)
         }
         return create_mode;
     }
-    if (S_ISDIR(info.st_mode)) return with_reason("cannot create", EISDIR);
-    if (S_ISFIFO(info.st_mode)) return Failure{"is a FIFO, not a regular file"};
-    if (S_ISSOCK(info.st_mode)) return Failure{"is a socket, not a regular file"};
+    if (S_ISDIR(mode)) return with_reason("cannot create", EISDIR);
+    if (S_ISFIFO(mode)) return Failure{"is a FIFO, not a regular file"};
+    if (S_ISSOCK(mode)) return Failure{"is a socket, not a regular file"};
     return Failure{"is a device, not a regular file"};
 }
 
@@ -350,10 +349,33 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
     return bytes;
 }
 
+OutputName::OutputName(std::string name) : path(std::move(name))
+{
+    struct stat info {};
+    state.exists = ::lstat(path.c_str(), &info) == 0;
+    if (state.exists) {
+        state.mode = info.st_mode;
+        state.identity = {info.st_dev, info.st_ino};
+    }
+}
+
+bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const
+{
+    if (!state.exists) return false;
+    const std::optional<FileIdentity> identity = S_ISLNK(static_cast<mode_t>(state.mode)) ? identity_of(path) : state.identity;
+    return identity && std::find(files.begin(), files.end(), *identity) != files.end();
+}
+
 Result<> write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    bool exists = false;
-    const Result<mode_t> mode = mode_for(path, exists);
+    return write_file_atomically(OutputName(path), bytes);
+}
+
+Result<> write_file_atomically(const OutputName& name, std::span<const std::uint8_t> bytes)
+{
+    const std::string& path = name.path;
+    const bool exists = name.state.exists;
+    const Result<mode_t> mode = mode_for(path, name.state);
     if (!mode) return Failure{mode.message()};
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     const std::string folder = (parent.empty() ? std::filesystem::path(".") : parent).string();

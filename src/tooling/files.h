@@ -48,6 +48,24 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
 // Other failures: "cannot create (reason)", "cannot write (reason)".
 Result<> write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// An output name as it is now, looked at once (lstat) for both the check
+// that it is no input and the write: a batch costs one look per output.
+struct OutputName {
+    explicit OutputName(std::string path);
+    // Whether the file at the name is one of files (by identity); a symbolic
+    // link counts as what it leads to.
+    [[nodiscard]] bool is_one_of(const std::vector<FileIdentity>& files) const;
+
+    std::string path;
+    // What lstat showed (POSIX; Windows looks at the name when it writes).
+    struct stat_result {
+        bool exists = false;
+        std::uint32_t mode = 0;
+        FileIdentity identity;
+    } state;
+};
+Result<> write_file_atomically(const OutputName& name, std::span<const std::uint8_t> bytes);
+
 // From now on SIGINT, SIGTERM and SIGHUP remove the temporary files of writes
 // under way before the process ends by the signal. A signal that the process
 // was started ignoring stays ignored. Call once, before any write.

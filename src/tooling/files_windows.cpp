@@ -244,4 +244,17 @@ void remove_temporaries_on_signals() { SetConsoleCtrlHandler(remove_pending, TRU
 // Windows has no file-size signal: a write beyond a quota fails by itself.
 void ignore_file_size_signal() {}
 
+OutputName::OutputName(std::string name) : path(std::move(name)) {}
+
+bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const
+{
+    const std::optional<FileIdentity> identity = identity_of(path);
+    return identity && std::find(files.begin(), files.end(), *identity) != files.end();
+}
+
+Result<> write_file_atomically(const OutputName& name, std::span<const std::uint8_t> bytes)
+{
+    return write_file_atomically(name.path, bytes);
+}
+
 }  // namespace tooling

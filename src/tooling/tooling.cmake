@@ -25,6 +25,8 @@ if(NOT EMSCRIPTEN)
       ${CMAKE_CURRENT_LIST_DIR}/console.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
-    target_link_libraries(qvk_tooling PUBLIC qvk_option_words PNG::PNG)
+    # Shared, or its archives in a program linked static (qvk_link_static_runtime).
+    qvk_image_library(qvk_image_png IMPORTED PNG::PNG ARCHIVES libpng16.a libz.a SYSTEM m)
+    target_link_libraries(qvk_tooling PUBLIC qvk_option_words qvk_image_png)
   endif()
 endif()

@@ -6,6 +6,8 @@
 
 #include "classic.h"
 #include "decode/decode.h"
+#include "prep/levels.h"
+#include "prep/resample.h"
 #include "qvk/qvk.h"
 
 namespace qvkprep {
@@ -127,32 +129,25 @@ bool convert_frames(std::span<const RgbaImage> pictures, const Options& options,
     return true;
 }
 
-}  // namespace
+// The rest of a conversion once the pipeline has the levels.
+Conversion converted(Result result, Conversion conversion)
+{
+    if (result.status != Status::ok) {
+        conversion.reason = pipeline_reason(result);
+        return conversion;
+    }
+    conversion.kind_used = result.kind_used;
+    conversion.dither_used = result.dither_used;
+    conversion.mapping = std::move(result.mapping);
+    conversion.image = std::move(result.image);
+    conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
+    return conversion;
+}
 
-Conversion convert_file(std::span<const std::uint8_t> file, const Options& options, TileSize tile, FrameRange frames)
+// A decoded picture, its tiles or its frames, through the pipeline.
+Conversion convert_decoded(Decoded decoded, const Options& options, TileSize tile, FrameRange frames)
 {
     Conversion conversion;
-    std::string reason;
-    if (options.classic) {
-        if (std::optional<ClassicBitmap> bitmap = classic_band_image(file); bitmap && keeps_geometry(options, *bitmap)) {
-            conversion.classic_bitmap = true;
-            conversion.in_width = bitmap->width;
-            conversion.in_height = bitmap->height;
-            conversion.image = levels_of(*bitmap);
-            conversion.band_image = std::move(bitmap->band_image);
-            conversion.ok = pack(conversion, conversion.reason);
-            return conversion;
-        }
-    }
-
-    // Tiles are cut from the picture as the file stores it (an animation's
-    // first frame).
-    DecodeHint hint = tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options);
-    if (tile.width == 0) {
-        hint.first_frame = frames.first;
-        hint.last_frame = frames.last;
-    }
-    Decoded decoded = decode_image(file, hint);
     if (!decoded.ok) {
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
@@ -183,18 +178,113 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         conversion.ok = convert_frames(pictures, options, conversion);
         return conversion;
     }
-    Result result = prepare(decoded.image, options);
-    if (result.status != Status::ok) {
-        conversion.reason = pipeline_reason(result);
-        return conversion;
-    }
-    conversion.kind_used = result.kind_used;
-    conversion.dither_used = result.dither_used;
-    conversion.mapping = std::move(result.mapping);
-    conversion.image = std::move(result.image);
-    conversion.ok = encode_and_pack(conversion, conversion.reason) && encode_levels(conversion, conversion.reason);
-    return conversion;
+    return converted(prepare(decoded.image, options), conversion);
 }
+
+// Tiles are cut from the picture as the file stores it (an animation's
+// first frame); an animation is decoded frame by frame.
+DecodeHint hint_for(const Options& options, TileSize tile, FrameRange frames)
+{
+    DecodeHint hint = tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options);
+    if (tile.width == 0) {
+        hint.first_frame = frames.first;
+        hint.last_frame = frames.last;
+    }
+    return hint;
+}
+
+}  // namespace
+
+Conversion convert_file(std::span<const std::uint8_t> file, const Options& options, TileSize tile, FrameRange frames)
+{
+    if (options.classic) {
+        if (std::optional<ClassicBitmap> bitmap = classic_band_image(file); bitmap && keeps_geometry(options, *bitmap)) {
+            Conversion conversion;
+            conversion.classic_bitmap = true;
+            conversion.in_width = bitmap->width;
+            conversion.in_height = bitmap->height;
+            conversion.image = levels_of(*bitmap);
+            conversion.band_image = std::move(bitmap->band_image);
+            conversion.ok = pack(conversion, conversion.reason);
+            return conversion;
+        }
+    }
+    return convert_decoded(decode_image(file, hint_for(options, tile, frames)), options, tile, frames);
+}
+
+Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> file_size, const Options& options,
+                          TileSize tile, FrameRange frames)
+{
+    // qvkconv's bitmap path needs the whole file.
+    if (options.classic) {
+        StreamRead input = read_stream(read, file_size);
+        if (!input.ok) return convert_decoded(std::move(input.refused), options, tile, frames);
+        return convert_file(input.file.bytes(), options, tile, frames);
+    }
+    // Tiles, and a frame other than the first, need the whole picture.
+    if (tile.width > 0 || frames.first > 0) {
+        return convert_decoded(decode_stream(read, hint_for(options, tile, frames), file_size), options, tile, frames);
+    }
+    // A picture whose rows the decoder gives one at a time is resampled as
+    // they come, never held whole: the same bytes as prepare gives. Its
+    // colours are counted as they come too; while the kind is open (at most
+    // art_max_colours colours so far) both kernels' pictures are made. An
+    // animation's decoder gives no rows: its frames come whole.
+    class Fitting : public RowSink {
+    public:
+        explicit Fitting(const Options& options) : options_(options) {}
+        bool begin(int width, int height) override
+        {
+            // Turned or flipped pictures are read in another order than their rows.
+            if (options_.rotate != 0 || options_.flip_h || options_.flip_v || target_size(width, height, options_).width == 0) {
+                return false;
+            }
+            width_ = static_cast<std::size_t>(width);
+            const detail::Placement placement = detail::place(width, height, options_);
+            for (const Kind kind : {Kind::art, Kind::photo}) {
+                if (options_.kind != Kind::automatic && options_.kind != kind) continue;
+                const Kernel kernel = detail::kernel_for(kind, options_);
+                if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
+                (kind == Kind::art ? art_ : photo_).emplace(placement, kernel);
+                if (kind == Kind::art) art_kernel_ = kernel;
+            }
+            return true;
+        }
+        void row(int y, const std::uint8_t* rgba) override
+        {
+            if (options_.kind == Kind::automatic && count_.kind() == Kind::art) {
+                count_.add(rgba, width_);
+                if (count_.kind() == Kind::photo && photo_) art_.reset();
+            }
+            if (art_) art_->add_row(y, rgba);
+            if (photo_) photo_->add_row(y, rgba);
+        }
+        // The kind decided, and the picture fitted with its kernel.
+        [[nodiscard]] Kind kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
+        RgbaImage finish() { return (kind() == Kind::art || !photo_ ? art_ : photo_)->finish(); }
+
+    private:
+        const Options& options_;
+        std::size_t width_ = 0;
+        detail::ColourCount count_;
+        std::optional<detail::RowResampler> art_;
+        std::optional<detail::RowResampler> photo_;
+        Kernel art_kernel_ = Kernel::automatic;
+    };
+    Fitting fitting(options);
+    DecodeHint hint = hint_for(options, tile, frames);
+    hint.rows = &fitting;
+    Decoded decoded = decode_stream(read, hint, file_size);
+    if (!decoded.ok || !decoded.streamed) return convert_decoded(std::move(decoded), options, tile, frames);
+    Conversion conversion;
+    conversion.in_width = decoded.stored_width;
+    conversion.in_height = decoded.stored_height;
+    Options decided = options;
+    decided.kind = fitting.kind();
+    RgbaImage fitted = fitting.finish();
+    return converted(reduce(fitted, decided), conversion);
+}
+
 
 std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
                                        const Greys& greys, int scale)

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "decode/decode.h"
 #include "naming.h"
 #include "qvk/prep.hpp"
 
@@ -57,6 +59,11 @@ struct Conversion {
 // that the options allow (and, with tiles, that holds a whole tile).
 Conversion convert_file(std::span<const std::uint8_t> file, const qvk::prep::Options& options, TileSize tile = {},
                         FrameRange frames = {});
+// The same for a file read through read (decode_stream): a PNG is read as it
+// is decoded, and resampled from its rows as they come. A read error is
+// thrown on from read.
+Conversion convert_stream(const qvk::prep::ReadStep& read, std::optional<std::uint64_t> file_size,
+                          const qvk::prep::Options& options, TileSize tile = {}, FrameRange frames = {});
 
 // The bytes of one output of a successful conversion; output_path's file
 // name gives the C header's identifier.

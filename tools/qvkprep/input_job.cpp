@@ -2,22 +2,83 @@
 #include "input_job.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
+#include <optional>
+#include <span>
+
+#include <sys/stat.h>
 
 #include "console.h"
 #include "conversion.h"
+#include "decode/decode.h"
 #include "report.h"
+#include "utf8_path.h"
 
 namespace qvkprep {
 namespace {
 
 using tooling::FileIdentity;
 
-// The largest input read: twice what a picture at the decoders' pixel cap
-// (64 megapixels) takes as 8-bit RGBA, so that any picture within the cap,
-// in any format that stores it, fits with room to spare.
-constexpr std::size_t max_input_size = std::size_t{512} << 20;
+// An input file open for reading in steps, closed when it goes.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path) : file_(open(path)), open_error_(errno)
+    {
+        // The decoders' reads are large: the stream's own buffer would only copy.
+        if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile()
+    {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    [[nodiscard]] bool is_open() const { return file_ != nullptr; }
+    [[nodiscard]] int open_error() const { return open_error_; }
+    // The size of a regular file, so that one too large is refused unread;
+    // nothing for a pipe or a device, whose end shows only when read.
+    [[nodiscard]] std::optional<std::uint64_t> regular_file_size() const
+    {
+        struct stat info {};
+        if (::fstat(::fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    // A ReadStep: fills out but at the end; a read error is thrown.
+    std::size_t operator()(std::span<std::uint8_t> out)
+    {
+        const std::size_t got = std::fread(out.data(), 1, out.size(), file_);
+        if (got < out.size() && std::ferror(file_) != 0) throw ReadError{errno};
+        return got;
+    }
+
+    struct ReadError {
+        int error_number;
+    };
+
+private:
+    static std::FILE* open(const std::string& path)
+    {
+#ifdef _WIN32
+        return ::_wfopen(tooling::utf8_path(path).c_str(), L"rb");  // the name is UTF-8
+#else
+        return std::fopen(path.c_str(), "rb");
+#endif
+    }
+
+    std::FILE* file_;
+    int open_error_;
+};
+
+std::string with_reason(const char* what, int error_number)
+{
+    return std::string(what) + " (" + std::strerror(error_number) + ")";
+}
 
 std::string error_line(const std::string& name, const std::string& reason)
 {
@@ -29,34 +90,40 @@ Outcome failure(ExitCode exit_code, const std::string& name, const std::string& 
     return {exit_code, {}, error_line(name, reason), {}, {}, {}};
 }
 
-bool names_an_input(const std::string& path, const std::vector<FileIdentity>& inputs)
-{
-    if (path == tooling::standard_stream) return false;
-    const std::optional<FileIdentity> identity = tooling::identity_of(path);
-    return identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end();
-}
-
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
 {
-    const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, max_input_size);
-    if (!read) return failure(ExitCode::failed, job.input, read.message());
-    const std::vector<std::uint8_t>& file = *read;
-    if (file.size() > max_input_size) {
-        return failure(ExitCode::invalid, job.input,
-                       "larger than any picture qvkprep converts (more than " + std::to_string(max_input_size) + " bytes)");
+    Conversion conversion;
+    if (job.input == tooling::standard_stream) {
+        // Standard input is read whole, as far as the largest picture allows.
+        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, qvk::prep::max_input_bytes);
+        if (!read) return failure(ExitCode::failed, job.input, read.message());
+        if (read->size() > qvk::prep::max_input_bytes) {
+            return failure(ExitCode::invalid, job.input, qvk::prep::too_large_reason());
+        }
+        conversion = convert_file(*read, settings.pipeline, settings.tile, settings.frames);
+    } else {
+        InputFile input(job.input);
+        if (!input.is_open()) return failure(ExitCode::failed, job.input, with_reason("cannot open", input.open_error()));
+        try {
+            conversion =
+                convert_stream(std::ref(input), input.regular_file_size(), settings.pipeline, settings.tile, settings.frames);
+        } catch (const InputFile::ReadError& error) {
+            return failure(ExitCode::failed, job.input, with_reason("cannot read", error.error_number));
+        }
     }
-
-    const Conversion conversion = convert_file(file, settings.pipeline, settings.tile, settings.frames);
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     Outcome outcome;
     if (!settings.check) {
+        std::vector<tooling::OutputName> names;
+        names.reserve(job.outputs.size());
         for (const Output& output : job.outputs) {
-            if (names_an_input(output.path, inputs)) {
+            if (names.emplace_back(output.path).is_one_of(inputs)) {
                 return failure(ExitCode::failed, output.path, "is an input file; give another name");
             }
         }
-        for (const Output& output : job.outputs) {
+        for (std::size_t i = 0; i < job.outputs.size(); ++i) {
+            const Output& output = job.outputs[i];
             const std::vector<FileBytes> files = output_files(conversion, output.kind, output.path, settings.pipeline.greys,
                                                               settings.scale, settings.pipeline.background);
             for (const FileBytes& written : files) {
@@ -64,15 +131,18 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
                 if (to_standard_output && files.size() > 1) {
                     return failure(ExitCode::failed, written.path, "standard output takes one file, and --tile makes several");
                 }
-                if (conversion.frames.size() > 1 && names_an_input(written.path, inputs)) {
+                // Frames write numbered names beside the one looked at above.
+                std::optional<tooling::OutputName> numbered;
+                if (files.size() > 1 && numbered.emplace(written.path).is_one_of(inputs)) {
                     return failure(ExitCode::failed, written.path, "is an input file; give another name");
                 }
+                const tooling::OutputName& name = numbered ? *numbered : names[i];
                 if (settings.no_clobber && !to_standard_output && tooling::exists_already(written.path)) {
                     outcome.notes += "qvkprep: " + written.path + ": exists; kept as it is (--no-clobber)\n";
                     continue;
                 }
                 const tooling::Result<> done = to_standard_output ? tooling::write_standard_output(written.bytes)
-                                                                  : tooling::write_file_atomically(written.path, written.bytes);
+                                                                  : tooling::write_file_atomically(name, written.bytes);
                 if (!done) {
                     outcome.exit_code = ExitCode::failed;
                     outcome.errors += error_line(written.path, done.message());
@@ -84,7 +154,10 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         if (outcome.exit_code != ExitCode::converted) return outcome;
     }
-    outcome.report = report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic);
+    // Only a report that is printed is made.
+    if (!settings.quiet) {
+        outcome.report = report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic);
+    }
     if (settings.print_map) outcome.map = map_text(conversion.mapping);
     return outcome;
 }

@@ -133,7 +133,8 @@ ExitCode run(const Settings& settings)
                 if (!outcome.report.empty()) std::fprintf(console, "%s\n", outcome.report.c_str());
                 if (settings.verbose) std::fputs(outcome.details.c_str(), console);
             }
-            if (settings.print_map && !outcome.report.empty()) std::fprintf(console, "%s\n", outcome.map.c_str());
+            // Under -q no report is made, but the map of a converted input is printed.
+            if (settings.print_map && outcome.exit_code == ExitCode::converted) std::fprintf(console, "%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
             progress.show(i + 1);
         });
