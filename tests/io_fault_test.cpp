@@ -426,6 +426,13 @@ TEST(IoFault, ParallelRuns)
 {
     constexpr int rounds = 20;
     constexpr int runs = 10;
+    // Appended, not "P" + ...: GCC 12 warns falsely (-Wrestrict) on that.
+    const auto numbered = [](const char* prefix, int i, const char* suffix) {
+        std::string name = prefix;
+        name += std::to_string(i);
+        name += suffix;
+        return name;
+    };
     std::vector<Bytes> pictures;
     std::vector<std::string> bands;
     std::set<std::string> packed_bands;
@@ -448,14 +455,14 @@ TEST(IoFault, ParallelRuns)
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TempDir dir;
-        for (int i = 0; i < runs; ++i) qvk::test::write_file(dir / ("P" + std::to_string(i) + ".BMP"), pictures[i]);
+        for (int i = 0; i < runs; ++i) qvk::test::write_file(dir / numbered("P", i, ".BMP"), pictures[i]);
         std::vector<RunResult> distinct(runs);
         std::vector<RunResult> shared(runs);
         std::vector<std::thread> threads;
         for (int i = 0; i < runs; ++i) {
-            const std::string in = "P" + std::to_string(i) + ".BMP";
+            const std::string in = numbered("P", i, ".BMP");
             threads.emplace_back([&, i, in] {
-                distinct[i] = run_qvkconv({in, "OUT." + std::to_string(i), "/s"}, dir.path());
+                distinct[i] = run_qvkconv({in, numbered("OUT.", i, ""), "/s"}, dir.path());
             });
             threads.emplace_back([&, i, in] {
                 shared[i] = run_qvkconv({in, "SHARED.QVK"}, dir.path(), "y\n");
@@ -465,8 +472,8 @@ TEST(IoFault, ParallelRuns)
 
         const std::map<std::string, std::string> files = packed_snapshot(dir.path());
         for (int i = 0; i < runs; ++i) {
-            const std::string out = "OUT." + std::to_string(i);
-            const std::string in = "P" + std::to_string(i) + ".BMP";
+            const std::string out = numbered("OUT.", i, "");
+            const std::string in = numbered("P", i, ".BMP");
             EXPECT_TRUE(ended_well_or_said_why(distinct[i], names(in, out))) << distinct[i].out;
             if (distinct[i].exit_code == 0) {
                 EXPECT_EQ(files.at(out), "packs " + bands[i]);

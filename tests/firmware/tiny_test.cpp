@@ -164,7 +164,10 @@ Bytes runs(std::size_t count, unsigned copies)
 {
     constexpr unsigned run_bias = 125;  // run code 0x80 is 3 copies
     Bytes bytes;
-    for (std::size_t i = 0; i < count; ++i) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(copies + run_bias), 0});
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(copies + run_bias));
+        bytes.push_back(0);
+    }
     return bytes;
 }
 
