@@ -22,4 +22,7 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQVK_SANITIZE=ON -DQVK_BENCH=OFF -DQVK_WEB_TESTS=OFF -DQVK_WINE_TESTS=OFF \
     -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# docs_examples installs the build and links plain programs against its
+# library, as a reader would: a sanitized library cannot be linked that way,
+# and the plain build ran them all.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^docs_examples$'
