@@ -186,7 +186,7 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *out, size_t cap
 {
     uint8_t *stop;
     size_t body, rest, code;
-    unsigned band_length, bit;
+    unsigned band_length, bit, left;
     uint32_t state;
     if ((!src && src_len) || (!out && cap) || !on_band) return QVK_TINY_E_ARGUMENT;
     body = qvk_tiny__check(src, src_len, QVK_TINY__ROOM_MAX);
@@ -224,23 +224,23 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *out, size_t cap
         code = QVK_TINY_READ(src);
         ++src;
         if (code == 0) return QVK_TINY_OK;
-        state += code < QVK_TINY__FIRST_RUN ? 2u * code : 2u * (code - QVK_TINY__RUN_BIAS) + 1u;
+        left = code < QVK_TINY__FIRST_RUN ? 2u * code : 2u * (code - QVK_TINY__RUN_BIAS) + 1u;
         do {
             *out++ = QVK_TINY_READ(src);
-            state -= 2u;
-            if (!(state & 1u)) ++src;
+            left -= 2u;
+            if (!(left & 1u)) ++src;
             if (out == stop) {
+                /* Across the call, the block's count rides in the state. */
+                state |= left;
                 if (state >> 17) {
                     on_band(ctx, (unsigned)(state >> 17) - 1u, stop - ((state >> 9) & 0xFFu), (state >> 9) & 0xFFu);
                 }
-                state += (uint32_t)1 << 17;
+                left = (unsigned)state & 0x1FFu;
+                state += ((uint32_t)1 << 17) - left;
                 out = stop - ((state >> 9) & 0xFFu);
             }
-        } while (state & 0x1FEu);
-        if (state & 1u) {
-            ++src;
-            --state;
-        }
+        } while (left > 1u);
+        src += left;
     }
 }
 
