@@ -118,6 +118,7 @@ extern "C" {
 static size_t qvk_tiny__check(const uint8_t *p, size_t rest, size_t room)
 {
     size_t code;
+    if (!p && rest) return (size_t)QVK_TINY_E_ARGUMENT;
     if (rest < 3 || QVK_TINY_READ(p) != 'Q' || QVK_TINY_READ(p + 1) != 'V' || QVK_TINY_READ(p + 2) != 'K') {
         return (size_t)QVK_TINY_E_MAGIC;
     }
@@ -153,30 +154,32 @@ static size_t qvk_tiny__check(const uint8_t *p, size_t rest, size_t room)
 
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written)
 {
-    uint8_t *stop;
-    size_t room, left;
+    size_t room;
     if (!written) return QVK_TINY_E_ARGUMENT;
     *written = 0;
-    if ((!src && src_len) || (!dst && dst_cap)) return QVK_TINY_E_ARGUMENT;
+    if (!dst && dst_cap) return QVK_TINY_E_ARGUMENT;
     if (dst_cap > QVK_TINY__ROOM_MAX) dst_cap = QVK_TINY__ROOM_MAX;
     room = qvk_tiny__check(src, src_len, dst_cap);
     if (room > QVK_TINY__ROOM_MAX) return QVK_TINY__STATUS(room);
     dst_cap -= room;
     *written = dst_cap;
-    stop = dst + dst_cap;
     src += QVK_TINY__HEADER;
-    left = 0;
-    for (; dst != stop; ++dst) {
-        if (left < 2u) {
-            size_t code;
-            src += left;
-            code = QVK_TINY_READ(src);
+    for (;;) {
+        size_t code = QVK_TINY_READ(src);
+        ++src;
+        if (code == 0) break;
+        if (code < QVK_TINY__FIRST_RUN) {
+            do {
+                *dst++ = QVK_TINY_READ(src);
+                ++src;
+            } while (--code);
+        } else {
+            const uint8_t byte = QVK_TINY_READ(src);
             ++src;
-            left = code < QVK_TINY__FIRST_RUN ? 2u * code : 2u * (code - QVK_TINY__RUN_BIAS) + 1u;
+            code -= QVK_TINY__RUN_BIAS;
+            do *dst++ = byte;
+            while (--code);
         }
-        *dst = QVK_TINY_READ(src);
-        left -= 2u;
-        if (!(left & 1u)) ++src;
     }
     return QVK_TINY_OK;
 }
@@ -188,7 +191,7 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *out, size_t cap
     size_t body, rest, code;
     unsigned band_length, bit, left;
     uint32_t state;
-    if ((!src && src_len) || (!out && cap) || !on_band) return QVK_TINY_E_ARGUMENT;
+    if ((!out && cap) || !on_band) return QVK_TINY_E_ARGUMENT;
     body = qvk_tiny__check(src, src_len, QVK_TINY__ROOM_MAX);
     if (body > QVK_TINY__ROOM_MAX) return QVK_TINY__STATUS(body);
     body = QVK_TINY__ROOM_MAX - body;
