@@ -9,8 +9,8 @@
  * of the statuses below: a pass over the file takes at most one step a
  * byte of it (every block takes at least one); unpacking and streaming
  * make two, one to check the file and one to hand its image over, and
- * streaming divides the image's size by its band length in one step a bit
- * of size_t, whatever the size.
+ * streaming checks the image's size against its band length in one step a
+ * bit of size_t, whatever the size.
  * The bytes written are bounded by the caller's buffer. The statuses have
  * the values of <qvk/qvk.h>.
  *
@@ -103,18 +103,27 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 /* The band count is one byte, so no valid image holds more bands than this. */
 #define QVK_TINY__MAX_BANDS 256u
 #define QVK_TINY__PAIRS 0xC211u
-/* The bits of a size_t, the steps of a division of one. */
+/* The bits of a size_t, the steps of a remainder of one. */
 #define QVK_TINY__SIZE_BITS (8u * sizeof(size_t))
-/* The most room a walk counts down: the sizes above it are its statuses. */
+/* The most room the check counts down: the values above it are its
+ * statuses (as size_t), so that one register brings back either. */
 #define QVK_TINY__ROOM_MAX ((size_t)-1 - 16u)
+/* Streaming keeps its place in one word across the band call: the block's
+ * count (twice the bytes it still gives, plus 1 for a run) in the bits
+ * below QVK_TINY__LENGTH_SHIFT, the band length (at most 254) above them,
+ * and above QVK_TINY__INDEX_SHIFT the bands begun (the image's header
+ * first, then at most 256 bands). The word holds 26 bits. */
+#define QVK_TINY__COUNT_MASK 0x1FFu
+#define QVK_TINY__LENGTH_SHIFT 9u
+#define QVK_TINY__INDEX_SHIFT 17u
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The file's header, then block after block up to the end marker, in one
- * step a block: the room left of room, or a status above
- * QVK_TINY__ROOM_MAX as a size_t. Nothing is written. */
+/* The file checked before anything is written: its header, then block
+ * after block up to the end marker, one step a block. Gives the room left
+ * of room (at most QVK_TINY__ROOM_MAX), or a status as a size_t. */
 static size_t qvk_tiny__check(const uint8_t *p, size_t rest, size_t room)
 {
     size_t code;
@@ -149,7 +158,7 @@ static size_t qvk_tiny__check(const uint8_t *p, size_t rest, size_t room)
     }
 }
 
-/* A check's status: its result above QVK_TINY__ROOM_MAX, as an int. */
+/* The status of a check's result above QVK_TINY__ROOM_MAX. */
 #define QVK_TINY__STATUS(room) (-(int)~(room)-1)
 
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written)
@@ -161,8 +170,8 @@ int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst
     if (dst_cap > QVK_TINY__ROOM_MAX) dst_cap = QVK_TINY__ROOM_MAX;
     room = qvk_tiny__check(src, src_len, dst_cap);
     if (room > QVK_TINY__ROOM_MAX) return QVK_TINY__STATUS(room);
-    dst_cap -= room;
-    *written = dst_cap;
+    *written = dst_cap - room;
+    /* The file is checked: block after block up to its end marker. */
     src += QVK_TINY__HEADER;
     for (;;) {
         size_t code = QVK_TINY_READ(src);
@@ -184,14 +193,14 @@ int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst
     return QVK_TINY_OK;
 }
 
-int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *out, size_t cap, qvk_tiny_band_fn on_band,
+int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_t band_cap, qvk_tiny_band_fn on_band,
                     void *ctx)
 {
-    uint8_t *stop;
-    size_t body, rest, code;
+    uint8_t *out = band_buf, *stop;
+    size_t body, rest, code, extra;
     unsigned band_length, bit, left;
     uint32_t state;
-    if ((!out && cap) || !on_band) return QVK_TINY_E_ARGUMENT;
+    if ((!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
     body = qvk_tiny__check(src, src_len, QVK_TINY__ROOM_MAX);
     if (body > QVK_TINY__ROOM_MAX) return QVK_TINY__STATUS(body);
     body = QVK_TINY__ROOM_MAX - body;
@@ -204,9 +213,10 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *out, size_t cap
     band_length = QVK_TINY_READ(src + (code >= QVK_TINY__FIRST_RUN ? 1 : code == 1 ? 3 : 2));
     if (band_length & 1u) return QVK_TINY_E_ODD_BAND_LENGTH;
     if (band_length == 0) return body ? QVK_TINY_E_LENGTH : QVK_TINY_OK;
-    if (band_length > cap) out = 0;
-    /* The size less the bands the count gives: 0 or one band. */
-    code = body - (size_t)QVK_TINY_READ(src + 1) * band_length;
+    /* Said last, but known now: one value fewer to keep. */
+    if (band_length > band_cap) out = 0;
+    /* The size less the bands the count gives must be 0 or one band. */
+    extra = body - (size_t)QVK_TINY_READ(src + 1) * band_length;
     /* The size's remainder by the band length, one step a bit: neither
      * target divides, and a band at a time would take more steps than the
      * file has bytes for an image of runs. */
@@ -217,12 +227,14 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *out, size_t cap
         if (rest >= band_length) rest -= band_length;
     }
     if (rest) return QVK_TINY_E_LENGTH;
-    if (code != 0 && code != band_length) return QVK_TINY_E_BAND_COUNT;
+    if (extra != 0 && extra != band_length) return QVK_TINY_E_BAND_COUNT;
     if (!out) return QVK_TINY_E_OUTPUT_SIZE;
-    /* The image's header goes to the band's last two bytes, then band after band. */
+    /* The image's header goes to the band's last two bytes as a band of
+     * its own that is not handed over, then band after band up to the end
+     * marker. */
     stop = out + band_length;
     out = stop - QVK_TINY__IMAGE_HEADER;
-    state = (uint32_t)band_length << 9;
+    state = (uint32_t)band_length << QVK_TINY__LENGTH_SHIFT;
     for (;;) {
         code = QVK_TINY_READ(src);
         ++src;
@@ -231,16 +243,19 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *out, size_t cap
         do {
             *out++ = QVK_TINY_READ(src);
             left -= 2u;
+            /* A literal moves on every byte, a run after its last. */
             if (!(left & 1u)) ++src;
             if (out == stop) {
-                /* Across the call, the block's count rides in the state. */
+                /* Only p, stop and the state live across the call; the
+                 * band's start is worked out again after it. */
                 state |= left;
-                if (state >> 17) {
-                    on_band(ctx, (unsigned)(state >> 17) - 1u, stop - ((state >> 9) & 0xFFu), (state >> 9) & 0xFFu);
+                if (state >> QVK_TINY__INDEX_SHIFT) {
+                    on_band(ctx, (unsigned)(state >> QVK_TINY__INDEX_SHIFT) - 1u,
+                            stop - ((state >> QVK_TINY__LENGTH_SHIFT) & 0xFFu), (state >> QVK_TINY__LENGTH_SHIFT) & 0xFFu);
                 }
-                left = (unsigned)state & 0x1FFu;
-                state += ((uint32_t)1 << 17) - left;
-                out = stop - ((state >> 9) & 0xFFu);
+                left = (unsigned)state & QVK_TINY__COUNT_MASK;
+                state += ((uint32_t)1 << QVK_TINY__INDEX_SHIFT) - left;
+                out = stop - ((state >> QVK_TINY__LENGTH_SHIFT) & 0xFFu);
             }
         } while (left > 1u);
         src += left;
