@@ -174,21 +174,19 @@ int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst
     /* The file is checked: block after block up to its end marker. */
     src += QVK_TINY__HEADER;
     for (;;) {
-        size_t code = QVK_TINY_READ(src);
+        size_t code = QVK_TINY_READ(src), step = 1;
         ++src;
         if (code == 0) break;
-        if (code < QVK_TINY__FIRST_RUN) {
-            do {
-                *dst++ = QVK_TINY_READ(src);
-                ++src;
-            } while (--code);
-        } else {
-            const uint8_t byte = QVK_TINY_READ(src);
-            ++src;
+        /* A literal moves on every byte, a run after its last. */
+        if (code >= QVK_TINY__FIRST_RUN) {
             code -= QVK_TINY__RUN_BIAS;
-            do *dst++ = byte;
-            while (--code);
+            step = 0;
         }
+        do {
+            *dst++ = QVK_TINY_READ(src);
+            src += step;
+        } while (--code);
+        src += !step;
     }
     return QVK_TINY_OK;
 }
