@@ -115,6 +115,8 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
  * first, then at most 256 bands). The word holds 26 bits. */
 #define QVK_TINY__COUNT_MASK 0x1FFu
 #define QVK_TINY__LENGTH_SHIFT 9u
+#define QVK_TINY__LENGTH_MASK 0xFFu
+#define QVK_TINY__LENGTH(state) ((size_t)(((state) >> QVK_TINY__LENGTH_SHIFT) & QVK_TINY__LENGTH_MASK))
 #define QVK_TINY__INDEX_SHIFT 17u
 
 #ifdef __cplusplus
@@ -244,16 +246,16 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
             /* A literal moves on every byte, a run after its last. */
             if (!(left & 1u)) ++src;
             if (out == stop) {
-                /* Only p, stop and the state live across the call; the
+                /* Only src, stop and the state live across the call; the
                  * band's start is worked out again after it. */
                 state |= left;
                 if (state >> QVK_TINY__INDEX_SHIFT) {
-                    on_band(ctx, (unsigned)(state >> QVK_TINY__INDEX_SHIFT) - 1u,
-                            stop - ((state >> QVK_TINY__LENGTH_SHIFT) & 0xFFu), (state >> QVK_TINY__LENGTH_SHIFT) & 0xFFu);
+                    on_band(ctx, (unsigned)(state >> QVK_TINY__INDEX_SHIFT) - 1u, stop - QVK_TINY__LENGTH(state),
+                            QVK_TINY__LENGTH(state));
                 }
                 left = (unsigned)state & QVK_TINY__COUNT_MASK;
                 state += ((uint32_t)1 << QVK_TINY__INDEX_SHIFT) - left;
-                out = stop - ((state >> QVK_TINY__LENGTH_SHIFT) & 0xFFu);
+                out = stop - QVK_TINY__LENGTH(state);
             }
         } while (left > 1u);
         src += left;
