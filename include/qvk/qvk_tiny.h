@@ -9,8 +9,8 @@
  * of the statuses below: a pass over the file takes at most one step a
  * byte of it (every block takes at least one); unpacking and streaming
  * make two, one to check the file and one to hand its image over, and
- * streaming divides the image's size by its band length in one step a bit
- * of size_t, whatever the size.
+ * streaming checks the image's size against its band length in one step a
+ * bit of size_t, whatever the size.
  * The bytes written are bounded by the caller's buffer. The statuses have
  * the values of <qvk/qvk.h>.
  *
@@ -103,139 +103,163 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 /* The band count is one byte, so no valid image holds more bands than this. */
 #define QVK_TINY__MAX_BANDS 256u
 #define QVK_TINY__PAIRS 0xC211u
-/* The bits of a size_t, the steps of a division of one. */
+/* The bits of a size_t, the steps of a remainder of one. */
 #define QVK_TINY__SIZE_BITS (8u * sizeof(size_t))
+/* The most room the check counts down: the values above it are its
+ * statuses (as size_t), so that one register brings back either. */
+#define QVK_TINY__ROOM_MAX ((size_t)-1 - 16u)
+/* Streaming keeps its place in one word across the band call: the block's
+ * count (twice the bytes it still gives, plus 1 for a run) in the bits
+ * below QVK_TINY__LENGTH_SHIFT, the band length (at most 254) above them,
+ * and above QVK_TINY__INDEX_SHIFT the bands begun (the image's header
+ * first, then at most 256 bands). The word holds 26 bits. */
+#define QVK_TINY__COUNT_MASK 0x1FFu
+#define QVK_TINY__LENGTH_SHIFT 9u
+#define QVK_TINY__LENGTH_MASK 0xFFu
+#define QVK_TINY__LENGTH(state) ((size_t)(((state) >> QVK_TINY__LENGTH_SHIFT) & QVK_TINY__LENGTH_MASK))
+#define QVK_TINY__INDEX_SHIFT 17u
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Where a checked file is read from: the next byte, and twice the bytes
- * its block still gives, plus 1 for a run. The check counts the room it
- * may fill down in left, and leaves at on the first block. */
-struct qvk_tiny__reader {
-    const uint8_t *at;
-    size_t left;
-};
-
-/* The packed format checked, before anything is written: every block
- * whole, the end marker last, and no more image than r->left. */
-static int qvk_tiny__check(const uint8_t *src, size_t src_len, struct qvk_tiny__reader *r)
+/* The file checked before anything is written: its header, then block
+ * after block up to the end marker, one step a block. Gives the room left
+ * of room (at most QVK_TINY__ROOM_MAX), or a status as a size_t. */
+static size_t qvk_tiny__check(const uint8_t *p, size_t rest, size_t room)
 {
-    const uint8_t *const end = src + src_len, *p;
-    if (src_len < 3 || QVK_TINY_READ(src) != 'Q' || QVK_TINY_READ(src + 1) != 'V' || QVK_TINY_READ(src + 2) != 'K') {
-        return QVK_TINY_E_MAGIC;
+    size_t code;
+    if (!p && rest) return (size_t)QVK_TINY_E_ARGUMENT;
+    if (rest < 3 || QVK_TINY_READ(p) != 'Q' || QVK_TINY_READ(p + 1) != 'V' || QVK_TINY_READ(p + 2) != 'K') {
+        return (size_t)QVK_TINY_E_MAGIC;
     }
-    if (src_len < QVK_TINY__HEADER) return QVK_TINY_E_TRUNCATED;
-    if (QVK_TINY_READ(src + 3) != QVK_TINY__FORMAT) return QVK_TINY_E_FORMAT;
-    p = src + QVK_TINY__HEADER;
-    r->at = p;
+    if (rest < QVK_TINY__HEADER) return (size_t)QVK_TINY_E_TRUNCATED;
+    if (QVK_TINY_READ(p + 3) != QVK_TINY__FORMAT) return (size_t)QVK_TINY_E_FORMAT;
+    p += QVK_TINY__HEADER;
+    rest -= QVK_TINY__HEADER;
     for (;;) {
-        size_t code, count;
-        if (p == end) return QVK_TINY_E_TRUNCATED;
+        if (rest == 0) return (size_t)QVK_TINY_E_TRUNCATED;
         code = QVK_TINY_READ(p);
         ++p;
-        if (code == 0) break;
-        count = code;
-        /* A literal's bytes follow its code; a run repeats one byte. */
-        if (code >= QVK_TINY__FIRST_RUN) {
-            count = code - QVK_TINY__RUN_BIAS;
-            code = 1;
+        --rest;
+        if (code == 0) return rest ? (size_t)QVK_TINY_E_TRAILING : room;
+        if (code < QVK_TINY__FIRST_RUN) {
+            /* A literal's bytes follow its code. */
+            if (rest < code) return (size_t)QVK_TINY_E_TRUNCATED;
+            p += code;
+            rest -= code;
+        } else {
+            /* A run repeats one byte. */
+            if (rest == 0) return (size_t)QVK_TINY_E_TRUNCATED;
+            ++p;
+            --rest;
+            code -= QVK_TINY__RUN_BIAS;
         }
-        if ((size_t)(end - p) < code) return QVK_TINY_E_TRUNCATED;
-        if (r->left < count) return QVK_TINY_E_OUTPUT_SIZE;
-        r->left -= count;
-        p += code;
+        if (room < code) return (size_t)QVK_TINY_E_OUTPUT_SIZE;
+        room -= code;
     }
-    return p != end ? QVK_TINY_E_TRAILING : QVK_TINY_OK;
 }
 
-/* The next len bytes of a checked file's image, read blindly. */
-static void qvk_tiny__read(struct qvk_tiny__reader *r, uint8_t *out, size_t len)
-{
-    const uint8_t *at = r->at;
-    uint8_t *const stop = out + len;
-    while (out != stop) {
-        size_t left = r->left;
-        if (left == 0) {
-            const size_t code = QVK_TINY_READ(at);
-            ++at;
-            left = code < QVK_TINY__FIRST_RUN ? 2u * code : 2u * (code - QVK_TINY__RUN_BIAS) + 1u;
-        }
-        *out++ = QVK_TINY_READ(at);
-        left -= 2u;
-        /* A literal moves on every byte, a run after its last. */
-        if (left == 1u) left = 0;
-        if (!(left & 1u)) ++at;
-        r->left = left;
-    }
-    r->at = at;
-}
+/* The status of a check's result above QVK_TINY__ROOM_MAX. */
+#define QVK_TINY__STATUS(room) (-(int)~(room)-1)
 
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written)
 {
-    struct qvk_tiny__reader r;
-    int status;
+    size_t room;
     if (!written) return QVK_TINY_E_ARGUMENT;
     *written = 0;
-    if ((!src && src_len) || (!dst && dst_cap)) return QVK_TINY_E_ARGUMENT;
-    r.left = dst_cap;
-    status = qvk_tiny__check(src, src_len, &r);
-    if (status == QVK_TINY_OK) {
-        dst_cap -= r.left;
-        *written = dst_cap;
-        r.left = 0;
-        qvk_tiny__read(&r, dst, dst_cap);
+    if (!dst && dst_cap) return QVK_TINY_E_ARGUMENT;
+    if (dst_cap > QVK_TINY__ROOM_MAX) dst_cap = QVK_TINY__ROOM_MAX;
+    room = qvk_tiny__check(src, src_len, dst_cap);
+    if (room > QVK_TINY__ROOM_MAX) return QVK_TINY__STATUS(room);
+    *written = dst_cap - room;
+    /* The file is checked: block after block up to its end marker. */
+    src += QVK_TINY__HEADER;
+    for (;;) {
+        size_t code = QVK_TINY_READ(src), step = 1;
+        ++src;
+        if (code == 0) break;
+        /* A literal moves on every byte, a run after its last. */
+        if (code >= QVK_TINY__FIRST_RUN) {
+            code -= QVK_TINY__RUN_BIAS;
+            step = 0;
+        }
+        do {
+            *dst++ = QVK_TINY_READ(src);
+            src += step;
+        } while (--code);
+        src += !step;
     }
-    return status;
+    return QVK_TINY_OK;
 }
 
 int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_t band_cap, qvk_tiny_band_fn on_band,
                     void *ctx)
 {
-    struct qvk_tiny__reader r;
-    size_t band_length, body, rest = 0;
-    unsigned first, band_count, band_index, bit;
-    int status;
-    if ((!src && src_len) || (!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
-    /* The check's room, all of size_t, tells the image's size. */
-    r.left = (size_t)-1;
-    status = qvk_tiny__check(src, src_len, &r);
-    if (status != QVK_TINY_OK) return status;
-    body = ~r.left;
+    uint8_t *out = band_buf, *stop;
+    size_t body, rest, code, extra;
+    unsigned band_length, bit, left;
+    uint32_t state;
+    if ((!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
+    body = qvk_tiny__check(src, src_len, QVK_TINY__ROOM_MAX);
+    if (body > QVK_TINY__ROOM_MAX) return QVK_TINY__STATUS(body);
+    body = QVK_TINY__ROOM_MAX - body;
     if (body < QVK_TINY__IMAGE_HEADER) return QVK_TINY_E_SHORT;
     body -= QVK_TINY__IMAGE_HEADER;
+    src += QVK_TINY__HEADER;
     /* The image's first byte is the first block's first; its second is the
      * block's next one, or the next block's first behind a literal of 1. */
-    band_count = QVK_TINY_READ(r.at + 1);
-    first = QVK_TINY_READ(r.at);
-    band_length = QVK_TINY_READ(r.at + (first >= QVK_TINY__FIRST_RUN ? 1 : first == 1 ? 3 : 2));
+    code = QVK_TINY_READ(src);
+    band_length = QVK_TINY_READ(src + (code >= QVK_TINY__FIRST_RUN ? 1 : code == 1 ? 3 : 2));
     if (band_length & 1u) return QVK_TINY_E_ODD_BAND_LENGTH;
     if (band_length == 0) return body ? QVK_TINY_E_LENGTH : QVK_TINY_OK;
-    /* Long division, one step a bit of size_t: a Cortex-M0 and an AVR have
-     * no divide instruction, and subtracting band after band would take
-     * more steps than the file has bytes for an image of runs. */
+    /* Said last, but known now: one value fewer to keep. */
+    if (band_length > band_cap) out = 0;
+    /* The size less the bands the count gives must be 0 or one band. */
+    extra = body - (size_t)QVK_TINY_READ(src + 1) * band_length;
+    /* The size's remainder by the band length, one step a bit: neither
+     * target divides, and a band at a time would take more steps than the
+     * file has bytes for an image of runs. */
+    rest = 0;
     for (bit = 0; bit < QVK_TINY__SIZE_BITS; ++bit) {
-        /* The size's top bit into the remainder, the quotient's into body. */
         rest = rest << 1 | body >> (QVK_TINY__SIZE_BITS - 1u);
         body <<= 1;
-        if (rest >= band_length) {
-            rest -= band_length;
-            body |= 1u;
-        }
+        if (rest >= band_length) rest -= band_length;
     }
     if (rest) return QVK_TINY_E_LENGTH;
-    /* The count is the bands held (body now) or one less. */
-    if (body - band_count > 1u) return QVK_TINY_E_BAND_COUNT;
-    if (band_length > band_cap) return QVK_TINY_E_OUTPUT_SIZE;
-    r.left = 0;
-    /* The two header bytes, then band after band up to the end marker. */
-    qvk_tiny__read(&r, band_buf, QVK_TINY__IMAGE_HEADER);
-    for (band_index = 0; r.left || QVK_TINY_READ(r.at); ++band_index) {
-        qvk_tiny__read(&r, band_buf, band_length);
-        on_band(ctx, band_index, band_buf, band_length);
+    if (extra != 0 && extra != band_length) return QVK_TINY_E_BAND_COUNT;
+    if (!out) return QVK_TINY_E_OUTPUT_SIZE;
+    /* The image's header goes to the band's last two bytes as a band of
+     * its own that is not handed over, then band after band up to the end
+     * marker. */
+    stop = out + band_length;
+    out = stop - QVK_TINY__IMAGE_HEADER;
+    state = (uint32_t)band_length << QVK_TINY__LENGTH_SHIFT;
+    for (;;) {
+        code = QVK_TINY_READ(src);
+        ++src;
+        if (code == 0) return QVK_TINY_OK;
+        left = code < QVK_TINY__FIRST_RUN ? 2u * code : 2u * (code - QVK_TINY__RUN_BIAS) + 1u;
+        do {
+            *out++ = QVK_TINY_READ(src);
+            left -= 2u;
+            /* A literal moves on every byte, a run after its last. */
+            if (!(left & 1u)) ++src;
+            if (out == stop) {
+                /* Only src, stop and the state live across the call; the
+                 * band's start is worked out again after it. */
+                state |= left;
+                if (state >> QVK_TINY__INDEX_SHIFT) {
+                    on_band(ctx, (unsigned)(state >> QVK_TINY__INDEX_SHIFT) - 1u, stop - QVK_TINY__LENGTH(state),
+                            QVK_TINY__LENGTH(state));
+                }
+                left = (unsigned)state & QVK_TINY__COUNT_MASK;
+                state += ((uint32_t)1 << QVK_TINY__INDEX_SHIFT) - left;
+                out = stop - QVK_TINY__LENGTH(state);
+            }
+        } while (left > 1u);
+        src += left;
     }
-    return QVK_TINY_OK;
 }
 
 int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned row)

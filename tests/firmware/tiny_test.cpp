@@ -223,6 +223,21 @@ TEST(TinyDecoder, BuffersAndArguments)
         EXPECT_EQ(tiny_stream(file, band_cap, bands), expected_stream(file, band_cap)) << band_cap;
     }
 
+    // Capacities larger than any image (the sizes at the top of size_t are
+    // the check's statuses): buffers of the image and of one band claim them.
+    {
+        constexpr std::size_t unbounded = SIZE_MAX;
+        Bytes image(size);
+        std::size_t image_written = 0;
+        EXPECT_EQ(qvk_tiny_unpack(file.data(), file.size(), image.data(), unbounded, &image_written), QVK_OK);
+        image.resize(image_written);
+        EXPECT_EQ(image, library_unpack(file, room).bytes);
+        Bands bands;
+        Bytes band(full_band);
+        EXPECT_EQ(qvk_tiny_stream(file.data(), file.size(), band.data(), unbounded, collect, &bands), QVK_OK);
+        EXPECT_EQ(bands.bytes, Bytes(image.begin() + 2, image.end()));
+    }
+
     std::uint8_t out[8];
     std::size_t written = 5;
     struct Call {
