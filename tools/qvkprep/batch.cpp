@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,17 +11,21 @@ namespace qvkprep {
 void run_batch(std::size_t count, int threads, const std::function<Outcome(std::size_t)>& work,
                const std::function<void(std::size_t, Outcome&)>& deliver)
 {
-    std::vector<std::optional<Outcome>> outcomes(count);
-    std::mutex mutex;
-    std::condition_variable finished;
+    // Each outcome is handed over through its own flag, and no lock: with
+    // one lock for all, every worker would queue on it once a file, and on
+    // the caller woken while the lock is still held.
+    struct Slot {
+        Outcome outcome;
+        std::atomic<int> ready{0};
+    };
+    std::vector<Slot> slots(count);
     std::atomic<std::size_t> next{0};
 
     const auto worker = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
-            Outcome outcome = work(i);
-            const std::lock_guard lock(mutex);
-            outcomes[i] = std::move(outcome);
-            finished.notify_one();
+            slots[i].outcome = work(i);
+            slots[i].ready.store(1, std::memory_order_release);
+            slots[i].ready.notify_one();
         }
     };
     const std::size_t workers = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
@@ -33,13 +34,9 @@ void run_batch(std::size_t count, int threads, const std::function<Outcome(std::
     for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(worker);
 
     for (std::size_t i = 0; i < count; ++i) {
-        Outcome outcome;
-        {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return outcomes[i].has_value(); });
-            outcome = std::move(*outcomes[i]);
-            outcomes[i].reset();
-        }
+        slots[i].ready.wait(0, std::memory_order_acquire);
+        Outcome outcome = std::move(slots[i].outcome);
+        slots[i].outcome = Outcome{};
         deliver(i, outcome);
     }
 }

@@ -28,22 +28,24 @@ namespace {
 using tooling::FileIdentity;
 
 // A name for comparing output paths: two inputs must not name one output.
-std::string comparable(const std::string& path)
+// The working folder is asked for once, not once a name.
+std::string comparable(const std::filesystem::path& working_folder, const std::string& path)
 {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(tooling::utf8_path(path), ec);
-    return tooling::utf8_name((ec ? tooling::utf8_path(path) : absolute).lexically_normal());
+    const std::filesystem::path name = tooling::utf8_path(path);
+    return tooling::utf8_name((name.is_absolute() ? name : working_folder / name).lexically_normal());
 }
 
 // Every output of every input; false, with a message, when one is named twice.
 bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 {
+    std::error_code ec;
+    const std::filesystem::path working_folder = std::filesystem::current_path(ec);
     std::map<std::string, std::string> writer;  // output -> its input
-    if (settings.depfile) writer[comparable(*settings.depfile)] = "--depfile";
+    if (settings.depfile) writer[comparable(working_folder, *settings.depfile)] = "--depfile";
     for (const std::string& input : settings.inputs) {
-        InputJob job{input, outputs_for(input, settings.plan)};
+        InputJob job{input, outputs_for(input, settings.plan), {}};
         for (const Output& output : job.outputs) {
-            const auto [at, added] = writer.emplace(comparable(output.path), input);
+            const auto [at, added] = writer.emplace(comparable(working_folder, output.path), input);
             if (!added) {
                 std::fprintf(stderr, "qvkprep: %s: written for both %s and %s\n", output.path.c_str(),
                              at->second.c_str(), input.c_str());
@@ -114,6 +116,14 @@ ExitCode run(const Settings& settings)
     std::vector<FileIdentity> inputs;
     for (const std::string& input : settings.inputs) {
         if (const auto identity = tooling::identity_of(input)) inputs.push_back(*identity);
+    }
+
+    // Every output name looked at here, before any write takes its folder's lock.
+    if (!settings.check) {
+        tooling::OutputFolders folders;
+        for (InputJob& job : jobs) {
+            for (const Output& output : job.outputs) job.names.push_back(folders.look_at(output.path));
+        }
     }
 
     // The report never goes into a stream that holds an output.
