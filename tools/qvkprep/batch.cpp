@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -11,21 +13,25 @@ namespace qvkprep {
 void run_batch(std::size_t count, int threads, const std::function<Outcome(std::size_t)>& work,
                const std::function<void(std::size_t, Outcome&)>& deliver)
 {
-    // Each outcome is handed over through its own flag, and no lock: with
-    // one lock for all, every worker would queue on it once a file, and on
-    // the caller woken while the lock is still held.
     struct Slot {
         Outcome outcome;
-        std::atomic<int> ready{0};
+        bool ready = false;
     };
     std::vector<Slot> slots(count);
+    std::mutex mutex;
+    std::condition_variable finished;
     std::atomic<std::size_t> next{0};
 
     const auto worker = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
-            slots[i].outcome = work(i);
-            slots[i].ready.store(1, std::memory_order_release);
-            slots[i].ready.notify_one();
+            Outcome outcome = work(i);
+            {
+                const std::lock_guard lock(mutex);
+                slots[i].outcome = std::move(outcome);
+                slots[i].ready = true;
+            }
+            // Outside the lock: the caller, woken, takes it at once.
+            finished.notify_one();
         }
     };
     const std::size_t workers = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
@@ -34,9 +40,12 @@ void run_batch(std::size_t count, int threads, const std::function<Outcome(std::
     for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(worker);
 
     for (std::size_t i = 0; i < count; ++i) {
-        slots[i].ready.wait(0, std::memory_order_acquire);
-        Outcome outcome = std::move(slots[i].outcome);
-        slots[i].outcome = Outcome{};
+        Outcome outcome;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return slots[i].ready; });
+            outcome = std::move(slots[i].outcome);
+        }
         deliver(i, outcome);
     }
 }

@@ -26,7 +26,7 @@ std::string error_line(const std::string& name, const std::string& reason)
 
 Outcome failure(ExitCode exit_code, const std::string& name, const std::string& reason)
 {
-    return {exit_code, {}, error_line(name, reason), {}, {}, {}};
+    return {exit_code, {}, error_line(name, reason), {}, {}, {}, {}};
 }
 
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
@@ -63,6 +63,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
             const std::vector<FileBytes> files = output_files(conversion, output.kind, output.path, settings.pipeline.greys,
                                                               settings.scale, settings.pipeline.background);
             for (const FileBytes& written : files) {
+                outcome.files.push_back(written.path);
                 const bool to_standard_output = written.path == tooling::standard_stream;
                 if (to_standard_output && files.size() > 1) {
                     return failure(ExitCode::failed, written.path, "standard output takes one file, and --tile makes several");

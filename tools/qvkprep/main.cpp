@@ -69,12 +69,10 @@ bool make_folder(const std::string& folder)
 
 // The Make rule, or the first name it cannot hold, refused before anything is
 // written: a name Make reads otherwise would make a build run what no one asked.
-tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<InputJob>& jobs)
+tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<std::vector<std::string>>& outputs)
 {
     std::vector<std::string> targets;
-    for (const InputJob& job : jobs) {
-        for (const Output& output : job.outputs) targets.push_back(output.path);
-    }
+    for (const std::vector<std::string>& names : outputs) targets.insert(targets.end(), names.begin(), names.end());
     tooling::MakeRule rule = tooling::make_rule(targets, settings.inputs);
     if (rule.refused) {
         return tooling::Failure{rule.refused->name + ": cannot be written in a depfile (" + rule.refused->character + ")"};
@@ -102,14 +100,19 @@ ExitCode run(const Settings& settings)
 {
     std::vector<InputJob> jobs;
     if (!plan_jobs(settings, jobs)) return ExitCode::failed;
-    std::optional<std::string> rule;
+    // Each input's outputs as planned; frames and tiles name their numbered
+    // files once they are known.
+    std::vector<std::vector<std::string>> targets;
+    for (const InputJob& job : jobs) {
+        std::vector<std::string>& names = targets.emplace_back();
+        for (const Output& output : job.outputs) names.push_back(output.path);
+    }
     if (settings.depfile) {
-        tooling::Result<std::string> made = depfile_rule(settings, jobs);
+        const tooling::Result<std::string> made = depfile_rule(settings, targets);
         if (!made) {
             std::fprintf(stderr, "qvkprep: %s\n", made.message().c_str());
             return ExitCode::failed;
         }
-        rule = std::move(*made);
     }
     if (settings.plan.folder && !settings.check && !make_folder(*settings.plan.folder)) return ExitCode::failed;
     // Taken before anything is written, so that no output can replace an input.
@@ -146,11 +149,20 @@ ExitCode run(const Settings& settings)
             // Under -q no report is made, but the map of a converted input is printed.
             if (settings.print_map && outcome.exit_code == ExitCode::converted) std::fprintf(console, "%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
+            if (!outcome.files.empty()) targets[i] = std::move(outcome.files);
             progress.show(i + 1);
         });
     progress.clear();
 
-    if (rule && !settings.check) exit_code = worst(exit_code, write_depfile(*settings.depfile, *rule, inputs));
+    if (settings.depfile && !settings.check) {
+        // The numbered names hold no character that their planned name does not.
+        const tooling::Result<std::string> rule = depfile_rule(settings, targets);
+        if (!rule) {
+            std::fprintf(stderr, "qvkprep: %s\n", rule.message().c_str());
+            return worst(exit_code, ExitCode::failed);
+        }
+        exit_code = worst(exit_code, write_depfile(*settings.depfile, *rule, inputs));
+    }
     return exit_code;
 }
 
