@@ -514,6 +514,11 @@ TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
     if (compiled.exit_code != 127) {
         EXPECT_EQ(compiled.exit_code, 0) << compiled.err;
     }
+    // A depfile names the numbered files that are written, beside the header.
+    r = prep({"-q", "SHEET.BMP", "--tile", "5x6", "--size", "10x12", "-o", "T.QVK", "-o", "T.h", "--depfile", "T.d"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(qvk::test::text_of(read_file(dir / "T.d")),
+              "T-000.QVK T-001.QVK T-002.QVK T-003.QVK T-004.QVK T-005.QVK T.h: SHEET.BMP\n");
     // No whole tile: an invalid input.
     r = prep({"SHEET.BMP", "--tile", "18x2", "--check"}, dir);
     EXPECT_EQ(r.exit_code, 1);

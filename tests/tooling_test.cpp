@@ -21,6 +21,7 @@
 
 #include "bmp_builder.h"
 #include "depfile.h"
+#include "files.h"
 #include "option_words.h"
 #include "png_writer.h"
 #include "qvk/prep.hpp"
@@ -225,6 +226,83 @@ TEST(ToolOutputs, NoTemporaryFileOutlivesASignal)
                 }
             }
         }
+    }
+}
+
+// A batch looks at its output names through one listing of each folder:
+// every name reads as a look of its own would show it, and one that
+// appears after the listing is replaced by the write, as one that was there.
+TEST(ToolOutputs, FolderListingsSeeWhatALookSees)
+{
+    TempDir dir;
+    write_file(dir / "there", qvk::test::bytes_of("old"));
+    fs::create_symlink("there", dir / "link");
+    fs::create_symlink("none/x", dir / "dangling");
+    fs::create_directory(dir / "sub");
+    tooling::OutputFolders folders;
+    for (const char* name : {"there", "link", "dangling", "sub", "missing", "sub/missing", "none/x", ".", ".."}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        const tooling::OutputName listed = folders.look_at(path);
+        const tooling::OutputName looked(path);
+        EXPECT_EQ(listed.path, path);
+        EXPECT_EQ(listed.state.exists, looked.state.exists);
+        EXPECT_EQ(listed.state.mode, looked.state.mode);
+        EXPECT_EQ(listed.state.identity, looked.state.identity);
+    }
+
+    const tooling::OutputName late = folders.look_at((dir / "late").string());
+    ASSERT_FALSE(late.state.exists);
+    write_file(dir / "late", qvk::test::bytes_of("made meanwhile"));
+    const Bytes written = qvk::test::bytes_of("written");
+    ASSERT_TRUE(tooling::write_file_atomically(late, written));
+    EXPECT_EQ(read_file(dir / "late"), written);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"there", "link", "dangling", "sub", "late"}));
+}
+
+// An input read in steps: the same bytes whatever the steps, the size of a
+// regular file only, and the reasons of the failures as qvkprep prints them.
+TEST(ToolInputs, AnInputFileReadsInSteps)
+{
+    TempDir dir;
+    Bytes content(100000);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    write_file(dir / "file", content);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{4096}, std::size_t{65536}, content.size() + 1}) {
+        SCOPED_TRACE(step);
+        tooling::InputFile input((dir / "file").string());
+        ASSERT_TRUE(input.opened());
+        EXPECT_EQ(input.regular_file_size(), content.size());
+        Bytes got;
+        Bytes buffer(step);
+        for (std::size_t n; (n = input(buffer)) > 0;) {
+            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+            if (n < step) {
+                EXPECT_EQ(input(buffer), 0U);  // a short step is the end
+            }
+        }
+        EXPECT_EQ(got, content);
+    }
+
+    tooling::InputFile device("/dev/null");
+    ASSERT_TRUE(device.opened());
+    EXPECT_EQ(device.regular_file_size(), std::nullopt);
+    Bytes buffer(16);
+    EXPECT_EQ(device(buffer), 0U);
+
+    const tooling::InputFile missing((dir / "missing").string());
+    ASSERT_FALSE(missing.opened());
+    EXPECT_EQ(missing.opened().message(), "cannot open (No such file or directory)");
+
+    tooling::InputFile folder(dir.path().string());
+    ASSERT_TRUE(folder.opened());
+    try {
+        (void)folder(buffer);
+        ADD_FAILURE() << "a folder read";
+    } catch (const tooling::InputFile::ReadError& error) {
+        EXPECT_EQ(error.message, "cannot read (Is a directory)");
     }
 }
 

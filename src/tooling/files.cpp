@@ -14,6 +14,7 @@
 #include <string_view>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -349,6 +350,38 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
     return bytes;
 }
 
+InputFile::InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+{
+    if (fd_ < 0) opened_ = with_reason("cannot open", errno);
+}
+
+InputFile::~InputFile()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::uint64_t> InputFile::regular_file_size() const
+{
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t InputFile::operator()(std::span<std::uint8_t> out)
+{
+    std::size_t used = 0;
+    while (used < out.size()) {
+        const ssize_t got = ::read(fd_, out.data() + used, out.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw ReadError{with_reason("cannot read", errno).message};
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    return used;
+}
+
 OutputName::OutputName(std::string name) : path(std::move(name))
 {
     struct stat info {};
@@ -357,6 +390,25 @@ OutputName::OutputName(std::string name) : path(std::move(name))
         state.mode = info.st_mode;
         state.identity = {info.st_dev, info.st_ino};
     }
+}
+
+OutputName OutputName::missing(std::string path) { return {std::move(path), Unlooked{}}; }
+
+OutputName OutputFolders::look_at(const std::string& path)
+{
+    const std::filesystem::path name(path);
+    const std::filesystem::path parent = name.parent_path();
+    const std::string folder = (parent.empty() ? std::filesystem::path(".") : parent).string();
+    auto [at, added] = listings_.try_emplace(folder);
+    if (added) {
+        if (DIR* const listing = ::opendir(folder.c_str())) {
+            std::unordered_set<std::string>& entries = at->second.emplace();
+            while (const dirent* entry = ::readdir(listing)) entries.emplace(entry->d_name);
+            ::closedir(listing);
+        }
+    }
+    if (at->second && !at->second->contains(name.filename().string())) return OutputName::missing(path);
+    return OutputName(path);
 }
 
 bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const

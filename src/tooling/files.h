@@ -8,9 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "result.h"
@@ -34,6 +37,39 @@ std::optional<FileIdentity> identity_of(const std::string& path);
 // "cannot read (reason)".
 Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size);
 
+// An input file read in steps, as a decoder consumes it. No C stream: each
+// fopen and fclose takes the C library's one lock over all its streams,
+// which every thread of a batch would queue on.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // A failure "cannot open (reason)" when the file could not be opened.
+    [[nodiscard]] const Result<>& opened() const { return opened_; }
+    // The size of a regular file, so that one too large is refused unread;
+    // nothing for a pipe or a device, whose end shows only when read.
+    [[nodiscard]] std::optional<std::uint64_t> regular_file_size() const;
+    // Fills out but at the end of the file. A read error is thrown as a
+    // ReadError "cannot read (reason)", for a decoder that reads in steps.
+    std::size_t operator()(std::span<std::uint8_t> out);
+
+    struct ReadError {
+        std::string message;
+    };
+
+private:
+#ifdef _WIN32
+    void* handle_;
+    bool folder_ = false;
+#else
+    int fd_;
+#endif
+    Result<> opened_;
+};
+
 // Writes bytes as the whole content of path, so that path holds either what
 // it held or all of the new bytes, and a temporary file never outlives the
 // call, nor SIGINT or SIGTERM (after remove_temporaries_on_signals), nor,
@@ -52,6 +88,8 @@ Result<> write_file_atomically(const std::string& path, std::span<const std::uin
 // that it is no input and the write: a batch costs one look per output.
 struct OutputName {
     explicit OutputName(std::string path);
+    // A name known to stand for nothing, not looked at again.
+    static OutputName missing(std::string path);
     // Whether the file at the name is one of files (by identity); a symbolic
     // link counts as what it leads to.
     [[nodiscard]] bool is_one_of(const std::vector<FileIdentity>& files) const;
@@ -63,8 +101,26 @@ struct OutputName {
         std::uint32_t mode = 0;
         FileIdentity identity;
     } state;
+
+private:
+    struct Unlooked {};
+    OutputName(std::string name, Unlooked) : path(std::move(name)) {}
 };
 Result<> write_file_atomically(const OutputName& name, std::span<const std::uint8_t> bytes);
+
+// Output names looked at for a batch: each folder's entries read once, and
+// only the names found there looked at one by one. A look at a missing name
+// waits on its folder's lock, which every write into the folder takes while
+// it names its file; and a batch mostly writes names that are not there yet.
+// A name that appears after the listing is replaced as one that was there.
+class OutputFolders {
+public:
+    OutputName look_at(const std::string& path);
+
+private:
+    // Nothing for a folder that could not be read: its names are looked at.
+    std::map<std::string, std::optional<std::unordered_set<std::string>>> listings_;
+};
 
 // From now on SIGINT, SIGTERM and SIGHUP remove the temporary files of writes
 // under way before the process ends by the signal. A signal that the process

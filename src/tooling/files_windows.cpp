@@ -65,6 +65,7 @@ public:
     }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
+    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
     // Closes now; false when the close reports an error (a write that failed late).
     bool close()
     {
@@ -208,6 +209,47 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
     return bytes;
 }
 
+InputFile::InputFile(const std::string& path) : handle_(open_existing(path, GENERIC_READ).release())
+{
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        opened_ = with_reason("cannot open", GetLastError());
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    folder_ = GetFileInformationByHandle(handle_, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+InputFile::~InputFile()
+{
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+std::optional<std::uint64_t> InputFile::regular_file_size() const
+{
+    LARGE_INTEGER size{};
+    if (folder_ || GetFileType(handle_) != FILE_TYPE_DISK || GetFileSizeEx(handle_, &size) == 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t InputFile::operator()(std::span<std::uint8_t> out)
+{
+    // As read_file says it, and as POSIX read() says it of a folder.
+    if (folder_) throw ReadError{with_reason("cannot read", EISDIR).message};
+    constexpr std::size_t max_read = std::size_t{1} << 30;  // ReadFile takes a DWORD
+    std::size_t used = 0;
+    while (used < out.size()) {
+        DWORD got = 0;
+        const auto ask = static_cast<DWORD>(std::min(out.size() - used, max_read));
+        if (ReadFile(handle_, out.data() + used, ask, &got, nullptr) == 0) {
+            if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end
+            throw ReadError{with_reason("cannot read", GetLastError()).message};
+        }
+        if (got == 0) break;
+        used += got;
+    }
+    return used;
+}
+
 Result<> write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     if (Result<> allowed = may_write_over(path); !allowed) return allowed;
@@ -245,6 +287,11 @@ void remove_temporaries_on_signals() { SetConsoleCtrlHandler(remove_pending, TRU
 void ignore_file_size_signal() {}
 
 OutputName::OutputName(std::string name) : path(std::move(name)) {}
+
+OutputName OutputName::missing(std::string path) { return {std::move(path), Unlooked{}}; }
+
+// Windows looks at a name only when it writes: nothing to list.
+OutputName OutputFolders::look_at(const std::string& path) { return OutputName(path); }
 
 bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const
 {

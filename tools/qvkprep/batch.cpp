@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,7 +13,11 @@ namespace qvkprep {
 void run_batch(std::size_t count, int threads, const std::function<Outcome(std::size_t)>& work,
                const std::function<void(std::size_t, Outcome&)>& deliver)
 {
-    std::vector<std::optional<Outcome>> outcomes(count);
+    struct Slot {
+        Outcome outcome;
+        bool ready = false;
+    };
+    std::vector<Slot> slots(count);
     std::mutex mutex;
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
@@ -22,8 +25,12 @@ void run_batch(std::size_t count, int threads, const std::function<Outcome(std::
     const auto worker = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             Outcome outcome = work(i);
-            const std::lock_guard lock(mutex);
-            outcomes[i] = std::move(outcome);
+            {
+                const std::lock_guard lock(mutex);
+                slots[i].outcome = std::move(outcome);
+                slots[i].ready = true;
+            }
+            // Outside the lock: the caller, woken, takes it at once.
             finished.notify_one();
         }
     };
@@ -36,9 +43,8 @@ void run_batch(std::size_t count, int threads, const std::function<Outcome(std::
         Outcome outcome;
         {
             std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return outcomes[i].has_value(); });
-            outcome = std::move(*outcomes[i]);
-            outcomes[i].reset();
+            finished.wait(lock, [&] { return slots[i].ready; });
+            outcome = std::move(slots[i].outcome);
         }
         deliver(i, outcome);
     }

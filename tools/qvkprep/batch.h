@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "exit_code.h"
 
@@ -20,6 +21,7 @@ struct Outcome {
     std::string notes;   // whole lines for standard error unless -q: outputs kept by -n
     std::string details; // whole lines for -v: the files written
     std::string map;     // --print-map: the --map string, without its newline
+    std::vector<std::string> files;  // every file of the outputs, numbered ones included; empty for a failure
 };
 
 // Runs work(i) for every i below count on up to threads threads (each i

@@ -15,6 +15,10 @@ namespace qvkprep {
 struct InputJob {
     std::string input;
     std::vector<Output> outputs;
+    // The outputs' names as they were looked at before the batch began (none
+    // under --check): a look at a name that is missing waits on its folder's
+    // lock, which every worker's write takes while it names its file.
+    std::vector<tooling::OutputName> names;
 };
 
 // Reads, converts and (unless settings.check) writes every output of job.

@@ -28,22 +28,24 @@ namespace {
 using tooling::FileIdentity;
 
 // A name for comparing output paths: two inputs must not name one output.
-std::string comparable(const std::string& path)
+// The working folder is asked for once, not once a name.
+std::string comparable(const std::filesystem::path& working_folder, const std::string& path)
 {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(tooling::utf8_path(path), ec);
-    return tooling::utf8_name((ec ? tooling::utf8_path(path) : absolute).lexically_normal());
+    const std::filesystem::path name = tooling::utf8_path(path);
+    return tooling::utf8_name((name.is_absolute() ? name : working_folder / name).lexically_normal());
 }
 
 // Every output of every input; false, with a message, when one is named twice.
 bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 {
+    std::error_code ec;
+    const std::filesystem::path working_folder = std::filesystem::current_path(ec);
     std::map<std::string, std::string> writer;  // output -> its input
-    if (settings.depfile) writer[comparable(*settings.depfile)] = "--depfile";
+    if (settings.depfile) writer[comparable(working_folder, *settings.depfile)] = "--depfile";
     for (const std::string& input : settings.inputs) {
-        InputJob job{input, outputs_for(input, settings.plan)};
+        InputJob job{input, outputs_for(input, settings.plan), {}};
         for (const Output& output : job.outputs) {
-            const auto [at, added] = writer.emplace(comparable(output.path), input);
+            const auto [at, added] = writer.emplace(comparable(working_folder, output.path), input);
             if (!added) {
                 std::fprintf(stderr, "qvkprep: %s: written for both %s and %s\n", output.path.c_str(),
                              at->second.c_str(), input.c_str());
@@ -67,12 +69,10 @@ bool make_folder(const std::string& folder)
 
 // The Make rule, or the first name it cannot hold, refused before anything is
 // written: a name Make reads otherwise would make a build run what no one asked.
-tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<InputJob>& jobs)
+tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<std::vector<std::string>>& outputs)
 {
     std::vector<std::string> targets;
-    for (const InputJob& job : jobs) {
-        for (const Output& output : job.outputs) targets.push_back(output.path);
-    }
+    for (const std::vector<std::string>& names : outputs) targets.insert(targets.end(), names.begin(), names.end());
     tooling::MakeRule rule = tooling::make_rule(targets, settings.inputs);
     if (rule.refused) {
         return tooling::Failure{rule.refused->name + ": cannot be written in a depfile (" + rule.refused->character + ")"};
@@ -100,20 +100,33 @@ ExitCode run(const Settings& settings)
 {
     std::vector<InputJob> jobs;
     if (!plan_jobs(settings, jobs)) return ExitCode::failed;
-    std::optional<std::string> rule;
+    // Each input's outputs as planned; frames and tiles name their numbered
+    // files once they are known.
+    std::vector<std::vector<std::string>> targets;
+    for (const InputJob& job : jobs) {
+        std::vector<std::string>& names = targets.emplace_back();
+        for (const Output& output : job.outputs) names.push_back(output.path);
+    }
     if (settings.depfile) {
-        tooling::Result<std::string> made = depfile_rule(settings, jobs);
+        const tooling::Result<std::string> made = depfile_rule(settings, targets);
         if (!made) {
             std::fprintf(stderr, "qvkprep: %s\n", made.message().c_str());
             return ExitCode::failed;
         }
-        rule = std::move(*made);
     }
     if (settings.plan.folder && !settings.check && !make_folder(*settings.plan.folder)) return ExitCode::failed;
     // Taken before anything is written, so that no output can replace an input.
     std::vector<FileIdentity> inputs;
     for (const std::string& input : settings.inputs) {
         if (const auto identity = tooling::identity_of(input)) inputs.push_back(*identity);
+    }
+
+    // Every output name looked at here, before any write takes its folder's lock.
+    if (!settings.check) {
+        tooling::OutputFolders folders;
+        for (InputJob& job : jobs) {
+            for (const Output& output : job.outputs) job.names.push_back(folders.look_at(output.path));
+        }
     }
 
     // The report never goes into a stream that holds an output.
@@ -136,11 +149,20 @@ ExitCode run(const Settings& settings)
             // Under -q no report is made, but the map of a converted input is printed.
             if (settings.print_map && outcome.exit_code == ExitCode::converted) std::fprintf(console, "%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
+            if (!outcome.files.empty()) targets[i] = std::move(outcome.files);
             progress.show(i + 1);
         });
     progress.clear();
 
-    if (rule && !settings.check) exit_code = worst(exit_code, write_depfile(*settings.depfile, *rule, inputs));
+    if (settings.depfile && !settings.check) {
+        // The numbered names hold no character that their planned name does not.
+        const tooling::Result<std::string> rule = depfile_rule(settings, targets);
+        if (!rule) {
+            std::fprintf(stderr, "qvkprep: %s\n", rule.message().c_str());
+            return worst(exit_code, ExitCode::failed);
+        }
+        exit_code = worst(exit_code, write_depfile(*settings.depfile, *rule, inputs));
+    }
     return exit_code;
 }
 
