@@ -388,6 +388,23 @@ TEST(PrepColour, SrgbOfLinearIsTheNearestCodeForEveryValue)
     }
 }
 
+TEST(PrepColour, LuminanceIsTheRoundedWeightedSumForEveryColour)
+{
+    using namespace qvk::prep::detail;
+    for (int red = 0; red < 256; ++red) {
+        for (int green = 0; green < 256; ++green) {
+            for (int blue = 0; blue < 256; ++blue) {
+                const std::int64_t sum = std::int64_t{13933} * linear_of_srgb[red] + std::int64_t{46871} * linear_of_srgb[green] +
+                                         std::int64_t{4732} * linear_of_srgb[blue];
+                const auto expected = static_cast<std::int32_t>((sum + 32768) >> 16);
+                ASSERT_EQ(luminance(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)),
+                          expected)
+                    << red << ", " << green << ", " << blue;
+            }
+        }
+    }
+}
+
 // FNV-1a of a result's levels and mapping: a whole output in one number.
 std::uint64_t digest(const Result& result)
 {

@@ -120,9 +120,20 @@ constexpr bool one_step_per_bucket(const std::array<std::int32_t, 256>& threshol
     return true;
 }
 
+constexpr std::array<std::array<std::uint32_t, 256>, 3> make_weighted(const std::array<std::uint16_t, 256>& linear)
+{
+    std::array<std::array<std::uint32_t, 256>, 3> table{};
+    const std::uint32_t weights[3] = {luminance_red, luminance_green, luminance_blue};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        for (std::size_t c = 0; c < 256; ++c) table[channel][c] = weights[channel] * linear[c];
+    }
+    return table;
+}
+
 }  // namespace
 
 extern constexpr std::array<std::uint16_t, 256> linear_of_srgb = make_linear_table();
+extern constexpr std::array<std::array<std::uint32_t, 256>, 3> weighted_linear = make_weighted(linear_of_srgb);
 extern constexpr std::array<std::int32_t, 256> srgb_thresholds = make_thresholds();
 extern constexpr std::array<std::uint8_t, srgb_buckets> srgb_bucket_code = make_bucket_codes(srgb_thresholds);
 static_assert(round_trips(linear_of_srgb, srgb_thresholds), "every sRGB code decodes to linear light and back to itself");

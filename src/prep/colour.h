@@ -44,18 +44,22 @@ inline std::uint8_t srgb_of_linear(std::int32_t linear)
 
 // Integer luminance weights, scaled by 2^16 and summing to it exactly.
 constexpr int luminance_shift = 16;
-constexpr std::int64_t luminance_red = 13933;
-constexpr std::int64_t luminance_green = 46871;
-constexpr std::int64_t luminance_blue = 4732;
-static_assert(luminance_red + luminance_green + luminance_blue == std::int64_t{1} << luminance_shift);
+constexpr std::uint32_t luminance_red = 13933;
+constexpr std::uint32_t luminance_green = 46871;
+constexpr std::uint32_t luminance_blue = 4732;
+static_assert(luminance_red + luminance_green + luminance_blue == std::uint32_t{1} << luminance_shift);
+// The weighted sum of three channels, rounded, stays within 32 bits.
+static_assert(std::uint64_t{linear_max} << luminance_shift < (std::uint64_t{1} << 32) - (std::uint64_t{1} << (luminance_shift - 1)));
+
+// Each channel's linear light times its weight, red, green and blue.
+extern const std::array<std::array<std::uint32_t, 256>, 3> weighted_linear;
 
 // Relative luminance, Y = 0.2126 R + 0.7152 G + 0.0722 B in linear light,
 // with weights that add up exactly: for r == g == b it is linear_of_srgb[r].
 inline std::int32_t luminance(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
-    const std::int64_t sum = luminance_red * linear_of_srgb[red] + luminance_green * linear_of_srgb[green] +
-                             luminance_blue * linear_of_srgb[blue];
-    return static_cast<std::int32_t>((sum + (std::int64_t{1} << (luminance_shift - 1))) >> luminance_shift);
+    const std::uint32_t sum = weighted_linear[0][red] + weighted_linear[1][green] + weighted_linear[2][blue];
+    return static_cast<std::int32_t>((sum + (std::uint32_t{1} << (luminance_shift - 1))) >> luminance_shift);
 }
 
 // The linear value (0 to linear_max, not rounded) whose CIE lightness L* lies
