@@ -104,35 +104,12 @@ public:
         out.rgb.resize(count);
         out.luma.resize(count);
         out.fixed.resize(count);
-        const std::uint8_t background = options_.greys[static_cast<std::size_t>(options_.background)];
-        const int64_t background_linear = linear_of_srgb[background];
         // Toned, an exact grey is a colour like any other.
         const bool greys_fixed = !options_.classic && !options_.tone.any();
-        std::uint32_t last_rgb = 0;
-        int last_fixed = fixed_level(0, greys_fixed);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = picture.pixels.data() + i * rgba_channels;
-            std::uint8_t c[3] = {p[0], p[1], p[2]};
-            const int64_t alpha = p[3];
-            if (alpha == 255) [[likely]] {
-            } else if (alpha == 0) {
-                c[0] = c[1] = c[2] = background;
-            } else {
-                for (std::uint8_t& channel : c) {
-                    const int64_t mixed = (linear_of_srgb[channel] * alpha + background_linear * (255 - alpha) + 127) / 255;
-                    channel = srgb_of_linear(static_cast<int32_t>(mixed));
-                }
-            }
-            const std::uint32_t rgb = rgb_of(c);
-            // Neighbours often share a colour: one map look-up for a run.
-            if (rgb != last_rgb) {
-                last_rgb = rgb;
-                last_fixed = fixed_level(rgb, greys_fixed);
-            }
-            out.rgb[i] = rgb;
-            out.luma[i] = luminance(c[0], c[1], c[2]);
-            out.fixed[i] = static_cast<std::int8_t>(last_fixed);
-            out.fixed_count += last_fixed != no_level ? 1 : 0;
+        if (map_.empty()) {
+            composite_pixels<false>(picture, greys_fixed, out);
+        } else {
+            composite_pixels<true>(picture, greys_fixed, out);
         }
         return out;
     }
@@ -167,6 +144,48 @@ public:
     int32_t target(int level) const { return target_[static_cast<std::size_t>(level)]; }
 
 private:
+    template <bool mapped>
+    void composite_pixels(const RgbaImage& picture, bool greys_fixed, Composited& out) const
+    {
+        const std::size_t count = out.rgb.size();
+        const std::uint8_t background = options_.greys[static_cast<std::size_t>(options_.background)];
+        const int64_t background_linear = linear_of_srgb[background];
+        std::array<std::int8_t, 256> exact_grey = grey_level_;
+        if (!greys_fixed) exact_grey.fill(no_level);
+        std::uint32_t last_rgb = 0;
+        int last_fixed = fixed_level(0, greys_fixed);
+        const std::uint8_t* p = picture.pixels.data();
+        for (std::size_t i = 0; i < count; ++i, p += rgba_channels) {
+            std::uint8_t c[3] = {p[0], p[1], p[2]};
+            const int64_t alpha = p[3];
+            if (alpha == 255) [[likely]] {
+            } else if (alpha == 0) {
+                c[0] = c[1] = c[2] = background;
+            } else {
+                for (std::uint8_t& channel : c) {
+                    const int64_t mixed = (linear_of_srgb[channel] * alpha + background_linear * (255 - alpha) + 127) / 255;
+                    channel = srgb_of_linear(static_cast<int32_t>(mixed));
+                }
+            }
+            const std::uint32_t rgb = rgb_of(c);
+            int fixed = no_level;
+            if constexpr (mapped) {
+                // Neighbours often share a colour: one map look-up for a run.
+                if (rgb != last_rgb) {
+                    last_rgb = rgb;
+                    last_fixed = fixed_level(rgb, greys_fixed);
+                }
+                fixed = last_fixed;
+            } else {
+                if (c[0] == c[1] && c[1] == c[2]) fixed = exact_grey[c[0]];
+            }
+            out.rgb[i] = rgb;
+            out.luma[i] = luminance(c[0], c[1], c[2]);
+            out.fixed[i] = static_cast<std::int8_t>(fixed);
+            out.fixed_count += fixed != no_level ? 1 : 0;
+        }
+    }
+
     const Options& options_;
     std::array<std::int8_t, 256> grey_level_{};
     std::array<int32_t, level_count> target_{};           // the greys in linear light
