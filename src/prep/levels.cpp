@@ -326,27 +326,36 @@ std::vector<FixedColour> uniform_colours(const Composited& picture, const std::v
                                          bool fixed_only)
 {
     if (fixed_only && picture.fixed_count == 0) return {};
-    std::vector<std::pair<std::uint32_t, std::size_t>> order;  // colour, first pixel
+    // Colour and pixel in one key, sorted as the pair would be (a picture at
+    // its target size has far fewer than 2^32 pixels).
+    std::vector<std::uint64_t> order;
     order.reserve(fixed_only ? picture.fixed_count : picture.rgb.size());
     for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
-        if (!fixed_only || picture.fixed[i] != no_level) order.emplace_back(picture.rgb[i], i);
+        if (!fixed_only || picture.fixed[i] != no_level) order.push_back((std::uint64_t{picture.rgb[i]} << 32) | i);
     }
     std::sort(order.begin(), order.end());
-    std::vector<std::pair<int32_t, FixedColour>> found;
+    const auto colour = [&order](std::size_t at) { return static_cast<std::uint32_t>(order[at] >> 32); };
+    const auto pixel = [&order](std::size_t at) { return static_cast<std::size_t>(order[at] & 0xFFFFFFFFu); };
+    // Luminance (0 to linear_max), colour and level in one key: each colour
+    // comes once, so the keys sort by luminance, then colour.
+    std::vector<std::uint64_t> found;
     for (std::size_t a = 0; a < order.size();) {
         std::size_t b = a;
-        const std::uint8_t level = out[order[a].second];
+        const std::uint8_t level = out[pixel(a)];
         bool uniform = true;
-        for (; b < order.size() && order[b].first == order[a].first; ++b) uniform = uniform && out[order[b].second] == level;
-        if (uniform) found.push_back({picture.luma[order[a].second], {order[a].first, level}});
+        for (; b < order.size() && colour(b) == colour(a); ++b) uniform = uniform && out[pixel(b)] == level;
+        if (uniform) {
+            const auto luma = static_cast<std::uint32_t>(picture.luma[pixel(a)]);
+            found.push_back((std::uint64_t{luma} << 32) | (std::uint64_t{colour(a)} << 8) | level);
+        }
         a = b;
     }
-    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-        return x.first != y.first ? x.first < y.first : x.second.rgb < y.second.rgb;
-    });
+    std::sort(found.begin(), found.end());
     std::vector<FixedColour> mapping;
     mapping.reserve(found.size());
-    for (const auto& entry : found) mapping.push_back(entry.second);
+    for (const std::uint64_t key : found) {
+        mapping.push_back({static_cast<std::uint32_t>((key >> 8) & 0xFFFFFFu), static_cast<std::uint8_t>(key & 0xFFu)});
+    }
     return mapping;
 }
 
