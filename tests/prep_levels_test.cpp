@@ -375,16 +375,16 @@ TEST(PrepColour, SrgbOfLinearIsTheNearestCodeForEveryValue)
     // this range and the ends of int32 cover every input.
     constexpr std::int32_t beyond = 1 << 17;
     for (std::int32_t linear = -beyond; linear <= linear_max + beyond; ++linear) {
-        ASSERT_EQ(srgb_of_linear(linear), searched_srgb_of_linear(linear)) << linear;
+        ASSERT_EQ(int{srgb_of_linear(linear)}, int{searched_srgb_of_linear(linear)}) << linear;
     }
     for (const std::int32_t end : {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
-        EXPECT_EQ(srgb_of_linear(end), searched_srgb_of_linear(end)) << end;
+        EXPECT_EQ(int{srgb_of_linear(end)}, int{searched_srgb_of_linear(end)}) << end;
     }
     // The nearest code in sRGB, from the transfer function in floating point.
     for (std::int32_t linear = 0; linear <= linear_max; ++linear) {
         const double y = static_cast<double>(linear) / linear_max;
         const double encoded = y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1.0 / 2.4) - 0.055;
-        ASSERT_EQ(srgb_of_linear(linear), static_cast<int>(std::floor(encoded * 255.0 + 0.5))) << linear;
+        ASSERT_EQ(int{srgb_of_linear(linear)}, static_cast<int>(std::floor(encoded * 255.0 + 0.5))) << linear;
     }
 }
 
@@ -397,9 +397,10 @@ TEST(PrepColour, LuminanceIsTheRoundedWeightedSumForEveryColour)
                 const std::int64_t sum = std::int64_t{13933} * linear_of_srgb[red] + std::int64_t{46871} * linear_of_srgb[green] +
                                          std::int64_t{4732} * linear_of_srgb[blue];
                 const auto expected = static_cast<std::int32_t>((sum + 32768) >> 16);
-                ASSERT_EQ(luminance(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)),
-                          expected)
-                    << red << ", " << green << ", " << blue;
+                // One assertion a colour would take seconds under the sanitizers.
+                if (luminance(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)) != expected) {
+                    FAIL() << "luminance of " << red << ", " << green << ", " << blue << " is not " << expected;
+                }
             }
         }
     }
