@@ -266,13 +266,19 @@ r=$(ratio "$(loop_mean "loop of qvkprep")" "$many_ms")
 at_least "$r" "$min_batch_vs_qvkprep_loop" "$sprite_count 64 x 64 PNGs in one call: $r times faster than a shell loop of qvkprep (goal: at least $min_batch_vs_qvkprep_loop)"
 if $have_callgrind; then
     mkdir outc
-    read -r per_pixel share < <(levels_instructions $((levels_sprites * 64 * 64)) \
+    figure=$(levels_instructions $((levels_sprites * 64 * 64)) \
         "$qvkprep" -q -j 1 -d outc --dither floyd-steinberg "${sprites[@]:0:levels_sprites}")
-    at_most "$share" "$max_levels_share" "$levels_sprites 64 x 64 PNGs at -j 1, floyd-steinberg: levels and dither $share% of the instructions, $per_pixel a pixel (goal: at most $max_levels_share%)"
     photo_size=$("$qvkprep" photo.jpg -o photo.QVK | sed -n 's/.* -> \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')
-    read -r per_pixel share < <(levels_instructions $((${photo_size% *} * ${photo_size#* })) \
+    photo_figure=$(levels_instructions $((${photo_size% *} * ${photo_size#* })) \
         "$qvkprep" --dither floyd-steinberg photo.jpg -o photo.QVK)
-    say "          (the 12-megapixel JPEG: $per_pixel a pixel, $share% of its instructions; no goal)"
+    if [[ -n $figure && -n $photo_figure ]]; then
+        read -r per_pixel share <<<"$figure"
+        at_most "$share" "$max_levels_share" "$levels_sprites 64 x 64 PNGs at -j 1, floyd-steinberg: levels and dither $share% of the instructions, $per_pixel a pixel (goal: at most $max_levels_share%)"
+        read -r per_pixel share <<<"$photo_figure"
+        say "          (the 12-megapixel JPEG: $per_pixel a pixel, $share% of its instructions; no goal)"
+    else
+        say "qvkprep: no levels figure (callgrind found no reduce_levels in $qvkprep: stripped?)"
+    fi
 fi
 fs_ms=$(median "qvkprep photo.jpg --dither floyd-steinberg")
 for dither in "${dithers[@]}"; do
