@@ -8,7 +8,10 @@
 #   - djpeg -scale at the DCT scale qvkprep decodes at, on a 12-megapixel JPEG;
 #   - a bare libpng decode to RGBA (bench/png_decode.c), on a 12-megapixel PNG;
 #   - 1,000 64 x 64 PNGs in one call at -j 1 and at -j 15 (or the cores there are);
-#   - a shell loop of qvkprep and one of convert over the same 1,000 files.
+#   - a shell loop of qvkprep and one of convert over the same 1,000 files;
+#   - the levels stage's instructions (alpha, luminance, levels and dither,
+#     callgrind) on a batch of sprites and on the 12-megapixel JPEG, a pixel
+#     and as a share of the run's.
 #
 #   bench/qvkprep.sh QVKPREP [CONVERT [PNG_DECODE]]
 #
@@ -37,6 +40,11 @@ parallel_jobs=15
 min_photo_vs_convert=5     # the 12-megapixel JPEG against convert
 min_batch_vs_convert_loop=50
 min_batch_vs_qvkprep_loop=3
+# The levels stage (levels and dither) in percent of a batch's instructions,
+# measured on this many sprites at -j 1 (a sprite's own run is mostly its
+# decoder's).
+max_levels_share=20
+levels_sprites=100
 # The other dithers on the photo: at most this many times Floyd-Steinberg's time.
 max_dither_ratio=1.2
 dithers=(blue-noise jarvis stucki sierra sierra-lite)
@@ -70,6 +78,12 @@ djpeg=$(command -v djpeg || true)
 [[ -n $vips ]] || missing vipsthumbnail libvips-tools "no vipsthumbnail figure"
 [[ -n $djpeg ]] || missing djpeg libjpeg-turbo-progs "no djpeg figure"
 [[ -n $png_decode ]] || say "qvkprep: no bare libpng decode (bench/png_decode.c) given: no libpng figure"
+have_callgrind=false
+if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; then
+    have_callgrind=true
+else
+    missing valgrind valgrind "no instruction counts of the levels stage"
+fi
 
 # A photo-like picture: smooth colour fields with sensor-like noise, made
 # small and enlarged (a plasma of 12 megapixels takes long to make), as a
@@ -188,6 +202,18 @@ have_time=false
 $have_time || missing "GNU time" time "no peak memory"
 
 median() { awk -F'\t' -v name="$1" '$1 == name { print $2 }' "$work/medians.tsv"; }
+# levels_instructions PIXELS COMMAND...: "PER_PIXEL SHARE_PERCENT" of the
+# levels stage (reduce_levels and what it calls) in one run under callgrind.
+levels_instructions() {
+    local pixels=$1
+    shift
+    valgrind --tool=callgrind --callgrind-out-file="$work/levels.callgrind" "$@" >/dev/null 2>&1
+    callgrind_annotate --inclusive=yes --threshold=100 "$work/levels.callgrind" 2>/dev/null | awk -v pixels="$pixels" '
+        { count = $1; gsub(",", "", count) }
+        /PROGRAM TOTALS/ { total = count }
+        /qvk::prep::detail::reduce_levels\(/ { levels = count }
+        END { if (total > 0 && levels > 0) printf "%.0f %.1f\n", levels / pixels, 100 * levels / total }'
+}
 loop_mean() { awk -F, -v name="$1" '$1 == name { print $2 * 1000 }' "$work/loops.csv"; }
 # at_least FIGURE GOAL TEXT / at_most FIGURE GOAL TEXT
 at_least() { if awk -v r="$1" -v g="$2" 'BEGIN { exit !(r >= g) }'; then say "  met     $3"; else say "  missed  $3"; fi; }
@@ -238,6 +264,22 @@ r=$(ratio "$(loop_mean "loop of convert")" "$many_ms")
 at_least "$r" "$min_batch_vs_convert_loop" "$sprite_count 64 x 64 PNGs in one call: $r times faster than a shell loop of convert (goal: at least $min_batch_vs_convert_loop)"
 r=$(ratio "$(loop_mean "loop of qvkprep")" "$many_ms")
 at_least "$r" "$min_batch_vs_qvkprep_loop" "$sprite_count 64 x 64 PNGs in one call: $r times faster than a shell loop of qvkprep (goal: at least $min_batch_vs_qvkprep_loop)"
+if $have_callgrind; then
+    mkdir outc
+    figure=$(levels_instructions $((levels_sprites * 64 * 64)) \
+        "$qvkprep" -q -j 1 -d outc --dither floyd-steinberg "${sprites[@]:0:levels_sprites}")
+    photo_size=$("$qvkprep" photo.jpg -o photo.QVK | sed -n 's/.* -> \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')
+    photo_figure=$(levels_instructions $((${photo_size% *} * ${photo_size#* })) \
+        "$qvkprep" --dither floyd-steinberg photo.jpg -o photo.QVK)
+    if [[ -n $figure && -n $photo_figure ]]; then
+        read -r per_pixel share <<<"$figure"
+        at_most "$share" "$max_levels_share" "$levels_sprites 64 x 64 PNGs at -j 1, floyd-steinberg: levels and dither $share% of the instructions, $per_pixel a pixel (goal: at most $max_levels_share%)"
+        read -r per_pixel share <<<"$photo_figure"
+        say "          (the 12-megapixel JPEG: $per_pixel a pixel, $share% of its instructions; no goal)"
+    else
+        say "qvkprep: no levels figure (callgrind found no reduce_levels in $qvkprep: stripped?)"
+    fi
+fi
 fs_ms=$(median "qvkprep photo.jpg --dither floyd-steinberg")
 for dither in "${dithers[@]}"; do
     r=$(ratio "$(median "qvkprep photo.jpg --dither $dither")" "$fs_ms")

@@ -3,8 +3,12 @@
 // and classic modes, alpha.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -353,6 +357,151 @@ TEST(PrepLevels, TransparentPixelsTakeTheBackgroundLevel)
                 }
             }
         }
+    }
+}
+
+// The code search over the thresholds, as the conversion once made it.
+std::uint8_t searched_srgb_of_linear(std::int32_t linear)
+{
+    const auto& thresholds = qvk::prep::detail::srgb_thresholds;
+    return static_cast<std::uint8_t>(std::upper_bound(thresholds.begin(), thresholds.end() - 1, linear) - thresholds.begin());
+}
+
+TEST(PrepColour, SrgbOfLinearIsTheNearestCodeForEveryValue)
+{
+    using qvk::prep::detail::linear_max;
+    using qvk::prep::detail::srgb_of_linear;
+    // Both are non-decreasing and constant below 0 and above linear_max, so
+    // this range and the ends of int32 cover every input.
+    constexpr std::int32_t beyond = 1 << 17;
+    for (std::int32_t linear = -beyond; linear <= linear_max + beyond; ++linear) {
+        ASSERT_EQ(int{srgb_of_linear(linear)}, int{searched_srgb_of_linear(linear)}) << linear;
+    }
+    for (const std::int32_t end : {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_EQ(int{srgb_of_linear(end)}, int{searched_srgb_of_linear(end)}) << end;
+    }
+    // The nearest code in sRGB, from the transfer function in floating point.
+    for (std::int32_t linear = 0; linear <= linear_max; ++linear) {
+        const double y = static_cast<double>(linear) / linear_max;
+        const double encoded = y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1.0 / 2.4) - 0.055;
+        ASSERT_EQ(int{srgb_of_linear(linear)}, static_cast<int>(std::floor(encoded * 255.0 + 0.5))) << linear;
+    }
+}
+
+TEST(PrepColour, LuminanceIsTheRoundedWeightedSumForEveryColour)
+{
+    using namespace qvk::prep::detail;
+    for (int red = 0; red < 256; ++red) {
+        for (int green = 0; green < 256; ++green) {
+            for (int blue = 0; blue < 256; ++blue) {
+                const std::int64_t sum = std::int64_t{13933} * linear_of_srgb[red] + std::int64_t{46871} * linear_of_srgb[green] +
+                                         std::int64_t{4732} * linear_of_srgb[blue];
+                const auto expected = static_cast<std::int32_t>((sum + 32768) >> 16);
+                // One assertion a colour would take seconds under the sanitizers.
+                if (luminance(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)) != expected) {
+                    FAIL() << "luminance of " << red << ", " << green << ", " << blue << " is not " << expected;
+                }
+            }
+        }
+    }
+}
+
+// FNV-1a of a result's levels and mapping: a whole output in one number.
+std::uint64_t digest(const Result& result)
+{
+    std::uint64_t hash = 14695981039346656037u;
+    const auto add = [&hash](std::uint64_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211u;
+    };
+    for (const std::uint8_t level : result.image.levels) add(level);
+    for (const FixedColour& fixed : result.mapping) {
+        for (int shift = 0; shift < 32; shift += 8) add((fixed.rgb >> shift) & 0xFF);
+        add(fixed.level);
+    }
+    add(static_cast<std::uint64_t>(result.dither_used));
+    return hash;
+}
+
+// Odd sides, random colours, transparent and half-transparent pixels, runs of
+// exact greys and of a mapped colour: every branch of the levels stage.
+RgbaImage mixed_picture()
+{
+    std::mt19937 random(2512);
+    return picture(41, 29, [&random](int x, int y) {
+        const std::uint32_t bits = random();
+        const auto channel = [&random] { return static_cast<std::uint8_t>(random() >> 24); };
+        if (y % 7 == 3 && x < 20) return grey(x < 10 ? 64 : 191);
+        if (y % 5 == 1 && x > 30) return opaque(0x3366CC);
+        if (bits % 11 == 0) return Rgba{channel(), channel(), channel(), 0};
+        if (bits % 11 == 1) return Rgba{channel(), channel(), channel(), channel()};
+        return Rgba{channel(), channel(), channel(), 255};
+    });
+}
+
+// The digests were taken from the searching, branching loop that the
+// table-driven one replaced: not one pixel may change.
+TEST(PrepLevels, EveryDitherKeepsItsOutputs)
+{
+    struct Case {
+        Dither dither;
+        int strength;
+        bool custom;  // custom greys, a mapped colour and background 1
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {Dither::automatic, 100, false, 0xb61cb97cbc07162fu},
+        {Dither::automatic, 100, true, 0x25e8bc82bc95e498u},
+        {Dither::automatic, 40, false, 0xa234fddf86efd660u},
+        {Dither::automatic, 40, true, 0x62b38d579e08db0cu},
+        {Dither::none, 100, false, 0xfe1ad7a96cd1e243u},
+        {Dither::none, 100, true, 0xb587309eb7a7e4au},
+        {Dither::none, 40, false, 0xfe1ad7a96cd1e243u},
+        {Dither::none, 40, true, 0xb587309eb7a7e4au},
+        {Dither::ordered, 100, false, 0x7a5b1eee0c1720e5u},
+        {Dither::ordered, 100, true, 0xdd2bfb31ef42920fu},
+        {Dither::ordered, 40, false, 0x3e83a969cc4d3b99u},
+        {Dither::ordered, 40, true, 0xff3a5b00e14c7dcu},
+        {Dither::floyd_steinberg, 100, false, 0xb61cb97cbc07162fu},
+        {Dither::floyd_steinberg, 100, true, 0x25e8bc82bc95e498u},
+        {Dither::floyd_steinberg, 40, false, 0xa234fddf86efd660u},
+        {Dither::floyd_steinberg, 40, true, 0x62b38d579e08db0cu},
+        {Dither::atkinson, 100, false, 0xad1e7300fe9e133eu},
+        {Dither::atkinson, 100, true, 0x943b62bf7303b89cu},
+        {Dither::atkinson, 40, false, 0x439cd3b51029e021u},
+        {Dither::atkinson, 40, true, 0xd71b2a1004704eu},
+        {Dither::jarvis, 100, false, 0xac93b175dcaa4fb4u},
+        {Dither::jarvis, 100, true, 0xb23b337b9f2846fau},
+        {Dither::jarvis, 40, false, 0x49ffffc719bc76d2u},
+        {Dither::jarvis, 40, true, 0xc70be03bed84e904u},
+        {Dither::stucki, 100, false, 0xe7ad4b87c57514dcu},
+        {Dither::stucki, 100, true, 0x93209f5a80213d3du},
+        {Dither::stucki, 40, false, 0x579fbded1aefcc5u},
+        {Dither::stucki, 40, true, 0x315cbf5c5aea2d1au},
+        {Dither::sierra, 100, false, 0xc474fd32919fb531u},
+        {Dither::sierra, 100, true, 0x54f4ef740be9201au},
+        {Dither::sierra, 40, false, 0xbf146961458a6caau},
+        {Dither::sierra, 40, true, 0x25ac5a3211afa3e8u},
+        {Dither::sierra_lite, 100, false, 0x969dc18ab6b0ad4du},
+        {Dither::sierra_lite, 100, true, 0x5b7f8f642736d011u},
+        {Dither::sierra_lite, 40, false, 0xa0300c0450f9150u},
+        {Dither::sierra_lite, 40, true, 0x46468d8b28f24657u},
+        {Dither::blue_noise, 100, false, 0xba6706cba309450bu},
+        {Dither::blue_noise, 100, true, 0x3ed6543a691f90d0u},
+        {Dither::blue_noise, 40, false, 0xa1e394815e8ed02cu},
+        {Dither::blue_noise, 40, true, 0x61bc9a6817199c58u},
+    };
+    const RgbaImage image = mixed_picture();
+    for (const Case& c : cases) {
+        Options options = with(c.dither, c.custom ? custom_greys : default_greys);
+        options.dither_strength = c.strength;
+        if (c.custom) {
+            options.map = {{0x3366CC, 3}};
+            options.background = 1;
+        }
+        const Result result = reduced(image, options);
+        EXPECT_EQ(digest(result), c.digest) << "dither " << static_cast<int>(c.dither) << ", strength " << c.strength
+                                            << (c.custom ? ", custom" : "") << "\n" << picture_text(result);
     }
 }
 

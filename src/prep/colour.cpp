@@ -65,11 +65,10 @@ constexpr std::array<std::uint16_t, 256> make_linear_table()
     return table;
 }
 
-// thresholds[k]: the least linear value that encodes as code k + 1, the
-// linear light of the sRGB value halfway between codes k and k + 1.
-constexpr std::array<std::int32_t, 255> make_thresholds()
+constexpr std::array<std::int32_t, 256> make_thresholds()
 {
-    std::array<std::int32_t, 255> table{};
+    std::array<std::int32_t, 256> table{};
+    table[255] = linear_max + 1;
     for (int k = 0; k < 255; ++k) {
         const double at = srgb_to_linear((k + 0.5) / 255.0) * linear_max;
         auto whole = static_cast<std::int32_t>(at);
@@ -86,10 +85,9 @@ constexpr std::array<double, 256> make_lightness_table()
     return table;
 }
 
-constexpr std::array<std::int32_t, 255> thresholds = make_thresholds();
 constexpr std::array<double, 256> lightness_of_srgb = make_lightness_table();
 
-constexpr bool round_trips(const std::array<std::uint16_t, 256>& linear)
+constexpr bool round_trips(const std::array<std::uint16_t, 256>& linear, const std::array<std::int32_t, 256>& thresholds)
 {
     for (std::size_t k = 0; k < 255; ++k) {
         if (!(linear[k] < thresholds[k] && thresholds[k] <= linear[k + 1])) return false;
@@ -97,30 +95,49 @@ constexpr bool round_trips(const std::array<std::uint16_t, 256>& linear)
     return linear[0] == 0 && linear[255] == linear_max;
 }
 
-// Integer luminance weights, scaled by 2^16 and summing to it exactly.
-constexpr int luminance_shift = 16;
-constexpr std::int64_t weight_red = 13933;
-constexpr std::int64_t weight_green = 46871;
-constexpr std::int64_t weight_blue = 4732;
-static_assert(weight_red + weight_green + weight_blue == std::int64_t{1} << luminance_shift);
+constexpr std::array<std::uint8_t, srgb_buckets> make_bucket_codes(const std::array<std::int32_t, 256>& thresholds)
+{
+    std::array<std::uint8_t, srgb_buckets> table{};
+    std::size_t code = 0;
+    for (std::size_t b = 0; b < srgb_buckets; ++b) {
+        const auto first = static_cast<std::int32_t>(b << srgb_bucket_shift);
+        while (thresholds[code] <= first) ++code;
+        table[b] = static_cast<std::uint8_t>(code);
+    }
+    return table;
+}
+
+// At most one threshold after each bucket's first value, and within it: one
+// correction step finds every value's code.
+constexpr bool one_step_per_bucket(const std::array<std::int32_t, 256>& thresholds,
+                                   const std::array<std::uint8_t, srgb_buckets>& codes)
+{
+    for (std::size_t b = 0; b < srgb_buckets; ++b) {
+        const auto last = std::min(static_cast<std::int32_t>(((b + 1) << srgb_bucket_shift) - 1), linear_max);
+        const std::size_t next = codes[b] + std::size_t{1};
+        if (next < thresholds.size() && thresholds[next] <= last) return false;
+    }
+    return true;
+}
+
+constexpr std::array<std::array<std::uint32_t, 256>, 3> make_weighted(const std::array<std::uint16_t, 256>& linear)
+{
+    std::array<std::array<std::uint32_t, 256>, 3> table{};
+    const std::uint32_t weights[3] = {luminance_red, luminance_green, luminance_blue};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        for (std::size_t c = 0; c < 256; ++c) table[channel][c] = weights[channel] * linear[c];
+    }
+    return table;
+}
 
 }  // namespace
 
 extern constexpr std::array<std::uint16_t, 256> linear_of_srgb = make_linear_table();
-static_assert(round_trips(linear_of_srgb), "every sRGB code decodes to linear light and back to itself");
-
-std::uint8_t srgb_of_linear(std::int32_t linear)
-{
-    const auto code = std::upper_bound(thresholds.begin(), thresholds.end(), linear) - thresholds.begin();
-    return static_cast<std::uint8_t>(code);
-}
-
-std::int32_t luminance(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    const std::int64_t sum = weight_red * linear_of_srgb[red] + weight_green * linear_of_srgb[green] +
-                             weight_blue * linear_of_srgb[blue];
-    return static_cast<std::int32_t>((sum + (std::int64_t{1} << (luminance_shift - 1))) >> luminance_shift);
-}
+extern constexpr std::array<std::array<std::uint32_t, 256>, 3> weighted_linear = make_weighted(linear_of_srgb);
+extern constexpr std::array<std::int32_t, 256> srgb_thresholds = make_thresholds();
+extern constexpr std::array<std::uint8_t, srgb_buckets> srgb_bucket_code = make_bucket_codes(srgb_thresholds);
+static_assert(round_trips(linear_of_srgb, srgb_thresholds), "every sRGB code decodes to linear light and back to itself");
+static_assert(one_step_per_bucket(srgb_thresholds, srgb_bucket_code), "a bucket spans at most one threshold");
 
 double lightness_midpoint(std::uint8_t darker, std::uint8_t lighter)
 {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct Composited {
     std::vector<std::uint32_t> rgb;
     std::vector<int32_t> luma;
     std::vector<std::int8_t> fixed;  // the level of a mapped colour or exact grey, else no_level
+    std::size_t fixed_count = 0;     // pixels with a fixed level
 };
 
 class Levels {
@@ -86,8 +88,10 @@ public:
     // A mapped colour's level, or an exact grey's, or no_level.
     int fixed_level(std::uint32_t rgb, bool greys_fixed) const
     {
-        const auto found = std::lower_bound(map_.begin(), map_.end(), std::pair{rgb, std::int8_t{-128}});
-        if (found != map_.end() && found->first == rgb) return found->second;
+        if (!map_.empty()) {
+            const auto found = std::lower_bound(map_.begin(), map_.end(), std::pair{rgb, std::int8_t{-128}});
+            if (found != map_.end() && found->first == rgb) return found->second;
+        }
         const std::uint32_t grey = rgb & 0xFF;
         if (greys_fixed && rgb == grey * 0x010101u) return grey_level_[grey];
         return no_level;
@@ -100,50 +104,22 @@ public:
         out.rgb.resize(count);
         out.luma.resize(count);
         out.fixed.resize(count);
-        const std::uint8_t background = options_.greys[static_cast<std::size_t>(options_.background)];
-        const int64_t background_linear = linear_of_srgb[background];
         // Toned, an exact grey is a colour like any other.
         const bool greys_fixed = !options_.classic && !options_.tone.any();
-        std::uint32_t last_rgb = 0;
-        int last_fixed = fixed_level(0, greys_fixed);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = picture.pixels.data() + i * rgba_channels;
-            std::uint8_t c[3] = {p[0], p[1], p[2]};
-            const int64_t alpha = p[3];
-            if (alpha == 0) {
-                c[0] = c[1] = c[2] = background;
-            } else if (alpha < 255) {
-                for (std::uint8_t& channel : c) {
-                    const int64_t mixed = (linear_of_srgb[channel] * alpha + background_linear * (255 - alpha) + 127) / 255;
-                    channel = srgb_of_linear(static_cast<int32_t>(mixed));
-                }
-            }
-            const std::uint32_t rgb = rgb_of(c);
-            // Neighbours often share a colour: one map look-up for a run.
-            if (rgb != last_rgb) {
-                last_rgb = rgb;
-                last_fixed = fixed_level(rgb, greys_fixed);
-            }
-            out.rgb[i] = rgb;
-            out.luma[i] = luminance(c[0], c[1], c[2]);
-            out.fixed[i] = static_cast<std::int8_t>(last_fixed);
+        if (map_.empty()) {
+            composite_pixels<false>(picture, greys_fixed, out);
+        } else {
+            composite_pixels<true>(picture, greys_fixed, out);
         }
         return out;
     }
 
-    // Nearest grey in CIE lightness.
+    // Nearest grey in CIE lightness: the count of steps below, which rise
+    // with the greys.
     int nearest_in_lightness(int32_t luma) const
     {
         int level = 0;
-        while (level < max_level && luma > lightness_step_[static_cast<std::size_t>(level)]) ++level;
-        return level;
-    }
-
-    // Nearest grey in linear light.
-    int nearest_in_linear(int32_t value) const
-    {
-        int level = 0;
-        while (level < max_level && value > linear_step_[static_cast<std::size_t>(level)]) ++level;
+        for (const double step : lightness_step_) level += luma > step ? 1 : 0;
         return level;
     }
 
@@ -155,7 +131,7 @@ public:
     {
         if (luma <= target[0]) return 0;
         int level = 0;
-        while (level < max_level && luma >= target[static_cast<std::size_t>(level) + 1]) ++level;
+        for (std::size_t k = 1; k < level_count; ++k) level += luma >= target[k] ? 1 : 0;
         if (level == max_level) return max_level;
         const auto k = static_cast<std::size_t>(level);
         const int64_t threshold = full_strength * cells + (2 * rank + 1 - cells) * strength;
@@ -163,10 +139,53 @@ public:
         return level + (up ? 1 : 0);
     }
     const std::array<int32_t, level_count>& targets() const { return target_; }
+    const std::array<int32_t, max_level>& linear_steps() const { return linear_step_; }
 
     int32_t target(int level) const { return target_[static_cast<std::size_t>(level)]; }
 
 private:
+    template <bool mapped>
+    void composite_pixels(const RgbaImage& picture, bool greys_fixed, Composited& out) const
+    {
+        const std::size_t count = out.rgb.size();
+        const std::uint8_t background = options_.greys[static_cast<std::size_t>(options_.background)];
+        const int64_t background_linear = linear_of_srgb[background];
+        std::array<std::int8_t, 256> exact_grey = grey_level_;
+        if (!greys_fixed) exact_grey.fill(no_level);
+        std::uint32_t last_rgb = 0;
+        int last_fixed = fixed_level(0, greys_fixed);
+        const std::uint8_t* p = picture.pixels.data();
+        for (std::size_t i = 0; i < count; ++i, p += rgba_channels) {
+            std::uint8_t c[3] = {p[0], p[1], p[2]};
+            const int64_t alpha = p[3];
+            if (alpha == 255) [[likely]] {
+            } else if (alpha == 0) {
+                c[0] = c[1] = c[2] = background;
+            } else {
+                for (std::uint8_t& channel : c) {
+                    const int64_t mixed = (linear_of_srgb[channel] * alpha + background_linear * (255 - alpha) + 127) / 255;
+                    channel = srgb_of_linear(static_cast<int32_t>(mixed));
+                }
+            }
+            const std::uint32_t rgb = rgb_of(c);
+            int fixed = no_level;
+            if constexpr (mapped) {
+                // Neighbours often share a colour: one map look-up for a run.
+                if (rgb != last_rgb) {
+                    last_rgb = rgb;
+                    last_fixed = fixed_level(rgb, greys_fixed);
+                }
+                fixed = last_fixed;
+            } else {
+                if (c[0] == c[1] && c[1] == c[2]) fixed = exact_grey[c[0]];
+            }
+            out.rgb[i] = rgb;
+            out.luma[i] = luminance(c[0], c[1], c[2]);
+            out.fixed[i] = static_cast<std::int8_t>(fixed);
+            out.fixed_count += fixed != no_level ? 1 : 0;
+        }
+    }
+
     const Options& options_;
     std::array<std::int8_t, 256> grey_level_{};
     std::array<int32_t, level_count> target_{};           // the greys in linear light
@@ -203,48 +222,102 @@ constexpr int sierra_lite_whole = 4;
 constexpr int spread_rows = 3;
 constexpr int spread_margin = 2;  // columns either side of the picture in the error rows
 
-template <std::size_t N>
-void diffuse(const Levels& levels, const Composited& picture, int width, int height, const Spread (&spread)[N],
-             int whole, int strength, std::vector<std::uint8_t>& out)
+template <const auto& spread>
+constexpr bool fits_margin()
 {
-    const int32_t darkest = levels.target(0);
-    const int32_t lightest = levels.target(max_level);
+    for (const Spread& s : spread) {
+        if (s.dx < -spread_margin || s.dx > spread_margin || s.dy < 0 || s.dy >= spread_rows || (s.dy == 0 && s.dx <= 0))
+            return false;
+    }
+    return true;
+}
+
+// A value with its error lies within linear_max of the greys, so a residue
+// is at most 2 linear_max: times the strength and a share, small enough for
+// 32-bit arithmetic, which then rounds as 64-bit would.
+template <const auto& spread>
+constexpr bool fits_int32()
+{
+    for (const Spread& s : spread) {
+        if (int64_t{2} * linear_max * full_strength * s.share > std::numeric_limits<int32_t>::max()) return false;
+    }
+    return true;
+}
+
+// The nearest grey in linear light, as the count of steps below the value:
+// the steps rise with the greys.
+inline int nearest_level(const std::array<int32_t, max_level>& steps, int32_t value)
+{
+    int level = 0;
+    for (const int32_t step : steps) level += value > step ? 1 : 0;
+    return level;
+}
+
+// One row of error diffusion in the direction step (1 or -1). The error
+// rows' margins take what would fall beside the picture, and the slots of
+// fixed pixels or of rows below the picture take theirs: none of them is
+// ever read, so no neighbour needs a test.
+template <const auto& spread, int whole, bool full, int step>
+void diffuse_row(const int32_t* luma, const std::int8_t* fixed, std::uint8_t* out, int width,
+                 const std::array<int32_t*, spread_rows>& error, const std::array<int32_t, level_count>& target,
+                 const std::array<int32_t, max_level>& steps, int strength)
+{
+    const int32_t darkest = target[0];
+    const int32_t lightest = target[max_level];
     // Values with their error are bounded, so that no stretch of
     // unreachable values can pile error up without end.
     const int32_t floor = darkest - linear_max;
     const int32_t ceiling = lightest + linear_max;
+    for (int n = 0; n < width; ++n) {
+        const int x = step > 0 ? n : width - 1 - n;
+        if (fixed[x] != no_level) {
+            // A fixed pixel keeps its level and neither takes nor passes on error.
+            out[x] = static_cast<std::uint8_t>(fixed[x]);
+            continue;
+        }
+        const int32_t value = std::clamp(std::clamp(luma[x], darkest, lightest) + error[0][x], floor, ceiling);
+        const int level = nearest_level(steps, value);
+        out[x] = static_cast<std::uint8_t>(level);
+        int32_t residue = value - target[static_cast<std::size_t>(level)];
+        if constexpr (!full) residue = residue * strength / full_strength;
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            ((error[static_cast<std::size_t>(spread[k].dy)][x + spread[k].dx * step] += residue * spread[k].share / whole), ...);
+        }(std::make_index_sequence<std::size(spread)>{});
+    }
+}
+
+template <const auto& spread, int whole, bool full>
+void diffuse_with(const Levels& levels, const Composited& picture, int width, int height, int strength,
+                  std::vector<std::uint8_t>& out)
+{
+    static_assert(fits_margin<spread>() && fits_int32<spread>());
     const auto row_size = static_cast<std::size_t>(width + 2 * spread_margin);
-    std::array<std::vector<int32_t>, spread_rows> error;
-    for (auto& row : error) row.assign(row_size, 0);
+    std::vector<int32_t> rows(row_size * spread_rows, 0);
+    std::array<int32_t*, spread_rows> error{};
+    for (std::size_t r = 0; r < spread_rows; ++r) error[r] = rows.data() + r * row_size + spread_margin;
     for (int y = 0; y < height; ++y) {
-        const bool forward = y % 2 == 0;  // serpentine
-        const int step = forward ? 1 : -1;
-        for (int n = 0; n < width; ++n) {
-            const int x = forward ? n : width - 1 - n;
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-            if (picture.fixed[i] != no_level) {
-                // A fixed pixel keeps its level and neither takes nor passes on error.
-                out[i] = static_cast<std::uint8_t>(picture.fixed[i]);
-                continue;
-            }
-            const int32_t value = std::clamp(std::clamp(picture.luma[i], darkest, lightest) +
-                                                 error[0][static_cast<std::size_t>(x + spread_margin)],
-                                             floor, ceiling);
-            const int level = levels.nearest_in_linear(value);
-            out[i] = static_cast<std::uint8_t>(level);
-            const int64_t residue = int64_t{value - levels.target(level)} * strength / full_strength;
-            for (const Spread& s : spread) {
-                const int nx = x + s.dx * step;
-                const int ny = y + s.dy;
-                if (nx < 0 || nx >= width || ny >= height) continue;
-                const std::size_t ni = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + static_cast<std::size_t>(nx);
-                if (picture.fixed[ni] != no_level) continue;
-                error[static_cast<std::size_t>(s.dy)][static_cast<std::size_t>(nx + spread_margin)] +=
-                    static_cast<int32_t>(residue * s.share / whole);
-            }
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const int32_t* luma = picture.luma.data() + at;
+        const std::int8_t* fixed = picture.fixed.data() + at;
+        std::uint8_t* row = out.data() + at;
+        if (y % 2 == 0) {  // serpentine
+            diffuse_row<spread, whole, full, 1>(luma, fixed, row, width, error, levels.targets(), levels.linear_steps(), strength);
+        } else {
+            diffuse_row<spread, whole, full, -1>(luma, fixed, row, width, error, levels.targets(), levels.linear_steps(), strength);
         }
         std::rotate(error.begin(), error.begin() + 1, error.end());
-        std::fill(error.back().begin(), error.back().end(), 0);
+        std::fill(error.back() - spread_margin, error.back() - spread_margin + row_size, 0);
+    }
+}
+
+template <const auto& spread, int whole>
+void diffuse(const Levels& levels, const Composited& picture, int width, int height, int strength,
+             std::vector<std::uint8_t>& out)
+{
+    if (strength == full_strength) {
+        diffuse_with<spread, whole, true>(levels, picture, width, height, strength, out);
+    } else {
+        diffuse_with<spread, whole, false>(levels, picture, width, height, strength, out);
     }
 }
 
@@ -252,27 +325,37 @@ void diffuse(const Levels& levels, const Composited& picture, int width, int hei
 std::vector<FixedColour> uniform_colours(const Composited& picture, const std::vector<std::uint8_t>& out,
                                          bool fixed_only)
 {
-    std::vector<std::pair<std::uint32_t, std::size_t>> order;  // colour, first pixel
-    order.reserve(picture.rgb.size());
+    if (fixed_only && picture.fixed_count == 0) return {};
+    // Colour and pixel in one key, sorted as the pair would be (a picture at
+    // its target size has far fewer than 2^32 pixels).
+    std::vector<std::uint64_t> order;
+    order.reserve(fixed_only ? picture.fixed_count : picture.rgb.size());
     for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
-        if (!fixed_only || picture.fixed[i] != no_level) order.emplace_back(picture.rgb[i], i);
+        if (!fixed_only || picture.fixed[i] != no_level) order.push_back((std::uint64_t{picture.rgb[i]} << 32) | i);
     }
     std::sort(order.begin(), order.end());
-    std::vector<std::pair<int32_t, FixedColour>> found;
+    const auto colour = [&order](std::size_t at) { return static_cast<std::uint32_t>(order[at] >> 32); };
+    const auto pixel = [&order](std::size_t at) { return static_cast<std::size_t>(order[at] & 0xFFFFFFFFu); };
+    // Luminance (0 to linear_max), colour and level in one key: each colour
+    // comes once, so the keys sort by luminance, then colour.
+    std::vector<std::uint64_t> found;
     for (std::size_t a = 0; a < order.size();) {
         std::size_t b = a;
-        const std::uint8_t level = out[order[a].second];
+        const std::uint8_t level = out[pixel(a)];
         bool uniform = true;
-        for (; b < order.size() && order[b].first == order[a].first; ++b) uniform = uniform && out[order[b].second] == level;
-        if (uniform) found.push_back({picture.luma[order[a].second], {order[a].first, level}});
+        for (; b < order.size() && colour(b) == colour(a); ++b) uniform = uniform && out[pixel(b)] == level;
+        if (uniform) {
+            const auto luma = static_cast<std::uint32_t>(picture.luma[pixel(a)]);
+            found.push_back((std::uint64_t{luma} << 32) | (std::uint64_t{colour(a)} << 8) | level);
+        }
         a = b;
     }
-    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-        return x.first != y.first ? x.first < y.first : x.second.rgb < y.second.rgb;
-    });
+    std::sort(found.begin(), found.end());
     std::vector<FixedColour> mapping;
     mapping.reserve(found.size());
-    for (const auto& entry : found) mapping.push_back(entry.second);
+    for (const std::uint64_t key : found) {
+        mapping.push_back({static_cast<std::uint32_t>((key >> 8) & 0xFFFFFFu), static_cast<std::uint8_t>(key & 0xFFu)});
+    }
     return mapping;
 }
 
@@ -368,38 +451,40 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind)
     result.dither_used = dither;
     const int strength = options.dither_strength;
     const auto ordered = [&](auto rank_of, int64_t cells) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int x = static_cast<int>(i % static_cast<std::size_t>(width));
-            const int y = static_cast<int>(i / static_cast<std::size_t>(width));
-            out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level
-                                                   ? picture.fixed[i]
-                                                   : Levels::ordered(levels.targets(), picture.luma[i], rank_of(x, y), cells, strength));
+        for (int y = 0; y < height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = at + static_cast<std::size_t>(x);
+                out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level
+                                                       ? picture.fixed[i]
+                                                       : Levels::ordered(levels.targets(), picture.luma[i], rank_of(x, y), cells, strength));
+            }
         }
     };
     switch (dither) {
     case Dither::floyd_steinberg:
-        diffuse(levels, picture, width, height, floyd_steinberg, floyd_steinberg_whole, strength, out);
+        diffuse<floyd_steinberg, floyd_steinberg_whole>(levels, picture, width, height, strength, out);
         break;
     case Dither::atkinson:
-        diffuse(levels, picture, width, height, atkinson, atkinson_whole, strength, out);
+        diffuse<atkinson, atkinson_whole>(levels, picture, width, height, strength, out);
         break;
     case Dither::jarvis:
-        diffuse(levels, picture, width, height, jarvis, jarvis_whole, strength, out);
+        diffuse<jarvis, jarvis_whole>(levels, picture, width, height, strength, out);
         break;
     case Dither::stucki:
-        diffuse(levels, picture, width, height, stucki, stucki_whole, strength, out);
+        diffuse<stucki, stucki_whole>(levels, picture, width, height, strength, out);
         break;
     case Dither::sierra:
-        diffuse(levels, picture, width, height, sierra, sierra_whole, strength, out);
+        diffuse<sierra, sierra_whole>(levels, picture, width, height, strength, out);
         break;
     case Dither::sierra_lite:
-        diffuse(levels, picture, width, height, sierra_lite, sierra_lite_whole, strength, out);
+        diffuse<sierra_lite, sierra_lite_whole>(levels, picture, width, height, strength, out);
         break;
     case Dither::ordered:
-        ordered(bayer_rank, bayer_cells);
+        ordered([](int x, int y) { return bayer_rank(x, y); }, bayer_cells);
         break;
     case Dither::blue_noise:
-        ordered(blue_noise_rank, blue_noise_cells);
+        ordered([](int x, int y) { return blue_noise_rank(x, y); }, blue_noise_cells);
         break;
     case Dither::none:
     case Dither::automatic: {
