@@ -16,6 +16,10 @@ windows=$2
 native=$3
 fixtures=$4
 hills=$5
+# Wine maps file names between Windows and the system in the locale's
+# character set: in the POSIX locale (no LANG, as in a fresh system's root
+# shell) the names beyond ASCII below do not map at all.
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvk-wine-tools-XXXXXX")
 trap 'rm -rf "$work"' EXIT
