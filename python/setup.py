@@ -31,13 +31,17 @@ def project_version():
 # shell, the decoders are qvkprep's).
 library_folders = ["src/bitmap", "src/pack", "src/core", "src/prep"]
 library_sources = sorted(str(path) for folder in library_folders for path in (root / folder).glob("*.cpp"))
-# The words of the choice options, as qvkprep reads them.
+# The words of the choice options, as qvkprep reads them, and qvkprep's
+# conversion of pixels.
 library_sources.append(str(root / "src" / "tooling" / "option_words.cpp"))
+library_sources.append(str(root / "src" / "convert" / "conversion.cpp"))
 
 version = project_version()
 
-# qvkprep's decoders (src/decode) for qvk.prepare_file, where pkg-config finds
-# their libraries; without them the rest of the module builds all the same.
+# qvkprep's decoders (src/decode), its conversion of a picture file and its
+# reading of one (src/tooling/files.cpp) for qvk.prepare_file, where
+# pkg-config finds the decoders' libraries; without them the rest of the
+# module builds all the same.
 decode_packages = ["libpng", "libjpeg", "libgif"]
 
 
@@ -54,6 +58,7 @@ if missing_decoders:
     decode_macros = [("QVK_PYTHON_NO_DECODE", '"' + ", ".join(missing_decoders) + '"')]
 else:
     decode_sources = sorted(str(path) for path in (root / "src" / "decode").glob("*.cpp"))
+    decode_sources += [str(root / "src" / "convert" / "picture_file.cpp"), str(root / "src" / "tooling" / "files.cpp")]
     decode_flags = pkg_config("--cflags", *decode_packages)
     decode_libraries = pkg_config("--libs", *decode_packages)
     decode_macros = [("QVK_PYTHON_DECODE", "1")]

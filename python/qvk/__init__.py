@@ -184,11 +184,13 @@ def prepare_frames(images: Sequence[Image.Image], **options: Any) -> Result:
 def prepare_file(source: Union[str, os.PathLike, bytes, bytearray, memoryview], **options: Any) -> Result:
     """A picture file (a name, or its bytes) that qvkprep reads (PNG, JPEG,
     GIF, BMP), decoded by qvkprep's own decoders and converted as qvkprep
-    converts it, with prepare()'s options. Reading, decoding and converting
-    all run without the interpreter's lock, so a thread pool scales.
+    converts it, with prepare()'s options (an animated GIF's frames in
+    Result.frames). Reading, decoding and converting all run without the
+    interpreter's lock, so a thread pool scales.
 
-    Raises QvkError for a file that no decoder reads (naming what is wrong
-    as qvkprep does), OSError for one that cannot be opened, and ImportError
+    Raises QvkError for a file that no decoder reads, or that cannot be read
+    (naming what is wrong as qvkprep does), OSError for one that cannot be
+    opened, and ImportError
     when the module was built without the decoders' libraries."""
     if isinstance(source, (str, os.PathLike)):
         facts = _qvk.prepare_path(os.fsdecode(source), options)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // qvk._qvk: the Python module's native half, over libqvk's public C++
 // interface (qvk/qvk.hpp, qvk/prep.hpp), the option words qvkprep reads
-// (tooling/option_words.h) and, where built, qvkprep's decoders
-// (decode/decode.h). It takes bytes and plain Python values, gives bytes
+// (tooling/option_words.h), qvkprep's conversion of pixels (convert/conversion.h)
+// and, where built, of picture files (convert/picture_file.h, read through
+// tooling/files.h). It takes bytes and plain Python values, gives bytes
 // back, and holds no state. Every conversion runs with
 // the interpreter's lock released, so that a thread pool converts pictures
 // side by side. The Pillow plugin and the Result type live in qvk/__init__.py.
@@ -11,14 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <tuple>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -26,11 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "convert/conversion.h"
 #include "qvk/prep.hpp"
 #include "qvk/qvk.hpp"
 #include "tooling/option_words.h"
 #ifdef QVK_PYTHON_DECODE
-#include "decode/decode.h"
+#include "convert/picture_file.h"
+#include "tooling/files.h"
 #endif
 
 namespace py = pybind11;
@@ -161,7 +162,7 @@ double number_in(const char* option, const py::handle& value, double min, double
 // A picture option with what qvkprep's command line keeps beside prep::Options.
 struct Settings {
     Options options;
-    tooling::Size tile;  // 0 x 0: no tiles
+    qvk::convert::TileSize tile;  // 0 x 0: no tiles
 };
 
 // WxH as (W, H) or as qvkprep's "WxH".
@@ -185,7 +186,8 @@ void set_size(Settings& settings, const py::handle& value)
 
 void set_tile(Settings& settings, const py::handle& value)
 {
-    settings.tile = size_of("tile", value, tooling::max_tile_side, tooling::max_tile_side, tooling::parse_tile);
+    const tooling::Size size = size_of("tile", value, tooling::max_tile_side, tooling::max_tile_side, tooling::parse_tile);
+    settings.tile = {size.width, size.height};
 }
 
 void set_greys(Options& options, const py::handle& value)
@@ -356,124 +358,49 @@ py::bytes grey16_rgba(const py::handle& samples, long long transparent)
 
 // ------------------------------------------------------------------ pipeline
 
-std::string hex_colour(std::uint32_t rgb)
+using qvk::convert::Conversion;
+
+// A conversion, or its refusal in the module's words: qvk.QvkError for what
+// the picture or its file holds (qvkprep's --map is map here), ValueError for
+// options the pipeline refuses.
+Conversion accepted(Conversion conversion)
 {
-    char text[sizeof "#rrggbb"];
-    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & max_rgb));
-    return text;
-}
-
-// One picture's levels and the two images made of them.
-struct Frame {
-    prep::LevelImage image;
-    Bytes band;
-    Bytes packed;
-};
-
-// What the pipeline made of a picture or of frames with one decision.
-struct Prepared {
-    std::vector<Frame> frames;  // one, unless tiles or frames were given
-    bool several = false;       // tiles or frames: files of their own
-    Dither dither_used = Dither::none;
-    prep::Kind kind_used = prep::Kind::photo;
-    std::vector<prep::FixedColour> mapping;
-    int in_width = 0;  // the picture as given (or as its file stores it)
-    int in_height = 0;
-};
-
-Frame framed(prep::LevelImage image)
-{
-    Frame frame{std::move(image), {}, {}};
-    frame.band.resize(qvk::band_image_size(static_cast<std::size_t>(frame.image.width), static_cast<std::size_t>(frame.image.height)));
-    std::size_t written = 0;
-    if (qvk::encode_band_image(frame.image.levels, frame.image.width, frame.image.height, frame.band, written) != qvk::Status::ok) {
-        throw std::logic_error("the pipeline made levels that the band image cannot hold");
+    if (conversion.ok) return conversion;
+    if (conversion.pipeline_status == prep::Status::unmapped_colour) {
+        throw QvkFault(qvk::convert::unmapped_reason(conversion.unmapped, "map"));
     }
-    frame.band.resize(written);
-    frame.packed = qvk::pack(frame.band);
-    return frame;
+    if (conversion.pipeline_status != prep::Status::ok) throw py::value_error(conversion.reason);
+    throw QvkFault(conversion.reason);
 }
 
-// A refusal of the pipeline, in qvkprep's words (its --map is map here).
-[[noreturn]] void refuse(prep::Status status, const prep::UnmappedColour& colour)
+py::dict frame_facts(const prep::LevelImage& image, std::span<const std::uint8_t> band, std::span<const std::uint8_t> packed)
 {
-    if (status == prep::Status::unmapped_colour) {
-        throw QvkFault("colour " + hex_colour(colour.rgb) + " (" + std::to_string(colour.count) +
-                       " pixels, the first at " + std::to_string(colour.x) + "," + std::to_string(colour.y) +
-                       ") is neither an exact grey nor given in map");
-    }
-    throw py::value_error(prep::status_text(status));
-}
-
-// Frames of one decision: the kind, the kernel and the colours' levels shared.
-Prepared prepared_frames(std::span<const prep::RgbaImage> inputs, const Options& options)
-{
-    prep::FramesResult result = prep::prepare_frames(inputs, options);
-    if (result.status != prep::Status::ok) refuse(result.status, result.unmapped);
-    Prepared prepared;
-    prepared.several = true;
-    for (prep::LevelImage& image : result.frames) prepared.frames.push_back(framed(std::move(image)));
-    prepared.kind_used = result.kind_used;
-    prepared.dither_used = result.dither_used;
-    prepared.mapping = std::move(result.mapping);
-    return prepared;
-}
-
-// The pipeline on one decoded picture, as qvkprep runs it: cut into tiles
-// of one decision when settings say so. Runs without the interpreter's lock.
-Prepared prepared_picture(const prep::RgbaImage& input, const Settings& settings)
-{
-    Prepared prepared;
-    if (settings.tile.width > 0) {
-        const std::vector<prep::RgbaImage> tiles = prep::cut_tiles(input, settings.tile.width, settings.tile.height);
-        if (tiles.empty()) {
-            throw QvkFault("the picture holds no whole tile of " + std::to_string(settings.tile.width) + " x " +
-                           std::to_string(settings.tile.height));
-        }
-        prepared = prepared_frames(tiles, settings.options);
-    } else {
-        prep::Result result = prep::prepare(input, settings.options);
-        if (result.status != prep::Status::ok) refuse(result.status, result.unmapped);
-        prepared.frames.push_back(framed(std::move(result.image)));
-        prepared.kind_used = result.kind_used;
-        prepared.dither_used = result.dither_used;
-        prepared.mapping = std::move(result.mapping);
-    }
-    prepared.in_width = input.width;
-    prepared.in_height = input.height;
-    return prepared;
-}
-
-py::dict frame_facts(const Frame& frame)
-{
-    std::array<std::size_t, prep::level_count> counts{};
-    for (const std::uint8_t level : frame.image.levels) ++counts.at(level);
     py::dict facts;
-    facts["width"] = frame.image.width;
-    facts["height"] = frame.image.height;
-    facts["levels"] = to_bytes(frame.image.levels);
-    facts["band"] = to_bytes(frame.band);
-    facts["packed"] = to_bytes(frame.packed);
-    facts["level_counts"] = py::tuple(py::cast(counts));
+    facts["width"] = image.width;
+    facts["height"] = image.height;
+    facts["levels"] = to_bytes(image.levels);
+    facts["band"] = to_bytes(band);
+    facts["packed"] = to_bytes(packed);
+    facts["level_counts"] = py::tuple(py::cast(qvk::convert::level_counts(image)));
     return facts;
 }
 
-// The first frame's facts, the report's and, for several, every frame's.
-py::dict facts_of(const Prepared& prepared, const Options& options)
+// The first frame's facts, the report's and, for tiles or frames, every frame's.
+py::dict facts_of(const Conversion& conversion, const Options& options)
 {
-    py::dict facts = frame_facts(prepared.frames.front());
-    facts["dither"] = options.classic ? "classic" : tooling::word_of(prepared.dither_used);
-    facts["kind"] = options.classic ? "classic" : tooling::word_of(prepared.kind_used);
+    py::dict facts = frame_facts(conversion.image, conversion.band_image, conversion.packed);
+    facts["dither"] = options.classic ? "classic" : tooling::word_of(conversion.dither_used);
+    facts["kind"] = options.classic ? "classic" : tooling::word_of(conversion.kind_used);
     py::list mapping;
-    for (const prep::FixedColour& colour : prepared.mapping) mapping.append(py::make_tuple(hex_colour(colour.rgb), colour.level));
-    facts["mapping"] = mapping;
-    facts["print_map"] = prep::map_text(prepared.mapping);
-    facts["greys"] = py::tuple(py::cast(options.greys));
-    facts["input_size"] = py::make_tuple(prepared.in_width, prepared.in_height);
-    py::list frames;
-    if (prepared.several) {
-        for (const Frame& frame : prepared.frames) frames.append(frame_facts(frame));
+    for (const prep::FixedColour& colour : conversion.mapping) {
+        mapping.append(py::make_tuple(qvk::convert::colour_text(colour.rgb), colour.level));
     }
+    facts["mapping"] = mapping;
+    facts["print_map"] = prep::map_text(conversion.mapping);
+    facts["greys"] = py::tuple(py::cast(options.greys));
+    facts["input_size"] = py::make_tuple(conversion.in_width, conversion.in_height);
+    py::list frames;
+    for (const qvk::convert::Frame& frame : conversion.frames) frames.append(frame_facts(frame.image, frame.band_image, frame.packed));
     facts["frames"] = frames;
     return facts;
 }
@@ -494,12 +421,12 @@ py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& 
 {
     const Settings settings = settings_of(given);
     const prep::RgbaImage input = rgba_image(width, height, rgba);
-    Prepared prepared;
+    Conversion conversion;
     {
         const py::gil_scoped_release release;
-        prepared = prepared_picture(input, settings);
+        conversion = accepted(qvk::convert::convert_picture(input, settings.options, settings.tile));
     }
-    return facts_of(prepared, settings.options);
+    return facts_of(conversion, settings.options);
 }
 
 // Frames, each (width, height, rgba), with one decision, as qvkprep --tile
@@ -515,117 +442,59 @@ py::dict prepare_frames(const py::list& pictures, const py::dict& given)
         inputs.push_back(rgba_image(width, height, rgba));
     }
     if (inputs.empty()) throw py::value_error("no frames");
-    Prepared prepared;
+    Conversion conversion;
     {
         const py::gil_scoped_release release;
-        prepared = prepared_frames(inputs, settings.options);
+        conversion = accepted(qvk::convert::convert_frames(inputs, settings.options));
     }
-    prepared.in_width = inputs.front().width;
-    prepared.in_height = inputs.front().height;
-    return facts_of(prepared, settings.options);
+    return facts_of(conversion, settings.options);
 }
 
 // ------------------------------------------------------------------ decoding
 
 #ifdef QVK_PYTHON_DECODE
-// The size qvkprep lets its decoder scale a large picture down to: the
-// target, or the screen when the target follows the picture, before the turn.
-prep::DecodeHint decode_hint(const Settings& settings)
-{
-    const Options& options = settings.options;
-    if (settings.tile.width > 0) return {};  // tiles are cut from the picture as stored
-    prep::DecodeHint hint{options.width, options.height};
-    if (hint.target_width == 0 || hint.target_height == 0) hint = {prep::screen_width, prep::screen_height};
-    if (options.rotate % 180 != 0) std::swap(hint.target_width, hint.target_height);
-    return hint;
-}
-
-// qvkprep's --classic takes a bitmap that qvkconv reads by qvkconv's own
-// path, where that leaves the picture as it is.
-std::optional<Prepared> classic_bitmap(std::span<const std::uint8_t> file, const Options& options)
-{
-    if (!options.classic) return std::nullopt;
-    const qvk::BitmapConversion conversion = qvk::bitmap_file_band_image(file);
-    if (conversion.status != qvk::HeaderStatus::accepted) return std::nullopt;
-    const int width = conversion.header.width;
-    const int height = conversion.header.height;
-    const bool own_size = (options.width == 0 && options.height == 0) || (options.width == width && options.height == height);
-    if (options.rotate != 0 || !own_size) return std::nullopt;
-    qvk::GreyPicture picture;
-    const std::span<const std::uint8_t> band = conversion.image.view();
-    if (qvk::decode_band_image(band, picture) != qvk::Status::ok) throw std::logic_error("qvkconv made a band image it cannot read");
-    picture.levels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));  // without the padding rows
-    Prepared prepared;
-    prepared.frames.push_back({{width, height, std::move(picture.levels)}, {band.begin(), band.end()}, qvk::pack(band)});
-    prepared.in_width = width;
-    prepared.in_height = height;
-    return prepared;
-}
-
-Prepared prepared_decoded(prep::Decoded decoded, const Settings& settings)
-{
-    if (!decoded.ok) throw QvkFault(decoded.reason);
-    Prepared prepared = prepared_picture(decoded.image, settings);
-    prepared.in_width = decoded.stored_width;
-    prepared.in_height = decoded.stored_height;
-    return prepared;
-}
-
-// A picture file's bytes, decoded and converted as qvkprep does, all of it
-// without the interpreter's lock.
+// A picture file's bytes, converted as qvkprep converts its standard input,
+// all of it without the interpreter's lock.
 py::dict prepare_data(const py::handle& data, const py::dict& given)
 {
     const Settings settings = settings_of(given);
     const ByteView view(data);
-    Prepared prepared;
+    Conversion conversion;
     {
         const py::gil_scoped_release release;
-        if (std::optional<Prepared> classic = classic_bitmap(view.bytes(), settings.options)) {
-            prepared = std::move(*classic);
-        } else {
-            prepared = prepared_decoded(prep::decode_image(view.bytes(), decode_hint(settings)), settings);
-        }
+        conversion = accepted(qvk::convert::convert_file(view.bytes(), settings.options, settings.tile));
     }
-    return facts_of(prepared, settings.options);
+    return facts_of(conversion, settings.options);
 }
 
-// A picture file, read, decoded and converted without the interpreter's lock.
+// A picture file, read and converted as qvkprep reads and converts a file
+// it is given by name, without the interpreter's lock.
 py::dict prepare_path(const std::string& path, const py::dict& given)
 {
     const Settings settings = settings_of(given);
-    Prepared prepared;
-    int failed_errno = 0;
+    Conversion conversion;
+    int open_error = 0;
     {
         const py::gil_scoped_release release;
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-        if (!file) {
-            failed_errno = errno;
+        tooling::InputFile input(path);
+        if (!input.opened()) {
+            open_error = input.open_error();
         } else {
-            // qvkconv's path for --classic needs the whole file, kept as it is read.
-            Bytes kept;
-            std::error_code error;
-            const auto size = std::filesystem::file_size(path, error);
-            prep::Decoded decoded = prep::decode_stream(
-                [&](std::span<std::uint8_t> into) {
-                    const std::size_t got = std::fread(into.data(), 1, into.size(), file.get());
-                    if (got < into.size() && std::ferror(file.get())) throw QvkFault(std::string("read error: ") + std::strerror(errno));
-                    if (settings.options.classic) kept.insert(kept.end(), into.begin(), into.begin() + static_cast<std::ptrdiff_t>(got));
-                    return got;
-                },
-                decode_hint(settings), error ? std::optional<std::uint64_t>{} : std::optional<std::uint64_t>{size});
-            if (std::optional<Prepared> classic = classic_bitmap(kept, settings.options)) {
-                prepared = std::move(*classic);
-            } else {
-                prepared = prepared_decoded(std::move(decoded), settings);
+            try {
+                conversion = qvk::convert::convert_stream(std::ref(input), input.regular_file_size(), settings.options,
+                                                          settings.tile);
+            } catch (const tooling::InputFile::ReadError& error) {
+                throw QvkFault(error.message);
             }
+            conversion = accepted(std::move(conversion));
         }
     }
-    if (failed_errno != 0) {
-        errno = failed_errno;
+    if (open_error != 0) {
+        errno = open_error;
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
         throw py::error_already_set();
     }
-    return facts_of(prepared, settings.options);
+    return facts_of(conversion, settings.options);
 }
 #else
 [[noreturn]] void no_decoders()

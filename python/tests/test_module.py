@@ -3,6 +3,7 @@
 outputs and report line, convert_bitmap, pack and unpack against qvkconv,
 damaged files against qvkview's messages, and every refused option."""
 import io
+import mmap
 import re
 
 import pytest
@@ -10,7 +11,7 @@ from PIL import Image
 
 import qvk
 from conftest import qvkprep_args
-from pictures import PALETTE_MAP, bitmap, by_mode, mapped_sprite, palette_sprite
+from pictures import PALETTE_MAP, animation, bitmap, by_mode, mapped_sprite, palette_sprite
 
 PREPARE_CASES = {
     "defaults": ("RGBA", {}),
@@ -306,7 +307,15 @@ PICTURE_FILES = {
     "GIF palette": ("in.gif", lambda path: palette_sprite().save(path), {"kind": "art", "levels": "spread"}),
     "BMP, classic": ("in.bmp", lambda path: path.write_bytes(bitmap(13, 9, 8)), {"classic": True}),
     "BMP, tiles": ("in.bmp", lambda path: palette_sprite(32, 16).convert("RGB").save(path), {"tile": (8, 8)}),
+    # The decoder's scale from what is written: a wide photo is written low.
+    "JPEG, wide": ("in.jpg", lambda path: by_mode("RGB").resize((1600, 400)).save(path, quality=90), {}),
+    "GIF, animated": ("in.gif", lambda path: _gif_animation(path), {"dither": "atkinson"}),
 }
+
+
+def _gif_animation(path):
+    frames = animation(3)
+    frames[0].save(path, save_all=True, append_images=frames[1:], duration=[100, 50, 200], loop=0)
 
 
 @pytest.mark.parametrize("name, make, options", PICTURE_FILES.values(), ids=PICTURE_FILES.keys())
@@ -353,3 +362,26 @@ def test_prepare_file_refuses_what_qvkprep_refuses_in_its_words(tmp_path, qvkpre
         assert error == f"qvkprep: in.png: {raised.value}\n"
     with pytest.raises(FileNotFoundError):
         qvk.prepare_file(tmp_path / "none.png")
+
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def test_prepare_file_refuses_a_folder_and_a_file_too_large_in_qvkpreps_words(tmp_path, qvkprep):
+    (tmp_path / "folder.png").mkdir()
+    # Sparse: far larger than any picture, a PNG by its first bytes.
+    with open(tmp_path / "large.png", "wb") as file:
+        file.write(PNG_SIGNATURE)
+        file.truncate(1 << 31)
+    for name, status in (("folder.png", 2), ("large.png", 1)):
+        error = qvkprep.run(name, "-o", "x.QVK", cwd=tmp_path, expect=status).stderr
+        with pytest.raises(qvk.QvkError) as raised:
+            qvk.prepare_file(tmp_path / name)
+        assert error == f"qvkprep: {name}: {raised.value}\n"
+    # The same size cap on bytes: one byte past it, never touched but for the signature.
+    largest = int(re.search(r"more than (\d+) bytes", str(raised.value)).group(1))
+    with mmap.mmap(-1, largest + 1) as data:
+        data[: len(PNG_SIGNATURE)] = PNG_SIGNATURE
+        with pytest.raises(qvk.QvkError) as from_bytes:
+            qvk.prepare_file(data)
+    assert str(from_bytes.value) == str(raised.value)

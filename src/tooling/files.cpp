@@ -352,7 +352,10 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
 
 InputFile::InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
-    if (fd_ < 0) opened_ = with_reason("cannot open", errno);
+    if (fd_ < 0) {
+        open_error_ = errno;
+        opened_ = with_reason("cannot open", open_error_);
+    }
 }
 
 InputFile::~InputFile()

@@ -49,6 +49,9 @@ public:
 
     // A failure "cannot open (reason)" when the file could not be opened.
     [[nodiscard]] const Result<>& opened() const { return opened_; }
+    // Its reason as an errno value (0 when opened), for a caller that raises
+    // by it (the Python module's OSError).
+    [[nodiscard]] int open_error() const { return open_error_; }
     // The size of a regular file, so that one too large is refused unread;
     // nothing for a pipe or a device, whose end shows only when read.
     [[nodiscard]] std::optional<std::uint64_t> regular_file_size() const;
@@ -68,6 +71,7 @@ private:
     int fd_;
 #endif
     Result<> opened_;
+    int open_error_ = 0;
 };
 
 // Writes bytes as the whole content of path, so that path holds either what

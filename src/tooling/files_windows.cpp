@@ -212,7 +212,8 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t
 InputFile::InputFile(const std::string& path) : handle_(open_existing(path, GENERIC_READ).release())
 {
     if (handle_ == INVALID_HANDLE_VALUE) {
-        opened_ = with_reason("cannot open", GetLastError());
+        open_error_ = errno_of(GetLastError());
+        opened_ = with_reason("cannot open", open_error_);
         return;
     }
     BY_HANDLE_FILE_INFORMATION info{};

@@ -36,9 +36,6 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         // Standard input is read whole, as far as the largest picture allows.
         const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, qvk::prep::max_input_bytes);
         if (!read) return failure(ExitCode::failed, job.input, read.message());
-        if (read->size() > qvk::prep::max_input_bytes) {
-            return failure(ExitCode::invalid, job.input, qvk::prep::too_large_reason());
-        }
         conversion = convert_file(*read, settings.pipeline, settings.tile, settings.frames);
     } else {
         tooling::InputFile input(job.input);

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # qvkprep itself: the command line, the batch runner and the reports over the
-# decoders (qvk_decode), the tool support (qvk_tooling), the picture
-# pipeline and the format core.
+# conversion of a picture file (qvk_convert: the decoders, the picture
+# pipeline and the format core) and the tool support (qvk_tooling).
 if(CMAKE_CROSSCOMPILING)
   include(${PROJECT_SOURCE_DIR}/cmake/QvkHostHeaders.cmake)
 else()
@@ -23,12 +23,11 @@ add_library(qvkprep_cli STATIC
   ${qvkprep_dir}/report.cpp
   ${qvkprep_dir}/batch.cpp
   ${qvkprep_dir}/input_job.cpp
-  ${qvkprep_dir}/classic.cpp
 )
 target_include_directories(qvkprep_cli PUBLIC ${qvkprep_dir} ${PROJECT_SOURCE_DIR}/include)
 target_compile_definitions(qvkprep_cli PRIVATE QVKPREP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qvkprep_cli PUBLIC qvk_tooling CLI11::CLI11 Threads::Threads)
-target_link_libraries(qvkprep_cli PUBLIC qvk_decode)
+target_link_libraries(qvkprep_cli PUBLIC qvk_convert)
 
 # Next to qvkconv in the build folder, where the README and the tests run it.
 add_executable(qvkprep ${qvkprep_dir}/main.cpp)

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+#include "convert/picture_file.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "prep/levels.h"
+#include "prep/resample.h"
+#include "qvk/qvk.hpp"
+
+namespace qvk::convert {
+
+using namespace qvk::prep;
+using prep::Status;  // the pipeline's, not the format core's
+
+namespace {
+
+// qvkconv's own reading of a bitmap, for the classic option: a file that its
+// header check accepts becomes the band image that qvkconv builds, byte for
+// byte (cut-short files, top-down rows and larger information headers included).
+struct ClassicBitmap {
+    int width = 0;
+    int height = 0;  // rows, whichever way they are stored
+    std::vector<std::uint8_t> band_image;
+};
+
+// Nothing when file is no bitmap that qvkconv accepts.
+std::optional<ClassicBitmap> classic_band_image(std::span<const std::uint8_t> file)
+{
+    const BitmapConversion conversion = bitmap_file_band_image(file);
+    if (conversion.status != HeaderStatus::accepted) return std::nullopt;
+    const std::span<const std::uint8_t> band = conversion.image.view();
+    return ClassicBitmap{conversion.header.width, conversion.header.height, {band.begin(), band.end()}};
+}
+
+// qvkconv's bitmap path applies only where it leaves the picture as it is.
+bool keeps_geometry(const Options& options, const ClassicBitmap& bitmap)
+{
+    const bool own_size =
+        (options.width == 0 && options.height == 0) || (options.width == bitmap.width && options.height == bitmap.height);
+    return options.rotate == 0 && !options.flip_h && !options.flip_v && own_size;
+}
+
+// The levels that a band image holds, cut to the picture's own height (the
+// last band may hold padding rows).
+LevelImage levels_of(const ClassicBitmap& bitmap)
+{
+    GreyPicture held;
+    if (decode_band_image(bitmap.band_image, held) == qvk::Status::ok) {
+        held.levels.resize(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height));
+    }
+    return {bitmap.width, bitmap.height, std::move(held.levels)};
+}
+
+// A bitmap by qvkconv's own path: its band image as qvkconv builds it, packed.
+Conversion classic_conversion(ClassicBitmap bitmap)
+{
+    Conversion conversion;
+    conversion.classic_bitmap = true;
+    conversion.in_width = bitmap.width;
+    conversion.in_height = bitmap.height;
+    conversion.image = levels_of(bitmap);
+    conversion.band_image = std::move(bitmap.band_image);
+    conversion.packed = pack(conversion.band_image);
+    conversion.ok = true;
+    return conversion;
+}
+
+// The file's stored size, for the report, on a conversion of its picture.
+Conversion stored_as(Conversion conversion, const Decoded& decoded)
+{
+    conversion.in_width = decoded.stored_width;
+    conversion.in_height = decoded.stored_height;
+    return conversion;
+}
+
+// A decoded picture, its tiles or its frames, through the pipeline.
+Conversion convert_decoded(Decoded decoded, const Options& options, TileSize tile, FrameRange frames)
+{
+    if (!decoded.ok) {
+        Conversion conversion;
+        conversion.reason = decoded.reason;  // the format named in it, where known
+        return conversion;
+    }
+    if (tile.width > 0) return stored_as(convert_picture(decoded.image, options, tile), decoded);
+    if (frames.first > 0 && decoded.format != "GIF") {
+        Conversion conversion;
+        conversion.reason = decoded.format + ": no frame " + std::to_string(frames.first) + " (its frames are 0 to 0)";
+        return conversion;
+    }
+    if (!decoded.more_frames.empty()) {
+        std::vector<RgbaImage> pictures;
+        pictures.reserve(decoded.more_frames.size() + 1);
+        pictures.push_back(std::move(decoded.image));
+        for (RgbaImage& more : decoded.more_frames) pictures.push_back(std::move(more));
+        decoded.more_frames.clear();
+        Conversion conversion = convert_frames(pictures, options);
+        conversion.delays_ms = std::move(decoded.delays_ms);
+        return stored_as(std::move(conversion), decoded);
+    }
+    return stored_as(convert_picture(decoded.image, options), decoded);
+}
+
+// Tiles are cut from the picture as the file stores it (an animation's
+// first frame); an animation is decoded frame by frame.
+DecodeHint hint_for(const Options& options, TileSize tile, FrameRange frames)
+{
+    DecodeHint hint = tile.width > 0 ? DecodeHint{0, 0} : decode_hint(options);
+    if (tile.width == 0) {
+        hint.first_frame = frames.first;
+        hint.last_frame = frames.last;
+    }
+    return hint;
+}
+
+// A picture whose rows the decoder gives one at a time is resampled as they
+// come, never held whole: the same bytes as prepare gives. Its colours are
+// counted as they come too; while the kind is open (at most art_max_colours
+// colours so far) both kernels' pictures are made.
+class Fitting : public RowSink {
+public:
+    explicit Fitting(const Options& options) : options_(options) {}
+    bool begin(int width, int height) override
+    {
+        // Turned or flipped pictures are read in another order than their rows.
+        if (options_.rotate != 0 || options_.flip_h || options_.flip_v || target_size(width, height, options_).width == 0) {
+            return false;
+        }
+        width_ = static_cast<std::size_t>(width);
+        const detail::Placement placement = detail::place(width, height, options_);
+        for (const Kind kind : {Kind::art, Kind::photo}) {
+            if (options_.kind != Kind::automatic && options_.kind != kind) continue;
+            const Kernel kernel = detail::kernel_for(kind, options_);
+            if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
+            (kind == Kind::art ? art_ : photo_).emplace(placement, kernel);
+            if (kind == Kind::art) art_kernel_ = kernel;
+        }
+        return true;
+    }
+    void row(int y, const std::uint8_t* rgba) override
+    {
+        if (options_.kind == Kind::automatic && count_.kind() == Kind::art) {
+            count_.add(rgba, width_);
+            if (count_.kind() == Kind::photo && photo_) art_.reset();
+        }
+        if (art_) art_->add_row(y, rgba);
+        if (photo_) photo_->add_row(y, rgba);
+    }
+    // The kind decided, and the picture fitted with its kernel.
+    [[nodiscard]] Kind kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
+    RgbaImage finish() { return (kind() == Kind::art || !photo_ ? art_ : photo_)->finish(); }
+
+private:
+    const Options& options_;
+    std::size_t width_ = 0;
+    detail::ColourCount count_;
+    std::optional<detail::RowResampler> art_;
+    std::optional<detail::RowResampler> photo_;
+    Kernel art_kernel_ = Kernel::automatic;
+};
+
+}  // namespace
+
+Conversion convert_file(std::span<const std::uint8_t> file, const Options& options, TileSize tile, FrameRange frames)
+{
+    if (file.size() > max_input_bytes) {
+        Conversion conversion;
+        conversion.reason = too_large_reason();
+        return conversion;
+    }
+    if (options.classic) {
+        if (std::optional<ClassicBitmap> bitmap = classic_band_image(file); bitmap && keeps_geometry(options, *bitmap)) {
+            return classic_conversion(std::move(*bitmap));
+        }
+    }
+    return convert_decoded(decode_image(file, hint_for(options, tile, frames)), options, tile, frames);
+}
+
+Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> file_size, const Options& options,
+                          TileSize tile, FrameRange frames)
+{
+    // qvkconv's bitmap path needs the whole file.
+    if (options.classic) {
+        StreamRead input = read_stream(read, file_size);
+        if (!input.ok) return convert_decoded(std::move(input.refused), options, tile, frames);
+        return convert_file(input.file.bytes(), options, tile, frames);
+    }
+    // Tiles, and a frame other than the first, need the whole picture.
+    if (tile.width > 0 || frames.first > 0) {
+        return convert_decoded(decode_stream(read, hint_for(options, tile, frames), file_size), options, tile, frames);
+    }
+    // An animation's decoder gives no rows: its frames come whole.
+    Fitting fitting(options);
+    DecodeHint hint = hint_for(options, tile, frames);
+    hint.rows = &fitting;
+    Decoded decoded = decode_stream(read, hint, file_size);
+    if (!decoded.ok || !decoded.streamed) return convert_decoded(std::move(decoded), options, tile, frames);
+    Options decided = options;
+    decided.kind = fitting.kind();
+    RgbaImage fitted = fitting.finish();
+    return stored_as(converted(reduce(fitted, decided)), decoded);
+}
+
+}  // namespace qvk::convert
