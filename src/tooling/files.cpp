@@ -233,6 +233,16 @@ bool give_name(int fd, const std::string& path)
 
 constexpr int max_name_attempts = 100;
 
+// A file that replaces another is given its place on the disk now, on this
+// thread: ext4 would otherwise do it inside the rename, under the lock of
+// the folder, which then serialises every replacement of a batch.
+void start_writeback([[maybe_unused]] int fd)
+{
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 enum class Unnamed { written, failed, unsupported };
 
 // The write through a file without a name (O_TMPFILE), named once complete:
@@ -257,6 +267,7 @@ Unnamed write_unnamed(const std::string& path, const std::string& folder, mode_t
         return Unnamed::failed;
     }
     if (errno != EEXIST && !exists) return Unnamed::unsupported;
+    start_writeback(fd.get());
     // A name that exists is replaced in one rename, from a name of our own.
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
         const std::string temporary = temporary_beside(path);
