@@ -36,9 +36,11 @@ timeout_of() { case $1 in png | jpeg | gif | bmp_reader | decode) echo 6 ;; *) e
 # The depfile's names are paths: none is longer than a path can be.
 max_len_of() { case $1 in depfile) echo 4096 ;; *) echo 20000 ;; esac; }
 # The sanitizer's own quarantine of freed memory would count against 64 MB;
-# the depfile writer's many small strings fit under it only without one.
+# the depfile writer's many small strings, and the animations' screens that
+# the GIF decoder frees frame after frame, fit under it only without one.
+# (The sanitizer suite keeps its full quarantine for reads after a free.)
 export ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=4:malloc_context_size=10
-asan_extra_of() { case $1 in depfile) echo :quarantine_size_mb=0 ;; esac; }
+asan_extra_of() { case $1 in depfile | gif | decode) echo :quarantine_size_mb=0 ;; esac; }
 
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
