@@ -91,6 +91,14 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
     std::size_t kept_pixels = 0;
     const std::size_t pixel_limit = std::min(max_animation_pixels, hint.max_pixels);
     int number = -1;  // of the frame last read
+    // A frame kept is copied from the screen only when another frame comes
+    // to change it, and what the frame leaves is done then too: the last
+    // frame of a file takes the screen itself, so a still picture costs no
+    // copy whatever frames were asked for.
+    bool kept_on_screen = false;
+    int disposal = DISPOSAL_UNSPECIFIED;
+    int dispose_left = 0, dispose_top = 0, dispose_right = 0, dispose_bottom = 0;
+    std::vector<std::uint8_t> before;  // the screen before the frame, for a frame to be undone
     GraphicsControlBlock control{};
     const auto reset_control = [&] {
         control = {};
@@ -147,6 +155,23 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
         }
 
         const std::size_t stride = static_cast<std::size_t>(canvas.width);
+        if (kept_on_screen) {
+            reservations.push_back(budget_of(hint).reserve(canvas.pixels.size()));
+            frames.push_back(canvas);
+            kept_on_screen = false;
+        }
+        // What the frame before left for this one: itself, the screen's
+        // background (transparent, as browsers show it) where it was, or the
+        // screen as it was before it.
+        if (disposal == DISPOSE_BACKGROUND) {
+            for (int y = dispose_top; y < dispose_bottom; ++y) {
+                std::uint8_t* row = canvas.pixels.data() + static_cast<std::size_t>(y) * stride * 4;
+                std::fill(row + static_cast<std::size_t>(dispose_left) * 4, row + static_cast<std::size_t>(dispose_right) * 4, 0);
+            }
+        } else if (disposal == DISPOSE_PREVIOUS) {
+            canvas.pixels = std::move(before);
+        }
+        before.clear();
         // Every copy of the screen counts against the limit, so that frames
         // skipped or undone cost no more than frames kept.
         const auto copy_allowed = [&] {
@@ -161,7 +186,7 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
         // The screen before this frame, for a frame that is to be undone.
         const bool undone = control.DisposalMode == DISPOSE_PREVIOUS && number != hint.last_frame;
         if (undone && !copy_allowed()) return too_many();
-        const std::vector<std::uint8_t> before = undone ? canvas.pixels : std::vector<std::uint8_t>{};
+        if (undone) before = canvas.pixels;
         std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 1)));
         auto put_row = [&](int row) {
             const int y = frame.Top + row;
@@ -200,30 +225,16 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
         if (number >= hint.first_frame) {
             if (!copy_allowed()) return too_many();
             decoded.delays_ms.push_back(control.DelayTime * gif_delay_ms);
-            // The last frame asked for takes the screen itself: a still
-            // picture costs no copy.
-            if (number == hint.last_frame) {
-                frames.push_back(std::move(canvas));
-                break;
-            }
-            reservations.push_back(budget_of(hint).reserve(canvas.pixels.size()));
-            frames.push_back(canvas);
+            kept_on_screen = true;
         }
-        // What the frame leaves for the next: itself, the screen's
-        // background (transparent, as browsers show it) where it was, or the
-        // screen as it was before it.
-        if (control.DisposalMode == DISPOSE_BACKGROUND) {
-            const int right = std::min(frame.Left + frame.Width, canvas.width);
-            const int bottom = std::min(frame.Top + frame.Height, canvas.height);
-            for (int y = frame.Top; y < bottom; ++y) {
-                std::uint8_t* row = canvas.pixels.data() + static_cast<std::size_t>(y) * stride * 4;
-                std::fill(row + static_cast<std::size_t>(frame.Left) * 4, row + static_cast<std::size_t>(std::max(right, frame.Left)) * 4, 0);
-            }
-        } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
-            canvas.pixels = before;
-        }
+        disposal = control.DisposalMode;
+        dispose_left = frame.Left;
+        dispose_top = frame.Top;
+        dispose_right = std::max(std::min(frame.Left + frame.Width, canvas.width), frame.Left);
+        dispose_bottom = std::min(frame.Top + frame.Height, canvas.height);
         reset_control();
     }
+    if (kept_on_screen) frames.push_back(std::move(canvas));
     if (number < 0) return decode_failure("GIF", "no image");
     if (frames.empty()) {
         return decode_failure("GIF", "no frame " + std::to_string(hint.first_frame) + " (its frames are 0 to " +
