@@ -20,6 +20,7 @@
 
 #include "decode/decode.h"
 #include "hostile_pictures.h"
+#include "picture_files.h"
 #include "test_support.h"
 
 namespace {
@@ -215,42 +216,72 @@ qvk::hostile::Bytes noise_png(int width, int height)
     return file;
 }
 
-// A PNG whose size is known is read in steps as libpng asks for its bytes,
-// never whole: the same picture, the same failures, and a read error passed on.
-TEST(DecodeStream, APngOfKnownSizeIsReadAsItIsDecoded)
+// A noisy JPEG of width x height, baseline or progressive.
+qvk::hostile::Bytes noise_jpeg(int width, int height, bool progressive)
+{
+    qvk::pictures::JpegLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.quality = 95;
+    layout.progressive = progressive;
+    std::uint32_t state = 7;
+    for (int i = 0; i < width * height * 3; ++i) {
+        state = state * 1664525u + 1013904223u;
+        layout.samples.push_back(static_cast<std::uint8_t>(state >> 24));
+    }
+    const qvk::pictures::Bytes jpeg = qvk::pictures::encode_jpeg(layout);
+    return {jpeg.begin(), jpeg.end()};
+}
+
+// A PNG or a JPEG whose size is known is read in steps as its library asks
+// for its bytes, never whole: the same picture, the same failures, and a
+// read error passed on.
+TEST(DecodeStream, APngOrAJpegOfKnownSizeIsReadAsItIsDecoded)
 {
     constexpr std::size_t most_in_one_read = std::size_t{64} << 10;
-    const qvk::hostile::Bytes png = noise_png(300, 200);
-    ASSERT_GT(png.size(), 3 * most_in_one_read);
-    std::size_t largest = 0;
-    std::size_t asked = 0;
-    Reader whole{png, false, png.size()};
-    const ReadStep counted = [&](std::span<std::uint8_t> out) {
-        largest = std::max(largest, out.size());
-        asked += out.size();
-        return whole(out);
+    const struct {
+        const char* what;
+        qvk::hostile::Bytes file;
+        const char* cut_reason;
+    } cases[] = {
+        {"PNG", noise_png(300, 200), "damaged (PNG: file cut short)"},
+        {"baseline JPEG", noise_jpeg(600, 400, false), "damaged (JPEG: file cut short)"},
+        {"progressive JPEG", noise_jpeg(600, 400, true), "damaged (JPEG: file cut short)"},
     };
-    const Decoded streamed = decode_stream(counted, {}, png.size());
-    ASSERT_TRUE(streamed.ok) << streamed.reason;
-    EXPECT_EQ(streamed.image.pixels, decode_image(png, {}).image.pixels);
-    EXPECT_EQ(streamed.stored_width, 300);
-    EXPECT_LE(largest, most_in_one_read);
-    EXPECT_LE(asked, png.size() + most_in_one_read);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qvk::hostile::Bytes& file = c.file;
+        ASSERT_GT(file.size(), 3 * most_in_one_read);
+        std::size_t largest = 0;
+        std::size_t asked = 0;
+        Reader whole{file, false, file.size()};
+        const ReadStep counted = [&](std::span<std::uint8_t> out) {
+            largest = std::max(largest, out.size());
+            asked += out.size();
+            return whole(out);
+        };
+        const Decoded streamed = decode_stream(counted, {}, file.size());
+        ASSERT_TRUE(streamed.ok) << streamed.reason;
+        EXPECT_EQ(streamed.image.pixels, decode_image(file, {}).image.pixels);
+        EXPECT_EQ(streamed.stored_width, c.what[0] == 'P' ? 300 : 600);
+        EXPECT_LE(largest, most_in_one_read);
+        EXPECT_LE(asked, file.size() + most_in_one_read);
 
-    // Cut short: what the file's size promised never comes.
-    Reader cut{{png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)}};
-    EXPECT_EQ(decode_stream(std::ref(cut), {}, png.size()).reason, "damaged (PNG: file cut short)");
+        // Cut short: what the file's size promised never comes.
+        Reader cut{{file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}};
+        EXPECT_EQ(decode_stream(std::ref(cut), {}, file.size()).reason, c.cut_reason);
 
-    // A read error midway comes out of the decode, for the caller's message.
-    std::size_t given = 0;
-    const ReadStep failing = [&](std::span<std::uint8_t> out) -> std::size_t {
-        if (given > png.size() / 2) throw std::runtime_error("disk on fire");
-        const std::size_t count = std::min(out.size(), png.size() - given);
-        std::memcpy(out.data(), png.data() + given, count);
-        given += count;
-        return count;
-    };
-    EXPECT_THROW((void)decode_stream(failing, {}, png.size()), std::runtime_error);
+        // A read error midway comes out of the decode, for the caller's message.
+        std::size_t given = 0;
+        const ReadStep failing = [&](std::span<std::uint8_t> out) -> std::size_t {
+            if (given > file.size() / 2) throw std::runtime_error("disk on fire");
+            const std::size_t count = std::min(out.size(), file.size() - given);
+            std::memcpy(out.data(), file.data() + given, count);
+            given += count;
+            return count;
+        };
+        EXPECT_THROW((void)decode_stream(failing, {}, file.size()), std::runtime_error);
+    }
 }
 
 TEST(MemoryBudget, ThreadsWaitForRoomAndALargePictureRunsAlone)

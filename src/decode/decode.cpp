@@ -184,14 +184,16 @@ StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_s
 
 Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
 {
-    // A PNG of known size is read as it is decoded, never whole. Other
-    // formats, and a PNG from a pipe (whose size, which bounds what its
-    // header may claim, shows only at its end), are read whole first.
+    // A PNG or a JPEG of known size is read as it is decoded, never whole.
+    // Other formats, and a PNG or a JPEG from a pipe (whose size, which
+    // bounds what its header may claim, shows only at its end), are read
+    // whole first.
     if (file_size && *file_size <= max_input_bytes) {
         std::array<std::uint8_t, signature_bytes> first{};
         const std::size_t got = read(first);
         const std::span<const std::uint8_t> start(first.data(), got);
         if (std::strcmp(format_of(start), "PNG") == 0) return finished(decode_png_stream(start, read, *file_size, hint));
+        if (std::strcmp(format_of(start), "JPEG") == 0) return finished(decode_jpeg_stream(start, read, *file_size, hint));
         std::size_t given = 0;
         const ReadStep rest = [&](std::span<std::uint8_t> out) {
             if (given == got) return read(out);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// JPEG through libjpeg(-turbo), from memory, scaled in the decoder (DCT
-// scaling) as far as the target allows, with the EXIF orientation applied.
+// JPEG through libjpeg(-turbo), from memory or from a file read as libjpeg
+// consumes it, scaled in the decoder (DCT scaling) as far as the target
+// allows, with the EXIF orientation applied.
 // libjpeg reports errors by longjmp: the frame that calls setjmp holds
 // nothing with a destructor, and the message goes into a fixed buffer.
 #include <cstdio>  // jpeglib.h needs FILE
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,65 @@ RgbaImage oriented(RgbaImage stored, int orientation)
     return out;
 }
 
+// A file read as libjpeg consumes it: first the bytes already read, then
+// read's, a buffer at a time. The end of the file is the warning that
+// jpeg_mem_src gives there, so that both sources fail alike.
+constexpr std::size_t stream_step = std::size_t{64} << 10;
+
+struct StreamSource {
+    jpeg_source_mgr base;  // first, so that the library's pointer is ours
+    std::span<const std::uint8_t> first;
+    const ReadStep* read = nullptr;
+    std::vector<std::uint8_t> buffer;
+    std::exception_ptr read_error;  // thrown by read, passed on once libjpeg is gone
+};
+
+void on_source_start(j_decompress_ptr) {}
+
+boolean on_fill(j_decompress_ptr cinfo)
+{
+    auto* source = reinterpret_cast<StreamSource*>(cinfo->src);
+    std::size_t got = 0;
+    if (!source->first.empty()) {
+        source->base.next_input_byte = source->first.data();
+        got = source->first.size();
+        source->first = {};
+    } else {
+        source->buffer.resize(stream_step);
+        try {
+            got = (*source->read)(source->buffer);
+        } catch (...) {
+            source->read_error = std::current_exception();
+            fail_with(reinterpret_cast<j_common_ptr>(cinfo), "read error", false);
+        }
+        source->base.next_input_byte = source->buffer.data();
+    }
+    if (got == 0) {
+        static const JOCTET end_marker[] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->base.next_input_byte = end_marker;
+        got = sizeof end_marker;
+    }
+    source->base.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void on_skip(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* source = cinfo->src;
+    if (count <= 0) return;
+    auto left = static_cast<std::size_t>(count);
+    while (left > source->bytes_in_buffer) {
+        left -= source->bytes_in_buffer;
+        source->bytes_in_buffer = 0;
+        on_fill(cinfo);
+    }
+    source->next_input_byte += left;
+    source->bytes_in_buffer -= left;
+}
+
+void on_source_end(j_decompress_ptr) {}
+
 // Decoding ------------------------------------------------------------------------
 
 enum class Step { done, too_large, cut_short, failed };
@@ -191,6 +252,9 @@ struct Job {
     int orientation = 1;
     unsigned source_width = 0;
     unsigned source_height = 0;
+    std::span<const std::uint8_t> file;  // the whole file, or
+    StreamSource* stream = nullptr;      // the file read as it is decoded,
+    std::uint64_t file_size = 0;         // this long
 };
 
 // The smallest n/8 at which the picture, upright, still covers the target.
@@ -214,21 +278,25 @@ void choose_scale(jpeg_decompress_struct& cinfo, const DecodeHint& hint, int ori
     }
 }
 
-Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t>& samples, RgbaImage& image)
+Step read(Job& job, std::vector<std::uint8_t>& samples, RgbaImage& image)
 {
     jpeg_decompress_struct& cinfo = job.cinfo;
     if (setjmp(job.errors.jump)) return Step::failed;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = static_cast<long>(max_library_memory);
     cinfo.progress = &job.progress.base;
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    if (job.stream != nullptr) {
+        cinfo.src = &job.stream->base;
+    } else {
+        jpeg_mem_src(&cinfo, job.file.data(), static_cast<unsigned long>(job.file.size()));
+    }
     jpeg_save_markers(&cinfo, app1_marker, max_marker_length);
     jpeg_read_header(&cinfo, TRUE);
     job.source_width = cinfo.image_width;
     job.source_height = cinfo.image_height;
     if (!size_allowed(job.hint, cinfo.image_width, cinfo.image_height)) return Step::too_large;
     const std::uint64_t pixels_per_byte = cinfo.arith_code ? arithmetic_pixels_per_byte : huffman_pixels_per_byte;
-    if (!file_can_hold(cinfo.image_width, cinfo.image_height, file.size(), pixels_per_byte)) return Step::cut_short;
+    if (!file_can_hold(cinfo.image_width, cinfo.image_height, job.file_size, pixels_per_byte)) return Step::cut_short;
     for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
         if (marker->marker != app1_marker) continue;
         job.orientation = exif_orientation(marker->data, marker->data_length);
@@ -277,11 +345,8 @@ Step read(Job& job, std::span<const std::uint8_t> file, std::vector<std::uint8_t
     return Step::done;
 }
 
-}  // namespace
-
-Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Decoded decoded_jpeg(Job& job, const DecodeHint& hint)
 {
-    Job job{};
     job.hint = hint;
     job.cinfo.err = jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = on_error;
@@ -291,8 +356,9 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
     Decoded decoded;
     decoded.format = "JPEG";
     std::vector<std::uint8_t> samples;
-    const Step step = read(job, file, samples, decoded.image);
+    const Step step = read(job, samples, decoded.image);
     jpeg_destroy_decompress(&job.cinfo);
+    if (job.stream != nullptr && job.stream->read_error) std::rethrow_exception(job.stream->read_error);
     switch (step) {
     case Step::done:
         decoded.ok = true;
@@ -312,6 +378,33 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
         break;
     }
     return job.errors.damaged ? damaged("JPEG", job.errors.message) : decode_failure("JPEG", job.errors.message);
+}
+
+}  // namespace
+
+Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    Job job{};
+    job.file = file;
+    job.file_size = file.size();
+    return decoded_jpeg(job, hint);
+}
+
+Decoded decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
+                           const DecodeHint& hint)
+{
+    StreamSource source{};
+    source.base.init_source = on_source_start;
+    source.base.fill_input_buffer = on_fill;
+    source.base.skip_input_data = on_skip;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = on_source_end;
+    source.first = first;
+    source.read = &read;
+    Job job{};
+    job.stream = &source;
+    job.file_size = file_size;
+    return decoded_jpeg(job, hint);
 }
 
 }  // namespace qvk::prep

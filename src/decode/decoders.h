@@ -17,6 +17,9 @@ namespace qvk::prep {
 [[nodiscard]] Decoded decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& read,
                                         std::uint64_t file_size, const DecodeHint& hint);
 [[nodiscard]] Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint);
+// A JPEG read as libjpeg consumes it, as decode_png_stream reads a PNG.
+[[nodiscard]] Decoded decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read,
+                                         std::uint64_t file_size, const DecodeHint& hint);
 [[nodiscard]] Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint);
 [[nodiscard]] Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint);
 
