@@ -333,34 +333,6 @@ std::optional<FileIdentity> identity_of(const std::string& path)
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size)
-{
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return with_reason("cannot open", errno);
-    // The size is only a first guess: pipes have none, files may grow.
-    constexpr std::size_t first_chunk = 64 * 1024;
-    struct stat info {};
-    const bool sized = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
-    const std::size_t limit = max_size == SIZE_MAX ? max_size : max_size + 1;
-    std::vector<std::uint8_t> bytes(std::min(limit, sized ? static_cast<std::size_t>(info.st_size) + 1 : first_chunk));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used == limit) break;
-            bytes.resize(std::min(limit, bytes.size() * 2));
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return with_reason("cannot read", errno);
-        }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-    return bytes;
-}
-
 InputFile::InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (fd_ < 0) {

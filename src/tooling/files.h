@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Files for the tools: reads with a size cap, and outputs written whole or
 // not at all, under one policy for links and for names that are no regular
-// file. POSIX (files.cpp) and Windows (files_windows.cpp), where names are
-// UTF-8 and the reasons are the C library's texts for the errors that POSIX
-// would give, so that messages read alike.
+// file. POSIX (files.cpp) and Windows (files_windows.cpp; read_file.cpp,
+// over InputFile, serves both), where names are UTF-8 and the reasons are
+// the C library's texts for the errors that POSIX would give, so that
+// messages read alike.
 #pragma once
 
 #include <cstddef>

@@ -175,40 +175,6 @@ std::optional<FileIdentity> identity_of(const std::string& path)
     return FileIdentity{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
 
-Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size)
-{
-    const Handle file = open_existing(path, GENERIC_READ);
-    if (!file.valid()) return with_reason("cannot open", GetLastError());
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(file.get(), &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return with_reason("cannot read", EISDIR);
-    }
-    // The size is only a first guess: pipes have none, files may grow.
-    constexpr std::size_t first_chunk = 64 * 1024;
-    constexpr std::size_t max_read = std::size_t{1} << 30;  // ReadFile takes a DWORD
-    LARGE_INTEGER size{};
-    const bool sized = GetFileType(file.get()) == FILE_TYPE_DISK && GetFileSizeEx(file.get(), &size) != 0;
-    const std::size_t limit = max_size == SIZE_MAX ? max_size : max_size + 1;
-    std::vector<std::uint8_t> bytes(std::min(limit, sized ? static_cast<std::size_t>(size.QuadPart) + 1 : first_chunk));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used == limit) break;
-            bytes.resize(std::min(limit, bytes.size() * 2));
-        }
-        DWORD got = 0;
-        const auto ask = static_cast<DWORD>(std::min(bytes.size() - used, max_read));
-        if (ReadFile(file.get(), bytes.data() + used, ask, &got, nullptr) == 0) {
-            if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end
-            return with_reason("cannot read", GetLastError());
-        }
-        if (got == 0) break;
-        used += got;
-    }
-    bytes.resize(used);
-    return bytes;
-}
-
 InputFile::InputFile(const std::string& path) : handle_(open_existing(path, GENERIC_READ).release())
 {
     if (handle_ == INVALID_HANDLE_VALUE) {

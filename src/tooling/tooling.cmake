@@ -23,6 +23,7 @@ if(NOT EMSCRIPTEN)
     add_library(qvk_tooling STATIC
       ${qvk_files_source}
       ${CMAKE_CURRENT_LIST_DIR}/console.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/read_file.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
     # Shared, or its archives in a program linked static (qvk_link_static_runtime).
