@@ -111,9 +111,18 @@
     return settings;
   }
 
-  function keepSettings(settings) {
+  // The URL is the tab's own and follows its settings at each conversion.
+  // Local storage is shared by every tab: a tab writes it only at its own
+  // user's change, at once, never later on its own (a conversion that comes
+  // when a hidden tab is shown again or resized), so that a tab left open
+  // cannot undo what the user chose in another since.
+  function keepLink(settings) {
     const fragment = fragmentOf(settings);
     history.replaceState(null, '', fragment ? `#${fragment}` : location.pathname + location.search);
+  }
+
+  function storeSettings(settings) {
+    const fragment = fragmentOf(settings);
     try {
       if (fragment) localStorage.setItem(storageKey, fragment);
       else localStorage.removeItem(storageKey);
@@ -734,7 +743,9 @@
 
   // Converting ------------------------------------------------------------------
 
-  function schedule() {
+  // A conversion at the next frame; chosen: the user changed a setting.
+  function schedule(chosen = true) {
+    if (chosen) storeSettings(readSettings());
     busy();
     if (page.pending) return;
     page.pending = true;
@@ -744,7 +755,7 @@
   function convert() {
     page.pending = false;
     const settings = readSettings();
-    keepSettings(settings);
+    keepLink(settings);
     enableControls();
     const { problems, options } = check(settings);
     showProblems(problems);
@@ -928,10 +939,10 @@
     });
     const form = $('controls');
     form.addEventListener('input', showValues);
-    form.addEventListener('input', schedule);
-    form.addEventListener('change', schedule);
+    form.addEventListener('input', () => schedule());
+    form.addEventListener('change', () => schedule());
     form.addEventListener('submit', (event) => event.preventDefault());
-    $('zoom').addEventListener('change', schedule);
+    $('zoom').addEventListener('change', () => schedule());
     wireCropDrag();
     $('source').addEventListener('mousemove', readout);
     $('preview-large').addEventListener('mousemove', readout);
@@ -941,7 +952,7 @@
       if (window.innerWidth === width && window.innerHeight === height) return;
       width = window.innerWidth;
       height = window.innerHeight;
-      if (page.picture && $('zoom').value === 'fit') schedule();
+      if (page.picture && $('zoom').value === 'fit') schedule(false);
     });
   }
 

@@ -485,6 +485,35 @@ describe('settings are kept', () => {
     await third.close();
     await closeClean(opened);
   });
+
+  test('two tabs: a tab left open never writes its settings back; a new tab opens with the last ones chosen', async () => {
+    const first = await loaded(sprite(), 'sprite.png', { dither: 'ordered', zoom: 'fit' });
+    const { context } = first;
+    const tab = async () => {
+      const page = await context.newPage();
+      await page.goto(`${s.origin}/index.html`);
+      await page.waitForSelector('body[data-ready="true"]');
+      return page;
+    };
+    const dither = (page) => page.evaluate(() => [document.getElementById('dither').value, location.hash]);
+    const second = await tab();
+    assert.equal((await dither(second))[0], 'ordered');
+    await second.select('#dither', 'atkinson');
+    await second.waitForFunction(() => location.hash === '#dither=atkinson');
+    // The first tab comes to the front, is resized (a new fit zoom, a new
+    // conversion) and hidden again: its settings and link stay its own.
+    await afterUpdate(first.page, async () => {
+      await first.page.bringToFront();
+      await first.page.setViewport({ width: 1000, height: 700 });
+    });
+    await second.bringToFront();
+    assert.deepEqual(await dither(first.page), ['ordered', '#dither=ordered']);
+    const third = await tab();
+    assert.equal((await dither(third))[0], 'atkinson');
+    await third.close();
+    await second.close();
+    await closeClean(first);
+  });
 });
 
 describe('the downloads are what the printed qvkprep command writes', { skip: !process.env.QVKPREP && 'QVKPREP is not set' }, () => {
