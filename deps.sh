@@ -12,8 +12,10 @@
 #                      the Windows tests (MinGW-w64, Wine), the Python
 #                      package's (Debian's python3 with its headers, venv,
 #                      setuptools, pybind11, Pillow, pytest), ImageMagick and
-#                      netpbm for foreign fixtures, the cross compilers and
-#                      emulators of the firmware decoder's tests, and Debian's
+#                      netpbm for foreign fixtures, zsh, fish and
+#                      bash-completion for the completions, the cross
+#                      compilers and emulators of the firmware decoder's
+#                      tests, and Debian's
 #                      source packages of the decoders (cmake/fetch-decoder-sources.sh)
 #   ./deps.sh ci       also what .ci/run adds: the fuzzers (clang), lintian
 #   ./deps.sh bench    also what bench/run measures with
