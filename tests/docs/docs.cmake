@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
-# The first ten minutes of a newcomer: the dependency step, every command
-# the README, docs/*.md and the manual pages show, and the shells'
-# completions.
+# The first ten minutes of a newcomer: the dependency step, what the
+# configure step prints, every command the README, docs/*.md and the manual
+# pages show, and the shells' completions.
 add_test(NAME deps_step COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deps_test.sh ${PROJECT_SOURCE_DIR})
+add_test(NAME configure_quiet COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/configure_test.sh ${PROJECT_SOURCE_DIR})
 add_test(NAME docs_examples COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/examples_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 
 # The completions, in each shell installed here (./deps.sh test installs zsh,
