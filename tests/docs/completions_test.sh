@@ -67,7 +67,7 @@ for option in --fit --kernel --dither --format --rotate --kind --levels; do
   if [[ $shell == fish ]]; then key="-l ${option#--} "; else key=$option; fi
   line=$(grep -F -- "$key" "$(file_of qvkprep)" | head -1)
   for word in $words; do
-    [[ " $line " =~ [^a-z-]$word[^a-z-] ]] || fail "$shell, qvkprep $option: '$word' is not offered"
+    [[ " $line " =~ [^a-z-]${word}[^a-z-] ]] || fail "$shell, qvkprep $option: '$word' is not offered"
   done
 done
 
@@ -132,24 +132,29 @@ offered() {
         "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
         printf "%s\n" "${COMPREPLY[@]}"' _ "$load" "$line" ;;
     zsh)
-      # An interactive zsh on a pseudo-terminal, whose compadd also writes
-      # down what it adds; each step waits for the shell to print a marker
-      # (6*7, so that the echo of the command is not taken for its output).
       : >"$tmp/zsh-offered"
-      HOME=$user_home timeout 60 zsh -f -c '
-        zmodload zsh/zpty || exit 1
-        zpty qvk zsh -i
-        zpty -w qvk "PS1=\"> \"; compadd() { local -a m; builtin compadd -O m \"\$@\"; print -rl -- \$m >>${(q)2}; builtin compadd \"\$@\"; }; print QVK_READY\$((6*7))"
-        zpty -r qvk out "*QVK_READY42*" || exit 1
-        zpty -w -n qvk "$1"$'"'"'\t'"'"'
-        zpty -w qvk $'"'"'\C-u'"'"'"print QVK_DONE\$((6*7))"
-        zpty -r qvk out "*QVK_DONE42*" || exit 1
-        zpty -d qvk' _ "$line" "$tmp/zsh-offered" || echo "(zsh did not answer)"
+      HOME=$user_home timeout 60 zsh -f "$tmp/zsh-tab.zsh" "$line" "$tmp/zsh-offered" || echo "(zsh did not answer)"
       cat "$tmp/zsh-offered" ;;
     fish)
+      # shellcheck disable=SC2016  # $argv is fish's
       HOME=$user_home fish -c 'complete -C $argv[1]' "$line" | cut -f1 ;;
   esac | grep -v '^$' | sort -u
 }
+
+# zsh-tab.zsh LINE OUT: an interactive zsh (reading ~/.zshrc) on a
+# pseudo-terminal, whose compadd also writes what it adds to OUT, is given
+# LINE and Tab. Each step waits for the shell to print a marker (6*7, so that
+# the echo of the command is not taken for its output).
+cat >"$tmp/zsh-tab.zsh" <<'ZSH'
+zmodload zsh/zpty || exit 1
+zpty qvk zsh -i
+zpty -w qvk "PS1='> '; compadd() { local -a m; builtin compadd -O m \"\$@\"; print -rl -- \$m >>${(q)2}; builtin compadd \"\$@\"; }; print QVK_READY\$((6*7))"
+zpty -r qvk out '*QVK_READY42*' || exit 1
+zpty -w -n qvk "$1"$'\t'
+zpty -w qvk $'\C-u'"print QVK_DONE\$((6*7))"
+zpty -r qvk out '*QVK_DONE42*' || exit 1
+zpty -d qvk
+ZSH
 
 # check SETUP LINE EXPECTED: EXPECTED is what is offered, space-separated.
 check() {
