@@ -12,8 +12,10 @@
 #                      the Windows tests (MinGW-w64, Wine), the Python
 #                      package's (Debian's python3 with its headers, venv,
 #                      setuptools, pybind11, Pillow, pytest), ImageMagick and
-#                      netpbm for foreign fixtures, the cross compilers and
-#                      emulators of the firmware decoder's tests, and Debian's
+#                      netpbm for foreign fixtures, zsh, fish and
+#                      bash-completion for the completions, the cross
+#                      compilers and emulators of the firmware decoder's
+#                      tests, and Debian's
 #                      source packages of the decoders (cmake/fetch-decoder-sources.sh)
 #   ./deps.sh ci       also what .ci/run adds: the fuzzers (clang), lintian
 #   ./deps.sh bench    also what bench/run measures with
@@ -28,7 +30,7 @@ cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
 # debian-archive-keyring and patch: the decoders' source packages, checked and patched.
-test_packages=(libgtest-dev imagemagick netpbm groff file zsh fish debian-archive-keyring patch
+test_packages=(libgtest-dev imagemagick netpbm groff file bash-completion zsh fish debian-archive-keyring patch
   python3-dev python3-venv python3-setuptools python3-wheel python3-pybind11 python3-pil python3-pytest
   emscripten node-acorn nodejs npm chromium
   g++-mingw-w64-x86-64-posix wine64 wine zip unzip

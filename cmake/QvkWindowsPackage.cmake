@@ -20,15 +20,7 @@ else()
   message(WARNING "no LICENSE file: the Windows package goes without its licence")
 endif()
 
-find_program(QVK_GROFF groff)
-# The html device is in Debian's package groff; groff-base has the program alone.
-if(QVK_GROFF)
-  execute_process(COMMAND ${QVK_GROFF} -man -Thtml INPUT_FILE /dev/null
-                  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE qvk_groff_html_failed)
-  if(qvk_groff_html_failed)
-    set(QVK_GROFF "")
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/QvkGroffHtml.cmake)
 if(QVK_GROFF)
   set(qvk_manuals_html)
   foreach(program IN LISTS qvk_windows_programs)

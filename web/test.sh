@@ -39,4 +39,4 @@ fi
 [[ -n ${QVKSTUDIO_EXPECT:-} ]] && QVKSTUDIO_EXPECT=$(realpath "$QVKSTUDIO_EXPECT") && export QVKSTUDIO_EXPECT
 [[ -n ${QVK_WEB_SCREENSHOT:-} ]] && QVK_WEB_SCREENSHOT=$(realpath "$QVK_WEB_SCREENSHOT") && export QVK_WEB_SCREENSHOT
 export QVK_WEB_DIR=$out
-cd "$here" && node --test tests/
+cd "$here" && node tests/support/browser-starts.mjs && node --test tests/

@@ -12,7 +12,8 @@ target_link_libraries(qvk_option_words PUBLIC qvk)
 # build has libpng from Debian's sources (cmake/QvkDecoderSources.cmake).
 if(NOT EMSCRIPTEN)
   if(NOT QVK_DECODERS_FROM_SOURCE)
-    find_package(PNG GLOBAL)  # GLOBAL: the tests read the previews back with libpng
+    # QUIET: qvkview and qvkprep warn when it is missing.
+    find_package(PNG QUIET GLOBAL)  # GLOBAL: the tests read the previews back with libpng
   endif()
   if(PNG_FOUND)
     if(WIN32)

@@ -42,8 +42,6 @@ if(QVK_ARM_GCC AND QVK_QEMU_ARM)
   add_test(NAME tiny_cortex_m3_qemu
            COMMAND ${qvk_target_dir}/run.sh ${CMAKE_CURRENT_BINARY_DIR}/cortex_m3/expected.txt 300
                    ${QVK_QEMU_ARM} -M mps2-an385 ${qvk_qemu_args} ${CMAKE_CURRENT_BINARY_DIR}/cortex_m3/fw.elf)
-else()
-  message(STATUS "The firmware decoder's Cortex-M tests need gcc-arm-none-eabi and qemu-system-arm (./deps.sh test): not run")
 endif()
 
 if(QVK_AVR_GCC AND QVK_SIMAVR)
@@ -52,8 +50,6 @@ if(QVK_AVR_GCC AND QVK_SIMAVR)
   add_test(NAME tiny_atmega328p_simavr
            COMMAND ${qvk_target_dir}/run.sh ${CMAKE_CURRENT_BINARY_DIR}/atmega328p/expected.txt 300
                    ${QVK_SIMAVR} -m atmega328p -f 16000000 ${CMAKE_CURRENT_BINARY_DIR}/atmega328p/fw.elf)
-else()
-  message(STATUS "The firmware decoder's AVR test needs gcc-avr, avr-libc and simavr (./deps.sh test): not run")
 endif()
 
 # The page's examples compile for the devices too.

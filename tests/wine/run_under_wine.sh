@@ -37,8 +37,24 @@ trap cleanup EXIT INT TERM
 # The server stays up for the whole run: by default it ends a few seconds
 # after the last program, and a program started while it is ending can fail
 # to start at all.
-if [ -n "$wineserver" ]; then "$wineserver" -p; fi
-"$wine" wineboot --init >/dev/null 2>&1
+#
+# When Wine cannot start, the run ends there, with Wine's own first words on
+# why (the tests would each fail without them).
+started=$prefix/started.log
+cannot_start() {
+    reason=$(grep -v '^[[:space:]]*$' "$started" | head -n 1)
+    echo "Wine cannot start ($1, exit status $2): ${reason:-it said nothing}" >&2
+    exit 1
+}
+if [ -n "$wineserver" ]; then
+    status=0
+    "$wineserver" -p >"$started" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || cannot_start "$wineserver -p" "$status"
+fi
+status=0
+"$wine" wineboot --init >"$started" 2>&1 || status=$?
+[ "$status" -eq 0 ] || cannot_start "$wine wineboot --init" "$status"
+rm -f "$started"
 
 export QVKCONV_TEST_RUNNER="$wine"
 export QVKCONV_TEST_PROGRAM="$exe"

@@ -22,6 +22,4 @@ if(qvk_windows_tools AND TARGET qvkprep AND TARGET qvkview)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh ${QVK_WINE} ${qvk_windows_tools}/qvkconv.exe
                    bash ${CMAKE_CURRENT_LIST_DIR}/cases_under_wine.sh ${qvk_windows_tools} ${PROJECT_SOURCE_DIR}/tests/cases)
   set_tests_properties(wine_cases PROPERTIES LABELS wine TIMEOUT 600)
-elseif(qvk_wine_tests)
-  message(STATUS "The Windows tools' tests need qvkprep, qvkview and Debian's decoder sources (./deps.sh test): not run")
 endif()

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
 # bash completion for qvkprep (installed as share/bash-completion/completions/qvkprep)
+# Its file patterns are extended globs: bash-completion turns them on, a plain
+# bash does not, so each listing turns them on in its own subshell.
 _qvkprep()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -32,7 +34,7 @@ _qvkprep()
             -j --jobs -q --quiet -v --verbose -h --help --version" -- "$cur")
     else
         # Pictures, and folders on the way to them.
-        mapfile -t COMPREPLY < <(compgen -f -X '!*.@([pP][nN][gG]|[jJ][pP][gG]|[jJ][pP][eE][gG]|[gG][iI][fF]|[bB][mM][pP])' -- "$cur"
+        mapfile -t COMPREPLY < <(shopt -s extglob; compgen -f -X '!*.@([pP][nN][gG]|[jJ][pP][gG]|[jJ][pP][eE][gG]|[gG][iI][fF]|[bB][mM][pP])' -- "$cur"
                                  compgen -d -- "$cur")
     fi
 }

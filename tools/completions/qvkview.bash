@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
 # bash completion for qvkview (installed as share/bash-completion/completions/qvkview)
+# Its file patterns are extended globs: bash-completion turns them on, a plain
+# bash does not, so each listing turns them on in its own subshell.
 _qvkview()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -20,7 +22,7 @@ _qvkview()
             esac
         done
         ((names > 0)) && pattern='!*.@([pP][nN][gG]|[bB][mM][pP]|[qQ][vV][rR])'
-        mapfile -t COMPREPLY < <(compgen -f -X "$pattern" -- "$cur"; compgen -d -- "$cur")
+        mapfile -t COMPREPLY < <(shopt -s extglob; compgen -f -X "$pattern" -- "$cur"; compgen -d -- "$cur")
     fi
 }
 complete -o filenames -F _qvkview qvkview

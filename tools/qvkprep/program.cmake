@@ -5,7 +5,7 @@
 if(CMAKE_CROSSCOMPILING)
   include(${PROJECT_SOURCE_DIR}/cmake/QvkHostHeaders.cmake)
 else()
-  find_package(CLI11 CONFIG)
+  find_package(CLI11 CONFIG QUIET)  # the warning below says what is missing
 endif()
 if(NOT CLI11_FOUND)
   message(WARNING "qvkprep needs CLI11, so it is not built (on Debian: ./deps.sh, or apt-get install libcli11-dev)")

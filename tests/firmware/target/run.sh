@@ -14,6 +14,17 @@ timeout "$seconds" "$@" >"$work/raw.txt" 2>&1 </dev/null || status=$?
 # semihosting writes to its standard error through a terminal, with carriage returns.
 sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\r$//' -e 's/\.$//' "$work/raw.txt" |
     grep -E '^([a-z0-9_]+ whole |done$|fault$)' >"$work/got.txt" || true
+# Not a line from the firmware: the emulator did not run it, and its own
+# first words say why.
+if [[ ! -s $work/got.txt && $status -ne 0 ]]; then
+    if [[ $status -eq 124 ]]; then
+        reason="no output within $seconds seconds"
+    else
+        reason=$(sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\r$//' "$work/raw.txt" | grep -v '^[[:space:]]*$' | head -n 1 || true)
+    fi
+    echo "$(basename "$1") cannot run the firmware (exit status $status): ${reason:-it said nothing}" >&2
+    exit 1
+fi
 if ! diff -u "$expected" "$work/got.txt"; then
     echo "the firmware's results differ from the host library's (emulator exit status $status); its output:" >&2
     cat "$work/raw.txt" >&2
