@@ -498,7 +498,7 @@ TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
         {"sprite.png", "--size", "64x64", "-o", "sprite.h", "-o", "preview.png", "--print-map"},
         {"--strict", "--map", "#1a1c2c=0,#5d275d=1,#b13e53=2,#ef7d57=3,#ffffff=4", "sprite.png", "-o", "sprite.h"},
         {"--auto-level", "--gamma", "1.4", "--dither", "blue-noise", "dusk.jpg"},
-        {"walk.gif", "-o", "walk.h", "-o", "walk.png"},
+        {"walk.gif", "-o", "walk.QVK", "-o", "walk.h", "-o", "walk.png"},
     };
     // An animation of two frames.
     const qvk::pictures::GifFrame still{0, 0, 4, 4, false, true, -1, std::vector<std::uint8_t>(16, 0), 1, 10};
@@ -511,7 +511,7 @@ TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
         EXPECT_EQ(r.exit_code, 0) << r.err;
     }
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK",
-                                                            "walk.gif", "walk.h", "walk.png"}));
+                                                            "walk.gif", "walk-000.QVK", "walk-001.QVK", "walk.h", "walk.png"}));
 }
 
 TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
