@@ -748,6 +748,9 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {{"-j", "0"}, "--jobs: '0' is no whole number from 1 to 1024"},
         {{"--jobs=1025"}, "--jobs: '1025' is no whole number from 1 to 1024"},
         {{"-j", "two"}, "--jobs: 'two' is no whole number from 1 to 1024"},
+        {{"-j", "0x10"}, "--jobs: '0x10' is no whole number from 1 to 1024"},
+        {{"--brightness", "+5"}, "--brightness: '+5' is no whole number from -100 to 100"},
+        {{"--rotate", "0x5A"}, "--rotate: '0x5A' is none of 0, 90, 180, 270"},
         {{"--scale", "0", "-o", "A.png"}, "--scale: '0' is no whole number from 1 to 16"},
         {{"--brightness", "101"}, "--brightness: '101' is no whole number from -100 to 100"},
         {{"--contrast=-101"}, "--contrast: '-101' is no whole number from -100 to 100"},
@@ -786,6 +789,21 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, "");
     }
+
+    // Whole numbers are decimal, leading zeros and all, as in every other
+    // option: 010 is ten, not eight (which this photograph shows apart).
+    std::mt19937 random(3);
+    write_file(dir / "PHOTO.BMP", random_bitmap(random, 40, 30, 200));
+    const auto packed = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-q", "-o", "OUT.QVK", "PHOTO.BMP"});
+        const RunResult r = prep(args, dir);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return read_file(dir / "OUT.QVK");
+    };
+    EXPECT_EQ(packed({"--brightness", "010"}), packed({"--brightness", "10"}));
+    EXPECT_NE(packed({"--brightness", "010"}), packed({"--brightness", "8"}));
+    EXPECT_EQ(packed({"--rotate", "090"}), packed({"--rotate", "90"}));
 
     const RunResult help = prep({"--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "console.h"
@@ -61,17 +62,25 @@ std::string number_text(Number number)
     return std::string(text.data(), end);
 }
 
-// A number from min to max, read as the parser reads the option's value (it
-// converts the text once this check has passed), refused in the words of
-// the other checks.
+// A number from min to max, refused in the words of the other checks. The
+// text becomes the number's own, which the parser converts once this has
+// passed: a whole number is decimal, as every other number of the command
+// line (the parser alone would read 010 as octal).
 template <typename Number>
 CLI::Validator number_from(Number min, Number max, std::string_view what)
 {
-    return checked(
-        [min, max, noun = std::string(what)](const std::string& text) {
-            Number value{};
-            if (CLI::detail::lexical_cast(text, value) && value >= min && value <= max) return std::string{};
-            return "'" + text + "' is no " + noun + " from " + number_text(min) + " to " + number_text(max);
+    return CLI::Validator(
+        [min, max, noun = std::string(what)](std::string& text) {
+            std::optional<Number> value;
+            if constexpr (std::is_integral_v<Number>) {
+                value = parse_int(text, min, max);
+            } else {
+                Number read{};
+                if (CLI::detail::lexical_cast(text, read) && read >= min && read <= max) value = read;
+            }
+            if (!value) return "'" + text + "' is no " + noun + " from " + number_text(min) + " to " + number_text(max);
+            text = number_text(*value);
+            return std::string{};
         },
         "");
 }
@@ -228,10 +237,13 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->needs(size);
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
-        ->check(checked(
-            [](const std::string& t) {
+        ->transform(CLI::Validator(
+            [](std::string& t) {
                 const auto degrees = parse_int(t, rotations.front(), rotations.back());
-                if (degrees && std::find(rotations.begin(), rotations.end(), *degrees) != rotations.end()) return std::string{};
+                if (degrees && std::find(rotations.begin(), rotations.end(), *degrees) != rotations.end()) {
+                    t = std::to_string(*degrees);  // decimal, as number_from gives it
+                    return std::string{};
+                }
                 std::string words;
                 for (const int turn : rotations) words += (words.empty() ? "" : ", ") + std::to_string(turn);
                 return "'" + t + "' is none of " + words;
@@ -261,7 +273,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* strength = app.add_option("--dither-strength", settings.pipeline.dither_strength,
                                     "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
                          ->type_name("PERCENT")
-                         ->check(number_from(0, full_strength, "percent"));
+                         ->transform(number_from(0, full_strength, "percent"));
     auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours), art or photo")
                      ->type_name("KIND")
                      ->check(one_of(tooling::kind_named, Choice::kind));
@@ -274,16 +286,16 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         app.add_flag("--auto-level", tone.auto_level, "Stretch the 0.5% and 99.5% lightness percentiles to black and white"),
         app.add_option("--brightness", tone.brightness, "Add N to the lightness (L*), -100 to 100")
             ->type_name("N")
-            ->check(number_from(-max_tone_step, max_tone_step, "whole number")),
+            ->transform(number_from(-max_tone_step, max_tone_step, "whole number")),
         app.add_option("--contrast", tone.contrast, "Lightness away from mid grey by (100 + N)%, -100 to 100")
             ->type_name("N")
-            ->check(number_from(-max_tone_step, max_tone_step, "whole number")),
+            ->transform(number_from(-max_tone_step, max_tone_step, "whole number")),
         app.add_option("--gamma", tone.gamma, "Lightness to the power 1/G, 0.25 to 4 (above 1 lighter)")
             ->type_name("G")
-            ->check(number_from(min_gamma, max_gamma, "number")),
+            ->transform(number_from(min_gamma, max_gamma, "number")),
         app.add_option("--sharpen", tone.sharpen, "Unsharp mask of radius 1, 0 to 300 percent")
             ->type_name("AMOUNT")
-            ->check(number_from(0, max_sharpen, "percent")),
+            ->transform(number_from(0, max_sharpen, "percent")),
         app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
     app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
     auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
@@ -314,7 +326,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                     ->option_text("FILE");
     auto* scale = app.add_option("--scale", settings.scale, "Enlarge the .png preview N times, 1 to 16 (default 1)")
         ->type_name("N")
-        ->check(number_from(min_scale, max_scale, "whole number"));
+        ->transform(number_from(min_scale, max_scale, "whole number"));
     auto* dir = app.add_option("-d,--directory", texts.dir, "Write DIR/NAME.EXT for every input and --format")->type_name("DIR");
     app.add_option("--format", texts.format, "With -d or beside the inputs: kinds to write (default qvk)")
         ->type_name("qvk,bmp,h,png,qvr")
@@ -334,7 +346,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     app.add_flag("--check", settings.check, "Convert, and write nothing");
     app.add_option("-j,--jobs", settings.jobs, "Convert N inputs at a time (default: the number of cores)")
         ->type_name("N")
-        ->check(number_from(1, max_jobs, "whole number"));
+        ->transform(number_from(1, max_jobs, "whole number"));
     app.add_flag("-q,--quiet", settings.quiet, "Print nothing but errors (no report lines, no progress bar)");
     app.add_flag("-v,--verbose", settings.verbose, "Also name every file written");
     app.set_help_flag("-h,--help", "Print this help");
