@@ -24,7 +24,9 @@
 # this machine (see "What the configured build uses" below), so that the
 # README's first command works whatever is installed already. When another
 # apt-get or dpkg holds the lock, it waits (QVK_APT_WAIT seconds, 600 unless
-# told) instead of failing.
+# told) instead of failing. Not root, it runs apt-get through sudo; where
+# sudo has no terminal to ask for the password on (and needs one), it says
+# how to run it instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -124,6 +126,18 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     done
     echo "deps.sh: installing for $why: ${names[*]}"
   done
+  # sudo asks for the password on the terminal; without one it can only fail,
+  # so say how to run this instead.
+  if [[ ${#as_root[@]} -gt 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "deps.sh: apt-get needs root, and sudo is not installed: run $0 $job as root" >&2
+      exit 1
+    fi
+    if ! { : </dev/tty; } 2>/dev/null && ! sudo -n true 2>/dev/null; then
+      echo "deps.sh: apt-get needs root, and sudo cannot ask for the password without a terminal: run $0 $job in a terminal, or as root" >&2
+      exit 1
+    fi
+  fi
   export DEBIAN_FRONTEND=noninteractive
   apt update -qq
   apt install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

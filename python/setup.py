@@ -10,10 +10,23 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
-from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
-from setuptools import setup
+# Debian's package of each module the build imports.
+build_modules = {"pybind11": "python3-pybind11", "setuptools": "python3-setuptools"}
+try:
+    from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+    from setuptools import setup
+except ModuleNotFoundError as error:
+    # A Python that is not Debian's (pyenv's, or a venv without its site
+    # packages) lacks them: one line on what to do, not a traceback.
+    module = (error.name or "").split(".")[0]
+    if module not in build_modules:
+        raise
+    raise SystemExit(f"setup.py: {module} is missing from this Python ({sys.executable}): install Debian's "
+                     f"{build_modules[module]} (./deps.sh test) and make the venv with "
+                     "/usr/bin/python3 -m venv --system-site-packages, as docs/python.md shows") from None
 
 here = Path(__file__).resolve().parent
 root = here.parent

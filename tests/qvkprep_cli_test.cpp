@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_builder.h"
@@ -234,6 +235,55 @@ TEST(QvkprepCli, OneBadInputAmongGoodOnesFailsAloneAndReportsStayInOrder)
     EXPECT_EQ(r.err, "");
 }
 
+// Standard output and error into one file, as a terminal or a log shows them:
+// the run's whole console.
+RunResult prep_to_one_file(const std::vector<std::string>& args, const TempDir& dir)
+{
+    std::vector<std::string> command = {"-c", "exec \"$0\" \"$@\" 2>&1", QVKPREP_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return run_program("/bin/sh", command, dir.path());
+}
+
+TEST(QvkprepCli, ABatchPrintsEachInputsLinesInTheOrderGiven)
+{
+    TempDir dir;
+    write_file(dir / "A.BMP", grey_bitmap(5, 5));
+    write_file(dir / "B.BMP", grey_bitmap(30, 2));
+    const RunResult a = prep({"--check", "A.BMP"}, dir);
+    const RunResult b = prep({"--check", "B.BMP"}, dir);
+    ASSERT_EQ(a.exit_code, 0);
+    ASSERT_EQ(b.exit_code, 0);
+    const std::string missing = "qvkprep: MISSING.png: cannot open (No such file or directory)\n";
+    struct Case {
+        std::vector<std::string> inputs;
+        std::string console;
+    };
+    const std::vector<Case> cases = {
+        {{"A.BMP", "MISSING.png"}, a.out + missing},
+        {{"A.BMP", "B.BMP", "MISSING.png"}, a.out + b.out + missing},
+        {{"A.BMP", "MISSING.png", "B.BMP"}, a.out + missing + b.out},
+        {{"MISSING.png", "B.BMP", "A.BMP"}, missing + b.out + a.out},
+    };
+    for (const std::string jobs : {"1", "4"}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> args = {"--check", "-j", jobs};
+            args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+            SCOPED_TRACE(testing::PrintToString(args));
+            const RunResult r = prep_to_one_file(args, dir);
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(r.out, c.console);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    // Reports that cannot be written fail the run, also when the write fails
+    // before the last input's.
+    if (fs::exists("/dev/full")) {
+        const RunResult full = run_program("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", QVKPREP_PATH, "--check", "A.BMP", "B.BMP"}, dir.path());
+        EXPECT_EQ(full.exit_code, 2);
+    }
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "B.BMP"}));
+}
+
 TEST(QvkprepCli, SameBytesFromOneThreadAndEight)
 {
     TempDir dir;
@@ -448,7 +498,7 @@ TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
         {"sprite.png", "--size", "64x64", "-o", "sprite.h", "-o", "preview.png", "--print-map"},
         {"--strict", "--map", "#1a1c2c=0,#5d275d=1,#b13e53=2,#ef7d57=3,#ffffff=4", "sprite.png", "-o", "sprite.h"},
         {"--auto-level", "--gamma", "1.4", "--dither", "blue-noise", "dusk.jpg"},
-        {"walk.gif", "-o", "walk.h", "-o", "walk.png"},
+        {"walk.gif", "-o", "walk.QVK", "-o", "walk.h", "-o", "walk.png"},
     };
     // An animation of two frames.
     const qvk::pictures::GifFrame still{0, 0, 4, 4, false, true, -1, std::vector<std::uint8_t>(16, 0), 1, 10};
@@ -461,7 +511,7 @@ TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
         EXPECT_EQ(r.exit_code, 0) << r.err;
     }
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"sprite.png", "dusk.jpg", "sprite.h", "preview.png", "dusk.QVK",
-                                                            "walk.gif", "walk.h", "walk.png"}));
+                                                            "walk.gif", "walk-000.QVK", "walk-001.QVK", "walk.h", "walk.png"}));
 }
 
 TEST(QvkprepCli, TilesAreFramesLikeEachTileAloneWithTheSheetsMap)
@@ -677,6 +727,7 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         {"-o", "X.QVK", "A.BMP", "A.BMP"},
         {"-o", "X.QVK", "-d", "out", "A.BMP"},
         {"--scale", "17", "A.BMP"},
+        {"--scale", "2", "A.BMP"},
         {"--format", "gif", "A.BMP"},
         {"-j", "0", "A.BMP"},
         {"--frobnicate", "A.BMP"},
@@ -691,6 +742,68 @@ TEST(QvkprepCli, UsageErrorsExitWithTwoAndWriteNothing)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP"}));
+
+    // Each message names what the option takes, in the words of the others.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> messages = {
+        {{"-j", "0"}, "--jobs: '0' is no whole number from 1 to 1024"},
+        {{"--jobs=1025"}, "--jobs: '1025' is no whole number from 1 to 1024"},
+        {{"-j", "two"}, "--jobs: 'two' is no whole number from 1 to 1024"},
+        {{"-j", "0x10"}, "--jobs: '0x10' is no whole number from 1 to 1024"},
+        {{"--brightness", "+5"}, "--brightness: '+5' is no whole number from -100 to 100"},
+        {{"--rotate", "0x5A"}, "--rotate: '0x5A' is none of 0, 90, 180, 270"},
+        {{"--scale", "0", "-o", "A.png"}, "--scale: '0' is no whole number from 1 to 16"},
+        {{"--brightness", "101"}, "--brightness: '101' is no whole number from -100 to 100"},
+        {{"--contrast=-101"}, "--contrast: '-101' is no whole number from -100 to 100"},
+        {{"--gamma", "4.5"}, "--gamma: '4.5' is no number from 0.25 to 4"},
+        {{"--gamma", "dark"}, "--gamma: 'dark' is no number from 0.25 to 4"},
+        {{"--sharpen", "301"}, "--sharpen: '301' is no percent from 0 to 300"},
+        {{"--dither-strength", "-1"}, "--dither-strength: '-1' is no percent from 0 to 100"},
+        {{"--rotate", "45"}, "--rotate: '45' is none of 0, 90, 180, 270"},
+        {{"--rotate", "-90"}, "--rotate: '-90' is none of 0, 90, 180, 270"},
+        // --scale enlarges the .png preview alone.
+        {{"--scale", "2"}, "--scale: enlarges the .png preview, and none is written; give -o FILE.png or --format png"},
+        {{"--scale", "1", "-o", "A.QVK", "-o", "-"},
+         "--scale: enlarges the .png preview, and none is written; give -o FILE.png or --format png"},
+        {{"--scale", "2", "-d", "out", "--format", "qvk,bmp,h,qvr"},
+         "--scale: enlarges the .png preview, and none is written; give -o FILE.png or --format png"},
+    };
+    for (const auto& [args, message] : messages) {
+        std::vector<std::string> with_input = args;
+        with_input.push_back("A.BMP");
+        SCOPED_TRACE(testing::PrintToString(with_input));
+        const RunResult r = prep(with_input, dir);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "qvkprep: " + message + "\n" + usage_hint);
+    }
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP"}));
+    // The ends of each range, and --scale with a preview, are taken.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-j", "1024", "--gamma", "0.25", "--brightness", "-100", "--contrast", "100", "--sharpen", "300", "--rotate", "270"},
+             {"--scale", "16", "-o", "A.png"},
+             {"--scale", "2", "--format", "qvk,png"}}) {
+        std::vector<std::string> with_input = args;
+        with_input.insert(with_input.end(), {"--check", "A.BMP"});
+        SCOPED_TRACE(testing::PrintToString(with_input));
+        const RunResult r = prep(with_input, dir);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+
+    // Whole numbers are decimal, leading zeros and all, as in every other
+    // option: 010 is ten, not eight (which this photograph shows apart).
+    std::mt19937 random(3);
+    write_file(dir / "PHOTO.BMP", random_bitmap(random, 40, 30, 200));
+    const auto packed = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-q", "-o", "OUT.QVK", "PHOTO.BMP"});
+        const RunResult r = prep(args, dir);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return read_file(dir / "OUT.QVK");
+    };
+    EXPECT_EQ(packed({"--brightness", "010"}), packed({"--brightness", "10"}));
+    EXPECT_NE(packed({"--brightness", "010"}), packed({"--brightness", "8"}));
+    EXPECT_EQ(packed({"--rotate", "090"}), packed({"--rotate", "90"}));
 
     const RunResult help = prep({"--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);

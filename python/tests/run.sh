@@ -4,8 +4,9 @@
 # temporary folder, docs/python.md's shell block runs as it stands (a venv, pip
 # install --no-build-isolation ./python, the one-line conversion), its .QVK is
 # compared with qvkprep's, each of its Python blocks runs, then pytest runs the
-# package's tests with the venv's Python; last, a build where pkg-config finds
-# no decoder library. Nothing is written outside the folder.
+# package's tests with the venv's Python; last, an install into a venv that
+# sees none of Debian's packages, and a build where pkg-config finds no
+# decoder library. Nothing is written outside the folder.
 #
 #   run.sh PYTHON SOURCE-DIR QVKPREP QVKCONV QVKVIEW
 set -euo pipefail
@@ -20,9 +21,15 @@ mkdir -p "$tree" "$work/bin" "$work/home"
 tar -C "$source" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - \
     CMakeLists.txt cmake/version.h.in include src python examples docs/python.md | tar -C "$tree" -xf -
 
-# The Python that CMake found is the python3 the commands run; pip's cache
-# and anything else of a home folder stay in the temporary folder.
-ln -s "$python" "$work/bin/python3"
+# The python3 first on the PATH is not Debian's (as a pyenv's is not): the
+# page's commands must not need it. pip's cache and anything else of a home
+# folder stay in the temporary folder.
+cat >"$work/bin/python3" <<'SH'
+#!/bin/sh
+echo "run.sh: the python3 on the PATH ran, which is not Debian's (a pyenv's, say): docs/python.md must not need it" >&2
+exit 1
+SH
+chmod +x "$work/bin/python3"
 export PATH=$work/bin:$PATH HOME=$work/home PIP_CACHE_DIR=$work/pip-cache PIP_DISABLE_PIP_VERSION_CHECK=1
 export QVK_BUILD_JOBS=4 PYTHONDONTWRITEBYTECODE=1 TMPDIR=$work/tmp
 mkdir "$TMPDIR"
@@ -66,6 +73,20 @@ cd "$work"
 mkdir "$work/bare-tree"
 tar -C "$source" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - \
     CMakeLists.txt cmake/version.h.in include src python examples | tar -C "$work/bare-tree" -xf -
+
+# A venv that sees none of Debian's packages: setup.py says in one line what
+# is missing and how to get it, and pip stops.
+"$python" -m venv "$work/plain"
+status=0
+"$work/plain/bin/pip" install --no-build-isolation "$work/bare-tree/python" >"$work/plain.log" 2>&1 || status=$?
+want="setup.py: pybind11 is missing from this Python ($work/plain/bin/python3): install Debian's python3-pybind11 (./deps.sh test) and make the venv with /usr/bin/python3 -m venv --system-site-packages, as docs/python.md shows"
+if [[ $status -eq 0 ]] || ! grep -qF "$want" "$work/plain.log" || grep -q Traceback "$work/plain.log"; then
+    echo "run.sh: pip install in a venv without Debian's packages (exit code $status) did not stop with setup.py's line:"
+    cat "$work/plain.log"
+    exit 1
+fi
+echo "run.sh: without pybind11: $want"
+
 "$python" -m venv --system-site-packages "$work/bare"
 PKG_CONFIG_LIBDIR=$work/none PKG_CONFIG_PATH= "$work/bare/bin/pip" install -q --no-build-isolation "$work/bare-tree/python"
 "$work/bare/bin/python" - "$work/bare-tree/examples/HILLS.BMP" <<'PY'

@@ -3,7 +3,8 @@
 # deps.sh on a pretend machine: dpkg-query, apt-get and MinGW-w64 are stand-ins
 # on a PATH of their own, so that nothing is installed. It names what it
 # installs and why, adds groff where the build will cross-build qvkconv.exe,
-# and waits for apt's lock instead of failing.
+# waits for apt's lock instead of failing, and, not root and without a
+# terminal for sudo's password, says how to run it instead of trying.
 # Usage: deps_test.sh SOURCE-DIR
 set -euo pipefail
 source_dir=$1
@@ -14,13 +15,18 @@ failures=0
 # The few commands deps.sh runs, and nothing else from the system (the
 # decoders' sources are fetched by a stand-in, made below).
 mkdir "$tmp/sys"
-for tool in bash grep mktemp cat rm sleep dirname id env; do
-  ln -s "$(command -v "$tool")" "$tmp/sys/$tool"
+for tool in bash grep mktemp cat rm sleep dirname id env true; do
+  ln -s "$(type -P "$tool")" "$tmp/sys/$tool"  # a path also for a builtin (true)
 done
 
-# pretend MISSING MINGW: packages named in MISSING are not installed; MINGW
-# (yes/no) whether MinGW-w64 is. apt-get logs its arguments, and its first
-# update finds the lock held.
+setsid=$(command -v setsid)  # util-linux, which every Debian system has
+
+# pretend MISSING MINGW [USER]: packages named in MISSING are not installed;
+# MINGW (yes/no) whether MinGW-w64 is; USER who runs it: the test's own user
+# by default (sudo runs its command), or a user (not root) whose sudo runs
+# without a password (user), wants one (password) or is missing (no-sudo).
+# apt-get logs its arguments (after "sudo" when the user's sudo ran it), and
+# its first update finds the lock held.
 pretend() {
   local fake=$tmp/fake
   rm -rf "$fake" "$tmp/tree"
@@ -35,24 +41,37 @@ printf installed
 SH
   cat >"$fake/apt-get" <<'SH'
 #!/usr/bin/env bash
-echo "apt-get $*" >>"$APT_LOG"
+echo "${FAKE_SUDO:+sudo }apt-get $*" >>"$APT_LOG"
 if [[ " $* " == *" update "* && ! -e $APT_LOG.locked ]]; then
   : >"$APT_LOG.locked"
   echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
   exit 100
 fi
 SH
-  printf '#!/usr/bin/env bash\nexec "$@"\n' >"$fake/sudo"
+  case ${3:-} in
+    "") printf '#!/usr/bin/env bash\n[[ $1 == -n ]] && shift\nexec "$@"\n' >"$fake/sudo" ;;
+    user) printf '#!/usr/bin/env bash\n[[ $1 == -n ]] && shift\nFAKE_SUDO=yes exec "$@"\n' >"$fake/sudo" ;;
+    password)
+      cat >"$fake/sudo" <<'SH'
+#!/usr/bin/env bash
+if [[ $1 == -n ]]; then echo "sudo: a password is required" >&2; else echo "sudo: a terminal is required to read the password" >&2; fi
+exit 1
+SH
+      ;;
+  esac
+  [[ -n ${3:-} ]] && printf '#!/usr/bin/env bash\necho 1000\n' >"$fake/id"
   [[ $2 == yes ]] && printf '#!/bin/sh\n' >"$fake/x86_64-w64-mingw32-g++-posix"
   chmod +x "$fake"/*
 }
 
-# check WHAT JOB MISSING MINGW EXPECTED-EXIT-CODE EXPECTED-OUTPUT EXPECTED-APT-CALLS
+# check WHAT JOB MISSING MINGW EXPECTED-EXIT-CODE EXPECTED-OUTPUT EXPECTED-APT-CALLS [USER]
+# deps.sh runs without a terminal (in a session of its own, so also when the
+# test is started from one) and without standard input.
 check() {
-  pretend "$3" "$4"
+  pretend "$3" "$4" "${8:-}"
   local out status=0
   out=$(cd "$tmp" && APT_LOG=$tmp/apt.log PATH=$tmp/fake:$tmp/sys QVK_APT_WAIT=60 \
-        bash tree/deps.sh $2 2>&1) || status=$?
+        "$setsid" -w bash tree/deps.sh $2 2>&1 </dev/null) || status=$?
   local calls=""
   [[ -f $tmp/apt.log ]] && calls=$(cat "$tmp/apt.log")
   rm -f "$tmp/apt.log" "$tmp/apt.log.locked"
@@ -95,5 +114,25 @@ apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends groff w
 fetch-decoder-sources.sh"
 
 check "a usage error" bogus "" no 2 "usage: tree/deps.sh [build|test|ci|bench]" ""
+
+check "not root: through sudo, where it needs no password" "" "libpng-dev" no 0 \
+"deps.sh: installing for ./deps.sh build: libpng-dev
+deps.sh: apt is busy (another apt-get or dpkg holds its lock); waiting" \
+"sudo apt-get -o DPkg::Lock::Timeout=60 update -qq
+sudo apt-get -o DPkg::Lock::Timeout=60 update -qq
+sudo apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends libpng-dev" user
+
+check "not root, and sudo would ask for a password: how to run it" test "libpng-dev wine64" no 1 \
+"deps.sh: installing for ./deps.sh test: libpng-dev wine64
+deps.sh: apt-get needs root, and sudo cannot ask for the password without a terminal: run tree/deps.sh test in a terminal, or as root" \
+"" password
+
+check "not root, and no sudo: how to run it" "" "libpng-dev" no 1 \
+"deps.sh: installing for ./deps.sh build: libpng-dev
+deps.sh: apt-get needs root, and sudo is not installed: run tree/deps.sh build as root" \
+"" no-sudo
+
+check "not root, with nothing to install: no sudo asked" "" "" no 0 \
+"deps.sh: everything for ./deps.sh build is installed" "" password
 
 exit $((failures > 0))

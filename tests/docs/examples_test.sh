@@ -4,9 +4,10 @@
 # show, run as a reader runs it: page by page, in order, in a temporary
 # folder that holds the bundled pictures (examples/, and photo.jpg,
 # scene.png, sprite.png, dusk.jpg (the photo again), PIC.BMP and art/ beside it), and
-# build/ with the programs, which are also on the PATH; libqvk is installed
-# into a prefix that pkg-config and CMake find. and build/ with the programs, which
-# are also on the PATH. How a page marks its commands:
+# build/ with the programs, which are also on the PATH; ~/.local holds libqvk
+# as docs/development.md installs it there (pkg-config and CMake find it as
+# the pages tell them, nothing here points them at it). How a page marks its
+# commands:
 #
 #   Markdown: a fenced block ```sh holds commands, one a line (a trailing
 #   backslash continues it; # begins a comment); a ```console block holds
@@ -37,10 +38,9 @@ own_tests=(docs/firmware.md docs/python.md)
 failures=0
 count=0
 
+# Once for every page: each page's ~/.local is a link to it.
 prefix=$tmp/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install $build_dir"; exit 1; }
-pc=$(find "$prefix" -name qvk.pc -print -quit)
-export PKG_CONFIG_PATH=${pc%/*} CMAKE_PREFIX_PATH=$prefix
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -50,6 +50,7 @@ fail() {
 fresh() {
   work=$page_folder
   mkdir -p "$work/build/tools/qvkview" "$work/home" "$work/art"
+  ln -s "$prefix" "$work/home/.local"
   cp -r "$source_dir/examples" "$work/examples"
   cp "$source_dir/examples/photo.jpg" "$source_dir/examples/sprite.png" "$source_dir/examples/scene.png" \
      "$source_dir/examples/walk.gif" "$work/"

@@ -4,9 +4,13 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "console.h"
@@ -47,6 +51,42 @@ CLI::Validator one_of(Named named, Choice choice)
         },
         "");
 }
+
+// A number as shown in a message: its shortest form (0.25, 4).
+template <typename Number>
+std::string number_text(Number number)
+{
+    constexpr std::size_t longest = 32;  // a double's shortest form takes at most 24 characters
+    std::array<char, longest> text{};
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), number);
+    return std::string(text.data(), end);
+}
+
+// A number from min to max, refused in the words of the other checks. The
+// text becomes the number's own, which the parser converts once this has
+// passed: a whole number is decimal, as every other number of the command
+// line (the parser alone would read 010 as octal).
+template <typename Number>
+CLI::Validator number_from(Number min, Number max, std::string_view what)
+{
+    return CLI::Validator(
+        [min, max, noun = std::string(what)](std::string& text) {
+            std::optional<Number> value;
+            if constexpr (std::is_integral_v<Number>) {
+                value = parse_int(text, min, max);
+            } else {
+                Number read{};
+                if (CLI::detail::lexical_cast(text, read) && read >= min && read <= max) value = read;
+            }
+            if (!value) return "'" + text + "' is no " + noun + " from " + number_text(min) + " to " + number_text(max);
+            text = number_text(*value);
+            return std::string{};
+        },
+        "");
+}
+
+// --rotate: the quarter turns.
+constexpr std::array<int, 4> rotations = {0, 90, 180, 270};
 
 struct Texts {
     std::string size, fit, kernel, background, greys, dither, map, format, dir, depfile, kind, levels, tile, frames, flip,
@@ -147,6 +187,20 @@ void group_options(CLI::App& app)
     }
 }
 
+// Whether the outputs asked for (the -o files or the --format words) hold a
+// .png preview.
+bool writes_preview(const std::vector<std::string>& outputs, std::string_view formats)
+{
+    const auto preview = [](std::optional<OutputKind> kind) { return kind == OutputKind::preview; };
+    for (const std::string& output : outputs) {
+        if (preview(kind_for_path(output))) return true;
+    }
+    for (const std::string_view word : split(formats, ',')) {
+        if (preview(kind_for_format(word))) return true;
+    }
+    return false;
+}
+
 // Every option's names, as a mistyped one is compared with them.
 std::vector<std::string> option_names(const CLI::App& app)
 {
@@ -183,7 +237,18 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->needs(size);
     app.add_option("--rotate", texts.rotate, "Turn the picture clockwise first: 0, 90, 180 or 270")
         ->type_name("DEGREES")
-        ->check(CLI::IsMember({0, 90, 180, 270}));
+        ->transform(CLI::Validator(
+            [](std::string& t) {
+                const auto degrees = parse_int(t, rotations.front(), rotations.back());
+                if (degrees && std::find(rotations.begin(), rotations.end(), *degrees) != rotations.end()) {
+                    t = std::to_string(*degrees);  // decimal, as number_from gives it
+                    return std::string{};
+                }
+                std::string words;
+                for (const int turn : rotations) words += (words.empty() ? "" : ", ") + std::to_string(turn);
+                return "'" + t + "' is none of " + words;
+            },
+            ""));
     app.add_option("--flip", texts.flip, "Mirror the picture after turning it: h (left to right), v (top to bottom) or hv")
         ->type_name("h|v|hv")
         ->check(checked([](const std::string& t) { return tooling::flip_named(t) ? "" : "'" + t + "' is none of h, v, hv"; }, ""));
@@ -208,7 +273,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* strength = app.add_option("--dither-strength", settings.pipeline.dither_strength,
                                     "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
                          ->type_name("PERCENT")
-                         ->check(CLI::Range(0, full_strength));
+                         ->transform(number_from(0, full_strength, "percent"));
     auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours), art or photo")
                      ->type_name("KIND")
                      ->check(one_of(tooling::kind_named, Choice::kind));
@@ -221,16 +286,16 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         app.add_flag("--auto-level", tone.auto_level, "Stretch the 0.5% and 99.5% lightness percentiles to black and white"),
         app.add_option("--brightness", tone.brightness, "Add N to the lightness (L*), -100 to 100")
             ->type_name("N")
-            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+            ->transform(number_from(-max_tone_step, max_tone_step, "whole number")),
         app.add_option("--contrast", tone.contrast, "Lightness away from mid grey by (100 + N)%, -100 to 100")
             ->type_name("N")
-            ->check(CLI::Range(-max_tone_step, max_tone_step)),
+            ->transform(number_from(-max_tone_step, max_tone_step, "whole number")),
         app.add_option("--gamma", tone.gamma, "Lightness to the power 1/G, 0.25 to 4 (above 1 lighter)")
             ->type_name("G")
-            ->check(CLI::Range(min_gamma, max_gamma)),
+            ->transform(number_from(min_gamma, max_gamma, "number")),
         app.add_option("--sharpen", tone.sharpen, "Unsharp mask of radius 1, 0 to 300 percent")
             ->type_name("AMOUNT")
-            ->check(CLI::Range(0, max_sharpen)),
+            ->transform(number_from(0, max_sharpen, "percent")),
         app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
     app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
     auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
@@ -259,9 +324,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                     ->allow_extra_args(false)
                     ->check(checked([](const std::string& t) { return t == tooling::standard_stream || kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""))
                     ->option_text("FILE");
-    app.add_option("--scale", settings.scale, "Enlarge the .png preview N times, 1 to 16 (default 1)")
+    auto* scale = app.add_option("--scale", settings.scale, "Enlarge the .png preview N times, 1 to 16 (default 1)")
         ->type_name("N")
-        ->check(CLI::Range(min_scale, max_scale));
+        ->transform(number_from(min_scale, max_scale, "whole number"));
     auto* dir = app.add_option("-d,--directory", texts.dir, "Write DIR/NAME.EXT for every input and --format")->type_name("DIR");
     app.add_option("--format", texts.format, "With -d or beside the inputs: kinds to write (default qvk)")
         ->type_name("qvk,bmp,h,png,qvr")
@@ -281,7 +346,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     app.add_flag("--check", settings.check, "Convert, and write nothing");
     app.add_option("-j,--jobs", settings.jobs, "Convert N inputs at a time (default: the number of cores)")
         ->type_name("N")
-        ->check(CLI::Range(1, max_jobs));
+        ->transform(number_from(1, max_jobs, "whole number"));
     app.add_flag("-q,--quiet", settings.quiet, "Print nothing but errors (no report lines, no progress bar)");
     app.add_flag("-v,--verbose", settings.verbose, "Also name every file written");
     app.set_help_flag("-h,--help", "Print this help");
@@ -302,6 +367,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         };
         if (standard(settings.plan.explicit_outputs) > 1) {
             throw CLI::ValidationError("-o", "- names standard output once");
+        }
+        if (scale->count() > 0 && !writes_preview(settings.plan.explicit_outputs, texts.format)) {
+            throw CLI::ValidationError("--scale", "enlarges the .png preview, and none is written; give -o FILE.png or --format png");
         }
         if (standard(settings.inputs) > 0 && settings.plan.explicit_outputs.empty() && !settings.check) {
             throw CLI::ValidationError("-", "standard input needs -o FILE to name its outputs");

@@ -150,6 +150,9 @@ ExitCode run(const Settings& settings)
             if (settings.print_map && outcome.exit_code == ExitCode::converted) std::fprintf(console, "%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
             if (!outcome.files.empty()) targets[i] = std::move(outcome.files);
+            // Each input's lines reach the console before the next one's, also
+            // where standard output and error go to one file.
+            std::fflush(console);
             progress.show(i + 1);
         });
     progress.clear();
@@ -181,6 +184,7 @@ int main(int argc, char** argv)
     if (!parsed.run) return static_cast<int>(parsed.exit_code);
 
     ExitCode exit_code = run(parsed.settings);
-    if (std::fflush(stdout) != 0) exit_code = ExitCode::failed;
+    // A write that failed before, at an input's flush, leaves the error flag.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) exit_code = ExitCode::failed;
     return static_cast<int>(exit_code);
 }
