@@ -44,7 +44,9 @@ OCR_ENLARGE = 4           # tesseract reads pixels of this many screen pixels
 OCR_MEAN_MARGIN = 0.02
 OCR_CASE_MARGIN = 0.25
 PHOTO_BLUR_SIGMA = 1.0    # the eye's blur at a small screen's distance, in pixels
-PHOTO_RATIO_BAND = (0.40, 0.60)
+# Main's ratio lies between 0.40 and 0.60 (four photos): no change may
+# make it worse than the band's top.
+PHOTO_MAX_RATIO = 0.60
 IM_LEVELS = ["-colorspace", "Gray", "-dither", "FloydSteinberg", "-remap"]
 
 
@@ -205,8 +207,9 @@ def art_figures(picture, output, mapped=None):
     levels = m.levels_by_colour(source, picture.size, levels_of(output), output.size)
     whole = output.size == picture.size
     if mapped is not None and not whole:
-        # Resized: the map qvkprep printed says each colour's level.
-        levels = {c: Counter({mapped[c]: counts[c]}) if c in mapped else n for c, n in levels.items()}
+        # Resized: the map qvkprep printed says each colour's level, also
+        # that of a colour no output pixel's centre falls on.
+        levels.update({c: Counter({mapped[c]: n}) for c, n in counts.items() if c in mapped})
     transparent = None in source
     background = BACKGROUND_LEVEL if transparent else None
     shown = sum(m.grey_lightness(g) for g in output.getdata()) / (output.size[0] * output.size[1])
@@ -240,6 +243,8 @@ def measure_art(task):
 # Text and UI, drawn here. Each set of lines is drawn at one shrink.
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 TEXT_EM = 9               # pixels of the font's size once shrunk to the screen
+LINE_SPACING = 1.35       # lines apart, in ems: a UI's usual leading
+MARGIN = 4                # screen pixels around the text and between widgets
 SHRINKS = [1.5, 2.0, 2.5]
 DIALOGS = [("Save changes?", ["The file notes.txt", "was changed. Save", "it before closing?"], ["Save", "Cancel"]),
            ("Delete folder", ["Remove 12 items", "from Pictures for", "good? This cannot", "be undone."], ["Delete", "Keep"]),
@@ -257,8 +262,8 @@ def draw_ui(kind, sharp, index):
     scale = SHRINKS[index]
     width, height = round(SCREEN_WIDTH * scale), round(SCREEN_HEIGHT * scale)
     em = round(TEXT_EM * scale)
-    step = round(em * 1.35)
-    pad = round(4 * scale)
+    step = round(em * LINE_SPACING)
+    pad = round(MARGIN * scale)
     mono = ImageFont.truetype(os.path.join(FONT_DIR, "DejaVuSansMono.ttf"), em)
     sans = ImageFont.truetype(os.path.join(FONT_DIR, "DejaVuSans.ttf"), em)
     bold = ImageFont.truetype(os.path.join(FONT_DIR, "DejaVuSans-Bold.ttf"), em)
@@ -316,6 +321,7 @@ def draw_ui(kind, sharp, index):
 def ocr(grey, path):
     big = grey.resize((grey.size[0] * OCR_ENLARGE, grey.size[1] * OCR_ENLARGE), Image.NEAREST)
     big.save(path)
+    # --psm 6: one block of lines, as each picture is.
     return run(["tesseract", path, "-", "--psm", "6", "-l", "eng"]).stdout
 
 
@@ -463,10 +469,9 @@ def report(versions, per_package, rows, texts, photo_rows):
             f"{theirs:.3f}, ratio {ours / theirs:.2f} (goal: at least ImageMagick's less {OCR_MEAN_MARGIN})")
     verdict(gap >= -OCR_CASE_MARGIN,
             f"text and UI: the worst case against ImageMagick {gap:+.2f} ({worst[0]}) (goal: none lower by more than {OCR_CASE_MARGIN})")
-    low, high = PHOTO_RATIO_BAND
-    verdict(photo_ratio <= high,
+    verdict(photo_ratio <= PHOTO_MAX_RATIO,
             f"{len(photo_rows)} photos: blurred linear-light error {photo_ratio:.2f} times ImageMagick's "
-            f"Floyd-Steinberg (goal: at most {high:.2f}; measured {low:.2f} to {high:.2f} before)")
+            f"Floyd-Steinberg (goal: at most {PHOTO_MAX_RATIO:.2f})")
 
 
 def write_details(path, rows):
