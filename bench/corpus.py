@@ -63,7 +63,10 @@ def fetch(cache):
     for package in PACKAGES:
         found = glob.glob(os.path.join(debs, package + "_*.deb"))
         if not found:
-            run(["apt-get", "download", "-q", package], cwd=debs)
+            try:
+                run(["apt-get", "download", "-q", package], cwd=debs)
+            except subprocess.CalledProcessError as error:
+                sys.exit(f"corpus: apt-get download {package} failed: {error.stderr.strip()}")
             found = glob.glob(os.path.join(debs, package + "_*.deb"))
         deb = sorted(found)[-1]
         versions[package] = urllib.parse.unquote(os.path.basename(deb).split("_")[1])
