@@ -39,8 +39,11 @@ test_packages=(libgtest-dev imagemagick netpbm groff file bash-completion zsh fi
   gcc-arm-none-eabi qemu-system-arm gcc-avr avr-libc simavr)
 # dpkg-dev: dpkg-shlibdeps, which gives the packages their Depends.
 ci_packages=(clang libclang-rt-dev lintian dpkg-dev)
-# libjpeg-turbo-progs and libvips-tools: djpeg and vipsthumbnail, the references of qvkprep's figures.
-bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd libjpeg-turbo-progs libvips-tools)
+# libjpeg-turbo-progs and libvips-tools: djpeg and vipsthumbnail, the references of qvkprep's figures;
+# tesseract-ocr and fonts-dejavu-core: the corpus's text read back and drawn (Pillow and ImageMagick
+# come with the test packages).
+bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd libjpeg-turbo-progs libvips-tools
+  tesseract-ocr fonts-dejavu-core)
 
 wanted=("${build_packages[@]}")
 need_npm=false
