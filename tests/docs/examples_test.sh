@@ -202,8 +202,12 @@ for page in "${pages[@]}" "${manuals[@]}"; do
 done
 [[ $count -gt 0 ]] || fail "no commands found"
 
-# Every test has a label, so that the labels the README lists reach them all.
+# Every test has a label, and the README's table of labels names each, so
+# that they reach every test.
 mkdir "$tmp/lists" && test_lists "$tmp/lists"
 unlabeled=$(cd "$tmp/lists" && ctest -N -LE . | grep -E '^ *Test +#')
 [[ -z $unlabeled ]] || fail "tests without a label: $unlabeled"
+for label in $(cd "$tmp/lists" && ctest --print-labels | sed -n 's/^  //p'); do
+  grep -qF "| \`$label\` |" "$source_dir/README.md" || fail "README.md: the label $label is not in its table of labels"
+done
 exit $((failures > 0))
