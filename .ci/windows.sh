@@ -47,7 +47,7 @@ unzip -q "$zip" -d build-win/unpacked
 cmake -S . -B build-win/host -DQVK_WINDOWS_QVKCONV="$PWD/build-win/unpacked/$top/qvkconv.exe" \
   -DQVK_WINDOWS_TOOLS="$PWD/build-win/unpacked/$top"
 cmake --build build-win/host -j"$jobs"
-ctest --test-dir build-win/host -L wine --output-on-failure
+ctest --test-dir build-win/host -L windows --output-on-failure
 # The tests and table cases that only POSIX systems can show, with their
 # reasons (gtest prints a skipped test's reason the line after "Skipped").
 echo "Passed over on the Windows build:"

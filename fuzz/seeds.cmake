@@ -8,6 +8,7 @@ foreach(name IN ITEMS convert reader pack bmp_reader decode pipeline png jpeg gi
   target_link_libraries(fuzz_${name}_seeds PRIVATE qvkconv_shell)
   target_include_directories(fuzz_${name}_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_test(NAME fuzz_seeds_${name} COMMAND fuzz_${name}_seeds ${qvk_fuzz_dir}/corpus/${name})
+  set_tests_properties(fuzz_seeds_${name} PROPERTIES LABELS unit)
 endforeach()
 foreach(name IN ITEMS decode png jpeg gif)
   target_link_libraries(fuzz_${name}_seeds PRIVATE qvk_decode)  # the decoders

@@ -213,7 +213,9 @@ TEST(Conventions, QuietVerboseAndNoClobber)
 }
 
 // On a terminal a batch draws a progress bar on standard error, and -q
-// silences it with the rest. script(1) gives the run its terminal.
+// silences it with the rest. script(1) gives the run its terminal; it runs
+// the command with $SHELL, which for a system user such as nobody is
+// nologin, so the run names the shell.
 TEST(Conventions, QuietSilencesTheProgressBar)
 {
     constexpr const char* script = "/usr/bin/script";
@@ -221,7 +223,8 @@ TEST(Conventions, QuietSilencesTheProgressBar)
     Fixture f;
     fs::copy_file(f.dir / "PIC.BMP", f.dir / "TWO.BMP");
     const auto on_terminal = [&](const std::string& options) {
-        return run_program(script, {"-qec", std::string(QVKPREP_PATH) + " " + options + " -d out PIC.BMP TWO.BMP", "/dev/null"},
+        return run_program("env", {"SHELL=/bin/sh", script, "-qec",
+                                   std::string(QVKPREP_PATH) + " " + options + " -d out PIC.BMP TWO.BMP", "/dev/null"},
                            f.dir.path());
     };
     const RunResult shown = on_terminal("");

@@ -220,6 +220,7 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
     constexpr OnlyOn posix_links = {.not_on_windows = "POSIX symbolic links and /dev/null; Wine shows a POSIX link as the file it leads to"};
     constexpr OnlyOn posix_fifo = {.not_on_windows = "FIFOs are POSIX files"};
     constexpr OnlyOn posix_modes = {.not_on_windows = "POSIX permissions, which Windows does not have"};
+    const bool root = ::geteuid() == 0;
     const std::vector<FolderFault> faults = {
         {"the work name links to /dev/null", link("N.QVR", "/dev/null"), {"PIC.BMP", "N.QVK"}, "",
          names("PIC.BMP", "N.QVK") + converted, 0, {{"N.QVK", packs}, {"N.QVR", ""}}, posix_links},
@@ -245,6 +246,14 @@ TEST(IoFault, LinksSpellingsAndUnreadableOutFiles)
          names("PIC.BMP", "F.QVK") + question("F.QVK") + "Out-File Cannot Create.\n", 1, {}, posix_fifo},
         {"an out-file of mode 000 gets the question", unreadable, {"PIC.BMP", "U.QVK"}, "n\n",
          names("PIC.BMP", "U.QVK") + question("U.QVK") + "Abort.\n", 2, {}, posix_modes},
+        // Root may write a file of mode 000, a user may not.
+        root ? FolderFault{"an out-file of mode 000, overwritten by root", unreadable, {"PIC.BMP", "U.QVK"}, "y\n",
+                           names("PIC.BMP", "U.QVK") + question("U.QVK") + converted, 0,
+                           {{"U.QVK", "file of mode 000, " + std::to_string(qvk::pack(band_of(pic)).size()) + " bytes"}},
+                           posix_modes}
+             : FolderFault{"an out-file of mode 000 cannot be created by a user", unreadable, {"PIC.BMP", "U.QVK"}, "y\n",
+                           names("PIC.BMP", "U.QVK") + question("U.QVK") + "Out-File Cannot Create.\n", 1, {},
+                           posix_modes},
     };
     for (const FolderFault& fault : faults) expect_folder_fault(fault, pic);
 }

@@ -24,5 +24,5 @@ if(EXISTS ${QVK_DEBIAN_SOURCES}/sources.cmake)
   add_test(NAME decoder_sources_equal
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${CMAKE_BINARY_DIR}/decoder_sources ${qvk_decoder_targets})
   set_tests_properties(decoder_sources_equal PROPERTIES
-    ENVIRONMENT "WINE=${QVK_WINE};QVK_DEBIAN_SOURCES=${QVK_DEBIAN_SOURCES}" TIMEOUT 900)
+    ENVIRONMENT "WINE=${QVK_WINE};QVK_DEBIAN_SOURCES=${QVK_DEBIAN_SOURCES}" TIMEOUT 900 LABELS decoders)
 endif()

@@ -20,6 +20,10 @@
 #              it must occur, as written, in .ci/run or a .ci/*.sh script,
 #              which CI runs (or be bash .ci/run, CI itself)
 #     serves   a server: still running after two seconds
+#     lists    a ctest command on build/: run as written with -N added, on
+#              a copy of this build's lists of tests, it must name at least
+#              one test (it lists them rather than running the suite inside
+#              the suite)
 #   Manual pages: in EXAMPLES, every .B line is a command (a trailing
 #   backslash continues it, roff escapes undone); a line
 #   .\" example: MODE sets how the next command runs.
@@ -62,9 +66,23 @@ fresh() {
     ln -s "$build_dir/$program" "$work/build/$program"
   done
   ln -s "$build_dir/tools/qvkview/bmp2png" "$work/build/tools/qvkview/bmp2png"
-  # What the quick start's first command leaves.
-  (cd "$work" && build/qvkconv examples/HILLS.BMP build/HILLS.QVK >/dev/null </dev/null) ||
-    fail "the quick start's conversion failed in $work"
+  ln -s "$build_dir/man" "$work/build/man"
+  # What the quick start's first command leaves: its conversion, run twice
+  # with no input, as a reader runs the command again.
+  for run in first second; do
+    (cd "$work" && bash -c "$quick_start_conversion" >/dev/null </dev/null) ||
+      fail "the quick start's conversion failed on its $run run in $work: $quick_start_conversion"
+  done
+}
+
+# The README's first quick-start command after its build: the conversion.
+quick_start_conversion=$(grep -m1 '^\./deps\.sh && ' "$source_dir/README.md" | sed -n 's/^.*cmake --build build -j && //p')
+[[ -n $quick_start_conversion ]] || fail "README.md: no quick-start command that builds, then converts"
+
+# This build's lists of tests, copied into folder $1, so that a ctest there
+# names this build's tests and writes its logs there, not into the build.
+test_lists() {
+  (cd "$build_dir" && find . -name CTestTestfile.cmake -exec cp --parents {} "$1" \;)
 }
 
 # example WHERE MODE COMPARE, the command on descriptor 3, the output it must
@@ -83,6 +101,16 @@ example() {
         grep -qF -- "$line" "$script" && found=true
       done
       $found || fail "$where: CI does not run this command as written: $line"
+      return ;;
+    lists)
+      [[ $command == "ctest "* ]] || { fail "$where: not a ctest command: $command"; return; }
+      [[ -f $work/build/CTestTestfile.cmake ]] || test_lists "$work/build"
+      (cd "$work" && bash -c "ctest -N ${command#ctest }") </dev/null >"$tmp/out" 2>&1
+      status=$?
+      if [[ $status -ne 0 ]] || ! grep -Eq '^Total Tests: [1-9]' "$tmp/out"; then
+        fail "$where: names no test (exit code $status): $command"
+        cat "$tmp/out"
+      fi
       return ;;
     serves)
       (cd "$work" && HOME=$work/home PATH=$work/build:$PATH timeout 2 bash -c "$command") \
@@ -175,4 +203,13 @@ for page in "${pages[@]}" "${manuals[@]}"; do
   echo "$page: $((count - before)) commands"
 done
 [[ $count -gt 0 ]] || fail "no commands found"
+
+# Every test has a label, and the README's table of labels names each, so
+# that they reach every test.
+mkdir "$tmp/lists" && test_lists "$tmp/lists"
+unlabeled=$(cd "$tmp/lists" && ctest -N -LE . | grep -E '^ *Test +#')
+[[ -z $unlabeled ]] || fail "tests without a label: $unlabeled"
+for label in $(cd "$tmp/lists" && ctest --print-labels | sed -n 's/^  //p'); do
+  grep -qF "| \`$label\` |" "$source_dir/README.md" || fail "README.md: the label $label is not in its table of labels"
+done
 exit $((failures > 0))

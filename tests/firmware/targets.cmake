@@ -64,3 +64,11 @@ if(QVK_AVR_GCC)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compile_examples.sh
                    "${QVK_AVR_GCC} -mmcu=atmega328p -Os -I${PROJECT_SOURCE_DIR}/include" ${qvk_doc_dir}/avr.c)
 endif()
+
+# Whichever of them this machine runs.
+foreach(test IN ITEMS tiny_cortex_m0_qemu tiny_cortex_m3_qemu tiny_atmega328p_simavr
+                      tiny_doc_examples_cortex_m0 tiny_doc_examples_atmega328p)
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES LABELS firmware)
+  endif()
+endforeach()

@@ -54,6 +54,17 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes)
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+namespace {
+
+std::string unreadable_entry(const std::filesystem::directory_entry& e)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(e.status().permissions() & std::filesystem::perms::mask));
+    return std::string("file of mode ") + mode + ", " + std::to_string(e.file_size()) + " bytes";
+}
+
+}  // namespace
+
 std::map<std::string, std::string> packed_snapshot(const std::filesystem::path& root)
 {
     std::map<std::string, std::string> entries;
@@ -67,6 +78,9 @@ std::map<std::string, std::string> packed_snapshot(const std::filesystem::path& 
             entries[name] = "fifo";
         } else if (e.is_socket()) {
             entries[name] = "socket";
+        } else if ((e.status().permissions() & std::filesystem::perms::owner_read) == std::filesystem::perms::none) {
+            // Only root could read it, so it shows the same to root and to a user.
+            entries[name] = unreadable_entry(e);
         } else {
             const Bytes bytes = read_file(e.path());
             Bytes band;

@@ -38,7 +38,9 @@ Bytes bytes_of(std::string_view text);
 
 // Every entry under root: "folder", "fifo", "link to TARGET", or a file as
 // "file BYTES", except that a valid packed image shows as "packs BAND", the
-// band image it unpacks to, so that expectations need not spell packed bytes.
+// band image it unpacks to, so that expectations need not spell packed bytes,
+// and a file its owner may not read as "file of mode MODE, SIZE bytes" (MODE
+// in octal), which root could read and a user could not.
 std::map<std::string, std::string> packed_snapshot(const std::filesystem::path& root);
 
 struct RunResult {

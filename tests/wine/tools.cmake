@@ -16,10 +16,10 @@ if(qvk_windows_tools AND TARGET qvkprep AND TARGET qvkview)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh ${QVK_WINE} ${qvk_windows_tools}/qvkconv.exe
                    bash ${CMAKE_CURRENT_LIST_DIR}/tools_under_wine.sh ${QVK_WINE} ${qvk_windows_tools}
                    $<TARGET_FILE_DIR:qvkprep> $<TARGET_FILE:decoder_fixtures> ${PROJECT_SOURCE_DIR}/examples/HILLS.BMP)
-  set_tests_properties(wine_tools PROPERTIES LABELS wine TIMEOUT 600)
+  set_tests_properties(wine_tools PROPERTIES LABELS windows TIMEOUT 600)
   # The golden cases (tests/cases) on the same programs.
   add_test(NAME wine_cases
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh ${QVK_WINE} ${qvk_windows_tools}/qvkconv.exe
                    bash ${CMAKE_CURRENT_LIST_DIR}/cases_under_wine.sh ${qvk_windows_tools} ${PROJECT_SOURCE_DIR}/tests/cases)
-  set_tests_properties(wine_cases PROPERTIES LABELS wine TIMEOUT 600)
+  set_tests_properties(wine_cases PROPERTIES LABELS windows TIMEOUT 600)
 endif()
