@@ -5,7 +5,7 @@
 add_test(NAME deps_step COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deps_test.sh ${PROJECT_SOURCE_DIR})
 add_test(NAME configure_quiet COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/configure_test.sh ${PROJECT_SOURCE_DIR})
 add_test(NAME docs_examples COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/examples_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-set_tests_properties(deps_step docs_examples PROPERTIES LABELS docs)
+set_tests_properties(deps_step configure_quiet docs_examples PROPERTIES LABELS docs)
 
 # The completions, in each shell installed here (./deps.sh test installs zsh,
 # fish and bash-completion; bash goes without it where it is missing).
