@@ -287,10 +287,10 @@ TEST(PrepAssign, GhostsKeepOffTheirBackgroundInASheetAnAnimationAndAlone)
 
 TEST(PrepAssign, ToneMovesArtAndLeavesTheBackground)
 {
-    // Blue, grey and white on transparency.
+    // Three greys on transparency.
     const RgbaImage sprite = picture(6, 5, [](int x, int y) {
         if (x == 0 || y == 0) return clear;
-        return opaque(y < 2 ? 0x0069A9 : y < 3 ? 0x808080 : 0xFFFFFF);
+        return grey(y < 2 ? 0x40 : y < 3 ? 0x80 : 0xC0);
     });
     const Result plain = prepare(sprite, Options{});
     EXPECT_EQ(picture_text(plain), "444444\n411111\n422222\n433333\n433333\n");
@@ -303,7 +303,7 @@ TEST(PrepAssign, ToneMovesArtAndLeavesTheBackground)
     Tone brightness;
     brightness.brightness = -40;
     Tone contrast;
-    contrast.contrast = -80;
+    contrast.contrast = 100;
     Tone gamma;
     gamma.gamma = 0.4;
     Tone invert;

@@ -48,7 +48,12 @@ constexpr double cost_occupied = 1e6;
 constexpr double cost_merge_unseen = 1e5;
 constexpr double cost_merge_unseen_per_distance = 1e2;
 // Below all of them the pixel-weighted mean of the squared L* error, at
-// most 100^2: each level's grey near its colours' lightness.
+// most 100^2: each level's grey near its colours' lightness. In its units,
+// two distinct colours seen together on one level though not clearly
+// different (a sprite's cream body on white): as bad as moving the smaller
+// one this many L* (squared), so that free levels keep them apart but dark
+// or pale art is not stretched to black and white for them.
+constexpr double cost_merge_near = 30.0 * 30.0;
 
 struct Group {
     double lightness = 0;
@@ -158,10 +163,13 @@ bool seen_together(const Group& one, const Group& other)
     return false;
 }
 
-double merge_cost(const Group& one, const Group& other)
+double merge_cost(const Group& one, const Group& other, double opaque_pixels)
 {
     const double d = distance(one, other);
-    if (d < clearly_apart) return 0;
+    if (d < clearly_apart) {
+        const double smaller = static_cast<double>(std::min(one.count, other.count)) / opaque_pixels;
+        return d < look_alike || !seen_together(one, other) ? 0 : cost_merge_near * smaller;
+    }
     return seen_together(one, other) ? cost_merge + cost_merge_per_distance * d
                                      : cost_merge_unseen + cost_merge_unseen_per_distance * d;
 }
@@ -191,7 +199,7 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
             cost += g.vanishes ? cost_vanishes : cost_occupied;
         if (!pinned_at[k].empty()) {
             double merge = std::numeric_limits<double>::max();
-            for (const Group* pin : pinned_at[k]) merge = std::min(merge, merge_cost(g, *pin));
+            for (const Group* pin : pinned_at[k]) merge = std::min(merge, merge_cost(g, *pin, opaque_pixels));
             cost += cost_occupied + merge;
         }
         return cost;
@@ -208,7 +216,7 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
         next.fill(unreached);
         std::array<double, levels> own{};
         for (std::size_t k = 0; k < levels; ++k) own[k] = level_cost(g, k);
-        const double merge = g.major && last_major < n ? merge_cost(groups[chain.order[last_major]], g) : 0;
+        const double merge = g.major && last_major < n ? merge_cost(groups[chain.order[last_major]], g, opaque_pixels) : 0;
         for (std::size_t s = 0; s < states; ++s) {
             const double before = i == 0 ? (s == no_major ? 0.0 : unreached) : best[s];
             if (before == unreached) continue;
