@@ -188,6 +188,10 @@ TEST(PrepAssign, EachFaultOfDrawnArtAsAnArtistWouldDrawIt)
         {"pinned", ghost(0xFF0000), red_pinned,
          "4444444444\n4440000444\n4000000004\n4033003304\n4031003104\n4000000004\n4000000004\n4000000004\n"
          "4000000004\n4400400404\n"},
+        // Drawn in the panel's own greys, which keep their levels: red
+        // shares with the grey nearest to it.
+        {"panel greys", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
+         {}, "012342\n012342\n"},
         // Tone acts on art; the transparent surround keeps the background's level.
         {"darker cursor", cursor(), darker, "14444\n11444\n12144\n12214\n12221\n11111\n"},
         {"inverted cursor", cursor(), inverted, "14444\n11444\n10144\n10014\n10001\n11111\n"},

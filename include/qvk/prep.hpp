@@ -172,8 +172,8 @@ struct Options {
     // level (transparent pixels and bars always take it) or a mapped colour's
     // only where no other level is free; each level's grey is near its
     // colours' toned lightness (the least pixel-weighted squared L* error).
-    // Mapped colours and their look-alikes keep their level; exact greys are
-    // colours like any other.
+    // Mapped colours and their look-alikes keep their level; exact greys
+    // too, but for one that would vanish into the background (strict: always).
     LevelRule levels = LevelRule::automatic;
     Tone tone;
     std::vector<FixedColour> map;    // these colours take their level exactly, before the exact-grey rule

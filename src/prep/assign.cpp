@@ -39,6 +39,9 @@ constexpr double cost_vanishes = 1e16;
 // (dE76 stays far below cost_merge / cost_merge_per_distance).
 constexpr double cost_merge = 1e12;
 constexpr double cost_merge_per_distance = 1e9;
+// An exact grey of the panel off its own level: the artist drew with the
+// panel's greys and meant them; only a vanishing sprite moves one.
+constexpr double cost_inexact = 1e14;
 // A colour on the background's level or on a pinned colour's: allowed only
 // where no level is free.
 constexpr double cost_occupied = 1e6;
@@ -62,6 +65,8 @@ struct Group {
     std::size_t count = 0;
     int pinned = no_level;
     std::size_t pinned_count = 0;  // pixels of the pinned member whose level the group takes
+    int exact = no_level;          // the level of its largest exact grey
+    std::size_t exact_count = 0;
     bool major = false;            // takes part in keeping clearly different colours apart
     bool vanishes = false;         // may not take the background's level
     bool translucent = true;       // every member is
@@ -195,6 +200,7 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
     const auto level_cost = [&](const Group& g, std::size_t k) {
         const double miss = g.lightness - grey_lightness[k];
         double cost = static_cast<double>(g.count) * miss * miss / opaque_pixels;
+        if (g.exact != no_level && static_cast<std::size_t>(g.exact) != k) cost += cost_inexact;
         if (background.present && !g.translucent && k == static_cast<std::size_t>(background.level))
             cost += g.vanishes ? cost_vanishes : cost_occupied;
         if (!pinned_at[k].empty()) {
@@ -274,6 +280,10 @@ std::vector<std::uint8_t> assign_art_levels(std::span<const ArtColour> colours, 
         if (c.pinned != no_level && c.count >= g.pinned_count) {
             g.pinned = c.pinned;
             g.pinned_count = c.count;
+        }
+        if (c.exact != no_level && c.count >= g.exact_count) {
+            g.exact = c.exact;
+            g.exact_count = c.count;
         }
     }
     std::size_t opaque = 0;

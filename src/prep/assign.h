@@ -21,6 +21,7 @@ struct ArtColour {
     double b = 0;
     std::size_t count = 0;  // pixels
     int pinned = -1;        // a mapped colour's level, else -1
+    int exact = -1;         // an exact grey's level (untoned), else -1
     // Semi-transparent pixels mixed with the background: partly the
     // background itself, so free to take its level.
     bool translucent = false;

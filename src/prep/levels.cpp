@@ -93,6 +93,13 @@ public:
     }
 
     // A mapped colour's level, or an exact grey's, or no_level.
+    // An exact grey's level (r = g = b = one of the greys), or no_level.
+    int exact_grey_level(std::uint32_t rgb) const
+    {
+        const std::uint32_t grey = rgb & 0xFF;
+        return rgb == grey * 0x010101u ? grey_level_[grey] : no_level;
+    }
+
     int fixed_level(std::uint32_t rgb, bool greys_fixed) const
     {
         if (!map_.empty()) {
@@ -393,6 +400,7 @@ void assign_levels(const Levels& levels, const Composited& picture, const Option
         if (picture.background[i] == 0) keys.push_back(key_of(i));
     }
     const bool any_background = keys.size() < count;
+    const bool greys_fixed = !options.tone.any();
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::vector<ArtColour> colours(keys.size());
@@ -402,7 +410,10 @@ void assign_levels(const Levels& levels, const Composited& picture, const Option
         colours[c].lightness = lightness_of_linear(static_cast<int32_t>(keys[c] & 0xFFFFFFFFu)) / (lightness_max / 100.0);
         colours[c].a = lab.a;
         colours[c].b = lab.b;
-        colours[c].pinned = levels.fixed_level(rgb, false);
+        // Strict promises exact greys their levels; otherwise they are kept
+        // there unless a sprite would vanish.
+        colours[c].pinned = levels.fixed_level(rgb, options.strict && greys_fixed);
+        colours[c].exact = greys_fixed ? levels.exact_grey_level(rgb) : no_level;
         colours[c].translucent = (keys[c] & translucent_bit) != 0;
     }
     std::vector<std::uint32_t> index_of(count, 0);
