@@ -20,6 +20,7 @@
 #include "prep/colour.h"
 #include "prep_picture.h"
 #include "qvk/prep.hpp"
+#include "test_support.h"
 
 namespace {
 
@@ -406,6 +407,50 @@ TEST(PrepAssign, RandomSmallPicturesKeepTheRules)
             }
         }
         expect_map_round_trips(input, Options{}, result, what);
+    }
+}
+
+// As a user runs it: the map that --print-map writes, passed back as
+// --map, gives the same files, for a picture, a sheet and an animation.
+TEST(PrepAssign, ThePrintedMapPassedBackGivesTheSameFiles)
+{
+    qvk::test::TempDir dir;
+    const auto png_of = [](const RgbaImage& image) {
+        qvk::pictures::PngLayout layout;
+        layout.width = image.width;
+        layout.height = image.height;
+        layout.colour_type = qvk::pictures::png_rgba;
+        layout.samples.assign(image.pixels.begin(), image.pixels.end());
+        return qvk::pictures::encode_png(layout);
+    };
+    qvk::test::write_file(dir / "cursor.png", png_of(cursor()));
+    qvk::test::write_file(dir / "ghosts.png", png_of(ghost_sheet()));
+    qvk::test::write_file(dir / "flag.png", png_of(flag()));
+    struct Case {
+        const char* file;
+        std::vector<std::string> options;
+        std::vector<std::string> outputs;  // as the first run writes them, and the second with B- before
+    };
+    const Case cases[] = {
+        {"cursor.png", {}, {"cursor.QVK"}},
+        {"cursor.png", {"--brightness", "-40"}, {"cursor.QVK"}},
+        {"flag.png", {}, {"flag.QVK"}},
+        {"ghosts.png", {"--tile", "10x10"}, {"ghosts-000.QVK", "ghosts-001.QVK", "ghosts-002.QVK", "ghosts-003.QVK"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> first = {"-q", "--print-map", c.file};
+        first.insert(first.end(), c.options.begin(), c.options.end());
+        const qvk::test::RunResult printed = qvk::test::run_program(QVKPREP_PATH, first, dir.path());
+        ASSERT_EQ(printed.exit_code, 0) << c.file << printed.err;
+        ASSERT_FALSE(printed.out.empty()) << c.file;
+        const std::string map = printed.out.substr(0, printed.out.find('\n'));
+        std::vector<std::string> again = {"-q", c.file, "--map", map, "-d", "back"};
+        again.insert(again.end(), c.options.begin(), c.options.end());
+        const qvk::test::RunResult back = qvk::test::run_program(QVKPREP_PATH, again, dir.path());
+        ASSERT_EQ(back.exit_code, 0) << c.file << back.err;
+        for (const std::string& output : c.outputs) {
+            EXPECT_EQ(qvk::test::read_file(dir / "back" / output), qvk::test::read_file(dir / output)) << c.file << " " << output << " " << map;
+        }
     }
 }
 
