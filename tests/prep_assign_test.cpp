@@ -355,6 +355,26 @@ TEST(PrepAssign, ARampOfManyStepsKeepsEveryLevelInOrder)
     EXPECT_EQ(used.size(), 5u) << picture_text(result);
 }
 
+TEST(PrepAssign, AnAntiAliasedIconOfManyColoursKeepsItsLookAlikesTogether)
+{
+    // Two look-alike greys in large fields, either side of the lightness
+    // halfway between levels 1 and 2, edged by a blend of 60 steps toward
+    // white: art by force, of 60 colours and more.
+    Options options;
+    options.kind = Kind::art;
+    const RgbaImage icon = picture(64, 8, [](int x, int y) {
+        if (y < 3) return grey(x < 32 ? 0x5E : 0x61);
+        if (y < 6 || x >= 60) return grey(0xFF);
+        return grey(static_cast<std::uint8_t>(0x61 + (0xFF - 0x61) * x / 60));
+    });
+    const Result result = prepare(icon, options);
+    EXPECT_EQ(level_at(result.image, 0, 0), level_at(result.image, 63, 0)) << picture_text(result);
+    Options nearest = options;
+    nearest.levels = LevelRule::nearest;
+    const Result apart = prepare(icon, nearest);
+    EXPECT_NE(level_at(apart.image, 0, 0), level_at(apart.image, 63, 0)) << "the fixture no longer shows the fault";
+}
+
 // The acceptance of the rules over many small drawn pictures: look-alikes
 // (chained) share a level; no visible colour takes the background's level
 // while a level is free; clearly different colours keep apart while levels are free.

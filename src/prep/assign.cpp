@@ -2,8 +2,8 @@
 #include "prep/assign.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -18,7 +18,8 @@ namespace {
 
 constexpr int no_level = -1;
 constexpr std::size_t levels = level_count;
-constexpr std::size_t no_major = levels;  // the DP's state before any major group
+constexpr std::size_t no_major = levels;  // the DP's "level of the latest major group" before there is one
+constexpr std::size_t major_states = levels + 1;
 
 // Colours closer than this (dE76) look the same side by side.
 constexpr double look_alike = 3.0;
@@ -193,9 +194,14 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
     const std::size_t n = chain.order.size();
     chain.level.assign(n, 0);
     if (n == 0) return;
+    // The pinned levels, and the major pinned groups on each, which the
+    // major free ones must keep apart from as from each other.
+    std::array<bool, levels> pinned{};
     std::array<std::vector<const Group*>, levels> pinned_at;
     for (const Group& g : groups) {
-        if (g.pinned != no_level) pinned_at[static_cast<std::size_t>(g.pinned)].push_back(&g);
+        if (g.pinned == no_level) continue;
+        pinned[static_cast<std::size_t>(g.pinned)] = true;
+        if (g.major) pinned_at[static_cast<std::size_t>(g.pinned)].push_back(&g);
     }
     const auto level_cost = [&](const Group& g, std::size_t k) {
         const double miss = g.lightness - grey_lightness[k];
@@ -203,14 +209,17 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
         if (g.exact != no_level && static_cast<std::size_t>(g.exact) != k) cost += cost_inexact;
         if (background.present && !g.translucent && k == static_cast<std::size_t>(background.level))
             cost += g.vanishes ? cost_vanishes : cost_occupied;
-        if (!pinned_at[k].empty()) {
-            double merge = std::numeric_limits<double>::max();
-            for (const Group* pin : pinned_at[k]) merge = std::min(merge, merge_cost(g, *pin, opaque_pixels));
-            cost += cost_occupied + merge;
+        if (pinned[k]) {
+            cost += cost_occupied;
+            double merge = 0;
+            for (const Group* pin : pinned_at[k]) merge = std::max(merge, merge_cost(g, *pin, opaque_pixels));
+            if (g.major) cost += merge;
         }
         return cost;
     };
-    constexpr std::size_t states = levels * (levels + 1);
+    // A state is the latest group's level times major_states plus the latest major group's level.
+    constexpr std::size_t states = levels * major_states;
+    constexpr std::size_t start = no_major;  // before the first group: level 0, no major group
     constexpr double unreached = std::numeric_limits<double>::infinity();
     std::array<double, states> best{};
     best.fill(unreached);
@@ -224,10 +233,10 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
         for (std::size_t k = 0; k < levels; ++k) own[k] = level_cost(g, k);
         const double merge = g.major && last_major < n ? merge_cost(groups[chain.order[last_major]], g, opaque_pixels) : 0;
         for (std::size_t s = 0; s < states; ++s) {
-            const double before = i == 0 ? (s == no_major ? 0.0 : unreached) : best[s];
+            const double before = i == 0 ? (s == start ? 0.0 : unreached) : best[s];
             if (before == unreached) continue;
-            const std::size_t j = i == 0 ? 0 : s / (levels + 1);
-            const std::size_t m = s % (levels + 1);
+            const std::size_t j = s / major_states;
+            const std::size_t m = s % major_states;
             for (std::size_t k = j; k < levels; ++k) {
                 double cost = before + own[k];
                 std::size_t nm = m;
@@ -235,7 +244,7 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
                     if (m == k) cost += merge;
                     nm = k;
                 }
-                const std::size_t t = k * (levels + 1) + nm;
+                const std::size_t t = k * major_states + nm;
                 if (cost < next[t]) {
                     next[t] = cost;
                     from[i][t] = static_cast<std::uint8_t>(s);
@@ -247,7 +256,7 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
     }
     std::size_t state = static_cast<std::size_t>(std::min_element(best.begin(), best.end()) - best.begin());
     for (std::size_t i = n; i-- > 0;) {
-        chain.level[i] = static_cast<int>(state / (levels + 1));
+        chain.level[i] = static_cast<int>(state / major_states);
         state = from[i][state];
     }
 }
