@@ -26,6 +26,8 @@ using std::int64_t;
 constexpr int no_level = -1;  // a pixel whose level the dither decides
 constexpr int max_level = level_count - 1;
 
+// Spread's key for the background's pixels: past every 24-bit rgb, so that
+// they are a colour apart from opaque pixels of the background's grey.
 constexpr std::uint32_t background_key = 0x1000000;
 
 constexpr int bayer_size = 8;
@@ -92,7 +94,6 @@ public:
         std::sort(map_.begin(), map_.end());
     }
 
-    // A mapped colour's level, or an exact grey's, or no_level.
     // An exact grey's level (r = g = b = one of the greys), or no_level.
     int exact_grey_level(std::uint32_t rgb) const
     {
@@ -100,6 +101,7 @@ public:
         return rgb == grey * 0x010101u ? grey_level_[grey] : no_level;
     }
 
+    // A mapped colour's level, or an exact grey's, or no_level.
     int fixed_level(std::uint32_t rgb, bool greys_fixed) const
     {
         if (!map_.empty()) {
@@ -579,8 +581,6 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind,
         if (rule == LevelRule::automatic && kind == Kind::art) {
             assign_levels(levels, picture, options, width, frame_heights, out);
         } else if (rule == LevelRule::spread) {
-            // The background's pixels a colour of their own, apart from
-            // opaque pixels of its rgb (no rgb reaches past 24 bits).
             std::vector<std::uint32_t> rgb = picture.rgb;
             for (std::size_t i = 0; i < count; ++i) {
                 if (picture.background[i] != 0) rgb[i] = background_key;
