@@ -185,15 +185,12 @@ struct Chain {
     std::vector<int> level;          // of each, in that order
 };
 
-// The free groups in lightness order, each at a level no lower than the
-// one before: a DP whose state is the level of the latest group and of the
-// latest major group, for the merges of clearly different neighbours.
-void place(const std::vector<Group>& groups, Chain& chain, const std::array<double, levels>& grey_lightness,
-           ArtBackground background, double opaque_pixels)
+// Each free group's cost on each level: its lightness error, and what
+// sharing the level with the background or pinned colours costs.
+std::vector<std::array<double, levels>> level_costs(const std::vector<Group>& groups, const Chain& chain,
+                                                    const std::array<double, levels>& grey_lightness,
+                                                    ArtBackground background, double opaque_pixels)
 {
-    const std::size_t n = chain.order.size();
-    chain.level.assign(n, 0);
-    if (n == 0) return;
     // The pinned levels, and the major pinned groups on each, which the
     // major free ones must keep apart from as from each other.
     std::array<bool, levels> pinned{};
@@ -203,20 +200,88 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
         pinned[static_cast<std::size_t>(g.pinned)] = true;
         if (g.major) pinned_at[static_cast<std::size_t>(g.pinned)].push_back(&g);
     }
-    const auto level_cost = [&](const Group& g, std::size_t k) {
-        const double miss = g.lightness - grey_lightness[k];
-        double cost = static_cast<double>(g.count) * miss * miss / opaque_pixels;
-        if (g.exact != no_level && static_cast<std::size_t>(g.exact) != k) cost += cost_inexact;
-        if (background.present && !g.translucent && k == static_cast<std::size_t>(background.level))
-            cost += g.vanishes ? cost_vanishes : cost_occupied;
-        if (pinned[k]) {
-            cost += cost_occupied;
-            double merge = 0;
-            for (const Group* pin : pinned_at[k]) merge = std::max(merge, merge_cost(g, *pin, opaque_pixels));
-            if (g.major) cost += merge;
+    std::vector<std::array<double, levels>> costs(chain.order.size());
+    for (std::size_t i = 0; i < chain.order.size(); ++i) {
+        const Group& g = groups[chain.order[i]];
+        for (std::size_t k = 0; k < levels; ++k) {
+            const double miss = g.lightness - grey_lightness[k];
+            double cost = static_cast<double>(g.count) * miss * miss / opaque_pixels;
+            if (g.exact != no_level && static_cast<std::size_t>(g.exact) != k) cost += cost_inexact;
+            if (background.present && !g.translucent && k == static_cast<std::size_t>(background.level))
+                cost += g.vanishes ? cost_vanishes : cost_occupied;
+            if (pinned[k]) {
+                cost += cost_occupied;
+                double merge = 0;
+                for (const Group* pin : pinned_at[k]) merge = std::max(merge, merge_cost(g, *pin, opaque_pixels));
+                if (g.major) cost += merge;
+            }
+            costs[i][k] = cost;
         }
-        return cost;
-    };
+    }
+    return costs;
+}
+
+// Up to this many free groups, every pair of major groups that share a
+// level is weighed; beyond (blends of many colours), each with its major
+// neighbour in lightness order only.
+constexpr std::size_t max_weighed_groups = 256;
+
+// The free groups in lightness order, each level taking a run of them (or
+// none): a DP over the runs, each run's cost its groups' level costs and
+// the merges of every pair of its major groups.
+void place_runs(const std::vector<Group>& groups, Chain& chain, const std::vector<std::array<double, levels>>& own,
+                double opaque_pixels)
+{
+    const std::size_t n = chain.order.size();
+    // merges[s * n + e]: the merges among the major groups s..e.
+    std::vector<double> merges(n * n, 0.0);
+    for (std::size_t e = 0; e < n; ++e) {
+        double with_e = 0;  // e's merges with the groups s..e-1
+        for (std::size_t s = e; s-- > 0;) {
+            const Group& one = groups[chain.order[s]];
+            const Group& other = groups[chain.order[e]];
+            if (one.major && other.major) with_e += merge_cost(one, other, opaque_pixels);
+            merges[s * n + e] = merges[s * n + e - 1] + with_e;
+        }
+    }
+    // best[k][e]: the least cost of groups 0..e-1 on levels below k;
+    // start[k][e]: where level k - 1's run begins, e for none.
+    constexpr double unreached = std::numeric_limits<double>::infinity();
+    std::array<std::vector<double>, levels + 1> best;
+    std::array<std::vector<std::size_t>, levels + 1> start;
+    for (auto& row : best) row.assign(n + 1, unreached);
+    for (auto& row : start) row.assign(n + 1, 0);
+    best[0][0] = 0;
+    for (std::size_t k = 0; k < levels; ++k) {
+        for (std::size_t e = 0; e <= n; ++e) {
+            best[k + 1][e] = best[k][e];
+            start[k + 1][e] = e;
+            double run = 0;  // the level costs of groups s..e-1 on level k
+            for (std::size_t s = e; s-- > 0;) {
+                run += own[s][k];
+                if (best[k][s] == unreached) continue;
+                const double cost = best[k][s] + run + merges[s * n + e - 1];
+                if (cost < best[k + 1][e]) {
+                    best[k + 1][e] = cost;
+                    start[k + 1][e] = s;
+                }
+            }
+        }
+    }
+    std::size_t e = n;
+    for (std::size_t k = levels; k-- > 0;) {
+        const std::size_t s = start[k + 1][e];
+        for (std::size_t i = s; i < e; ++i) chain.level[i] = static_cast<int>(k);
+        e = s;
+    }
+}
+
+// The same for many groups: a DP whose state is the level of the latest
+// group and of the latest major group, for the merges of major neighbours.
+void place_neighbours(const std::vector<Group>& groups, Chain& chain, const std::vector<std::array<double, levels>>& own,
+                      double opaque_pixels)
+{
+    const std::size_t n = chain.order.size();
     // A state is the latest group's level times major_states plus the latest major group's level.
     constexpr std::size_t states = levels * major_states;
     constexpr std::size_t start = no_major;  // before the first group: level 0, no major group
@@ -229,8 +294,6 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
         const Group& g = groups[chain.order[i]];
         std::array<double, states> next{};
         next.fill(unreached);
-        std::array<double, levels> own{};
-        for (std::size_t k = 0; k < levels; ++k) own[k] = level_cost(g, k);
         const double merge = g.major && last_major < n ? merge_cost(groups[chain.order[last_major]], g, opaque_pixels) : 0;
         for (std::size_t s = 0; s < states; ++s) {
             const double before = i == 0 ? (s == start ? 0.0 : unreached) : best[s];
@@ -238,7 +301,7 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
             const std::size_t j = s / major_states;
             const std::size_t m = s % major_states;
             for (std::size_t k = j; k < levels; ++k) {
-                double cost = before + own[k];
+                double cost = before + own[i][k];
                 std::size_t nm = m;
                 if (g.major) {
                     if (m == k) cost += merge;
@@ -258,6 +321,20 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
     for (std::size_t i = n; i-- > 0;) {
         chain.level[i] = static_cast<int>(state / major_states);
         state = from[i][state];
+    }
+}
+
+// The free groups in lightness order, each at a level no lower than the one before.
+void place(const std::vector<Group>& groups, Chain& chain, const std::array<double, levels>& grey_lightness,
+           ArtBackground background, double opaque_pixels)
+{
+    chain.level.assign(chain.order.size(), 0);
+    if (chain.order.empty()) return;
+    const auto own = level_costs(groups, chain, grey_lightness, background, opaque_pixels);
+    if (chain.order.size() <= max_weighed_groups) {
+        place_runs(groups, chain, own, opaque_pixels);
+    } else {
+        place_neighbours(groups, chain, own, opaque_pixels);
     }
 }
 
