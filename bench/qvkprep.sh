@@ -9,6 +9,7 @@
 #   - a bare libpng decode to RGBA (bench/png_decode.c), on a 12-megapixel PNG;
 #   - 1,000 64 x 64 PNGs in one call at -j 1 and at -j 15 (or the cores there are);
 #   - a shell loop of qvkprep and one of convert over the same 1,000 files;
+#   - art's levels over 16,000 colours against nearest levels;
 #   - the levels stage's instructions (alpha, luminance, levels and dither,
 #     callgrind) on a batch of sprites and on the 12-megapixel JPEG, a pixel
 #     and as a share of the run's.
@@ -45,6 +46,10 @@ min_batch_vs_qvkprep_loop=3
 # decoder's).
 max_levels_share=20
 levels_sprites=100
+# Art's levels over a screen of distinct colours (--kind art on noise of
+# 100 x 160, every pixel its own colour): at most this many times the time
+# of nearest levels, which decide each pixel alone.
+max_art_levels_ratio=2
 # The other dithers on the photo: at most this many times Floyd-Steinberg's time.
 max_dither_ratio=1.2
 dithers=(blue-noise jarvis stucki sierra sierra-lite)
@@ -99,6 +104,8 @@ sprite_columns=10
 "$imagemagick" -seed 64 -size "$((64 * sprite_columns))x$((64 * ((sprite_count + sprite_columns - 1) / sprite_columns)))" \
     plasma:fractal -crop 64x64 +repage sprites/%04d.png
 cp sprites/0000.png sprite.png
+# 16,000 colours at the screen's size: the most that art's levels ever decide at once.
+"$imagemagick" -seed 16 -size 100x160 xc:gray +noise Random many.png
 sprites=()
 for ((i = 0; i < sprite_count; ++i)); do sprites+=("$(printf 'sprites/%04d.png' "$i")"); done
 
@@ -175,6 +182,8 @@ fi
 interleaved --prepare "rm -rf out1" "qvkprep -j 1 $sprite_count sprites" "$q -q -j 1 -d out1 --dither floyd-steinberg ${sprites[*]}" \
     --prepare "rm -rf outn" "qvkprep -j $jobs $sprite_count sprites" "$q -q -j $jobs -d outn --dither floyd-steinberg ${sprites[*]}"
 interleaved "qvkprep -j $jobs $sprite_count sprites, outputs there" "$q -q -j $jobs -d outn --dither floyd-steinberg ${sprites[*]}"
+interleaved "qvkprep many.png --kind art" "$q --kind art many.png -o many.QVK" \
+    "qvkprep many.png --kind art --levels nearest" "$q --kind art --levels nearest many.png -o many.QVK"
 dither_commands=("qvkprep photo.jpg --dither floyd-steinberg" "$q --dither floyd-steinberg photo.jpg -o photo.QVK")
 for dither in "${dithers[@]}"; do dither_commands+=("qvkprep photo.jpg --dither $dither" "$q --dither $dither photo.jpg -o photo.QVK"); done
 interleaved "${dither_commands[@]}"
@@ -280,6 +289,10 @@ if $have_callgrind; then
         say "qvkprep: no levels figure (callgrind found no reduce_levels in $qvkprep: stripped?)"
     fi
 fi
+art_ms=$(median "qvkprep many.png --kind art")
+nearest_ms=$(median "qvkprep many.png --kind art --levels nearest")
+r=$(ratio "$art_ms" "$nearest_ms")
+at_most "$r" "$max_art_levels_ratio" "100 x 160 of 16,000 colours, --kind art: $r times --levels nearest's time ($art_ms ms against $nearest_ms ms; goal: at most $max_art_levels_ratio)"
 fs_ms=$(median "qvkprep photo.jpg --dither floyd-steinberg")
 for dither in "${dithers[@]}"; do
     r=$(ratio "$(median "qvkprep photo.jpg --dither $dither")" "$fs_ms")

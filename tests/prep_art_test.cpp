@@ -149,6 +149,22 @@ TEST(PrepArt, MappedColoursKeepTheirLevelsAndTheOthersSpreadAroundThem)
         Options options;
         options.map = c.map;
         options.kind = Kind::art;
+        options.levels = LevelRule::spread;
+        EXPECT_EQ(picture_text(prepare(steps, options)), c.levels) << map_text(c.map);
+    }
+    // Without --levels the six, all clearly apart, share only where five
+    // levels leave no other way: the closest pair first, whether two free
+    // colours or a free one and a pinned one; the free ones in their own order.
+    const Case automatic[] = {
+        {{}, "012344\n"},
+        {{{0x5A5A5A, 4}}, "014233\n"},
+        {{{0x0A0A0A, 3}}, "301244\n"},
+        {{{0x828282, 1}, {0x323232, 3}}, "032144\n"},
+    };
+    for (const Case& c : automatic) {
+        Options options;
+        options.map = c.map;
+        options.kind = Kind::art;
         EXPECT_EQ(picture_text(prepare(steps, options)), c.levels) << map_text(c.map);
     }
 }
@@ -310,11 +326,12 @@ TEST(PrepArt, TilesAreFramesOfOneDecision)
         EXPECT_EQ(one.image.levels, frames.frames[i].levels) << "tile " << i;
         EXPECT_EQ(one.image.height, 12);
     }
-    // A colour takes one level in every frame: nine colours and the background.
-    EXPECT_EQ(frames.mapping.size(), 10u);
+    // A colour takes one level in every frame: nine colours, none of them
+    // on the background's level, which every tile leaves free for its holes.
+    EXPECT_EQ(frames.mapping.size(), 9u);
     std::set<int> used;
     for (const FixedColour& colour : frames.mapping) used.insert(colour.level);
-    EXPECT_EQ(used.size(), 5u);
+    EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3}));
 }
 
 TEST(PrepArt, StillAreasStayStillAcrossBlueNoiseFrames)

@@ -440,7 +440,9 @@ RgbaImage mixed_picture()
 }
 
 // The digests were taken from the searching, branching loop that the
-// table-driven one replaced: not one pixel may change.
+// table-driven one replaced: not one pixel may change. (The custom cases'
+// mappings no longer list the background's grey: transparent pixels are
+// not a colour of the picture.)
 TEST(PrepLevels, EveryDitherKeepsItsOutputs)
 {
     struct Case {
@@ -451,45 +453,45 @@ TEST(PrepLevels, EveryDitherKeepsItsOutputs)
     };
     const Case cases[] = {
         {Dither::automatic, 100, false, 0xb61cb97cbc07162fu},
-        {Dither::automatic, 100, true, 0x25e8bc82bc95e498u},
+        {Dither::automatic, 100, true, 0x4b2932ab5f2c0465u},
         {Dither::automatic, 40, false, 0xa234fddf86efd660u},
-        {Dither::automatic, 40, true, 0x62b38d579e08db0cu},
+        {Dither::automatic, 40, true, 0xe0cca44dc5f60879u},
         {Dither::none, 100, false, 0xfe1ad7a96cd1e243u},
-        {Dither::none, 100, true, 0xb587309eb7a7e4au},
+        {Dither::none, 100, true, 0x9f50431c2c04db15u},
         {Dither::none, 40, false, 0xfe1ad7a96cd1e243u},
-        {Dither::none, 40, true, 0xb587309eb7a7e4au},
+        {Dither::none, 40, true, 0x9f50431c2c04db15u},
         {Dither::ordered, 100, false, 0x7a5b1eee0c1720e5u},
-        {Dither::ordered, 100, true, 0xdd2bfb31ef42920fu},
+        {Dither::ordered, 100, true, 0x2ff1e130827c4cf6u},
         {Dither::ordered, 40, false, 0x3e83a969cc4d3b99u},
-        {Dither::ordered, 40, true, 0xff3a5b00e14c7dcu},
+        {Dither::ordered, 40, true, 0x36bd1d50f38786dbu},
         {Dither::floyd_steinberg, 100, false, 0xb61cb97cbc07162fu},
-        {Dither::floyd_steinberg, 100, true, 0x25e8bc82bc95e498u},
+        {Dither::floyd_steinberg, 100, true, 0x4b2932ab5f2c0465u},
         {Dither::floyd_steinberg, 40, false, 0xa234fddf86efd660u},
-        {Dither::floyd_steinberg, 40, true, 0x62b38d579e08db0cu},
+        {Dither::floyd_steinberg, 40, true, 0xe0cca44dc5f60879u},
         {Dither::atkinson, 100, false, 0xad1e7300fe9e133eu},
-        {Dither::atkinson, 100, true, 0x943b62bf7303b89cu},
+        {Dither::atkinson, 100, true, 0x9704fe64ce72f553u},
         {Dither::atkinson, 40, false, 0x439cd3b51029e021u},
-        {Dither::atkinson, 40, true, 0xd71b2a1004704eu},
+        {Dither::atkinson, 40, true, 0x677f6bfec6ccff75u},
         {Dither::jarvis, 100, false, 0xac93b175dcaa4fb4u},
-        {Dither::jarvis, 100, true, 0xb23b337b9f2846fau},
+        {Dither::jarvis, 100, true, 0x4dcf766e0bb79ac3u},
         {Dither::jarvis, 40, false, 0x49ffffc719bc76d2u},
-        {Dither::jarvis, 40, true, 0xc70be03bed84e904u},
+        {Dither::jarvis, 40, true, 0x491080f9cbce307du},
         {Dither::stucki, 100, false, 0xe7ad4b87c57514dcu},
-        {Dither::stucki, 100, true, 0x93209f5a80213d3du},
+        {Dither::stucki, 100, true, 0x2c276bd07035a544u},
         {Dither::stucki, 40, false, 0x579fbded1aefcc5u},
-        {Dither::stucki, 40, true, 0x315cbf5c5aea2d1au},
+        {Dither::stucki, 40, true, 0xc193de30fadd5ba1u},
         {Dither::sierra, 100, false, 0xc474fd32919fb531u},
-        {Dither::sierra, 100, true, 0x54f4ef740be9201au},
+        {Dither::sierra, 100, true, 0x3bc814245e32ce7u},
         {Dither::sierra, 40, false, 0xbf146961458a6caau},
-        {Dither::sierra, 40, true, 0x25ac5a3211afa3e8u},
+        {Dither::sierra, 40, true, 0x4398de23ce3c459du},
         {Dither::sierra_lite, 100, false, 0x969dc18ab6b0ad4du},
-        {Dither::sierra_lite, 100, true, 0x5b7f8f642736d011u},
+        {Dither::sierra_lite, 100, true, 0x175d4ab5963d118cu},
         {Dither::sierra_lite, 40, false, 0xa0300c0450f9150u},
-        {Dither::sierra_lite, 40, true, 0x46468d8b28f24657u},
+        {Dither::sierra_lite, 40, true, 0x25b08a69c43fb6aau},
         {Dither::blue_noise, 100, false, 0xba6706cba309450bu},
-        {Dither::blue_noise, 100, true, 0x3ed6543a691f90d0u},
+        {Dither::blue_noise, 100, true, 0x60b0cef8c100ad69u},
         {Dither::blue_noise, 40, false, 0xa1e394815e8ed02cu},
-        {Dither::blue_noise, 40, true, 0x61bc9a6817199c58u},
+        {Dither::blue_noise, 40, true, 0xa87fe8219d82f661u},
     };
     const RgbaImage image = mixed_picture();
     for (const Case& c : cases) {

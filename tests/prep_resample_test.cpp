@@ -191,7 +191,10 @@ TEST(PrepResample, LetterboxBarsAreTransparentAndTakeTheBackgroundLevel)
                     } else {
                         EXPECT_TRUE(same(pixel(out, x, y), grey(0)));
                     }
-                    EXPECT_EQ(qvk::test::level_at(result.image, x, y), bar ? background : 0) << x << "," << y;
+                    // The black picture is black, but for bars of black: then
+                    // the next level keeps it apart from them.
+                    EXPECT_EQ(qvk::test::level_at(result.image, x, y), bar ? background : background == 0 ? 1 : 0)
+                        << x << "," << y;
                 }
             }
         }

@@ -417,8 +417,10 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     write_file(dir / "ART.BMP", build_bmp(layout));
     RunResult r = prep({"ART.BMP", "--print-map", "-o", "ART.QVK", "-o", "ART.png"}, dir);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string map = "#141414=0,#1e28c8=1,#c80000=2,#3ca028=2,#968c8c=3,#c8f0fa=4";
-    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 29% 13% 25%, " +
+    // Six clearly different colours on five levels: the closest two, the
+    // grey and the pale one, share.
+    const std::string map = "#141414=0,#1e28c8=1,#c80000=2,#3ca028=3,#968c8c=4,#c8f0fa=4";
+    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 17% 13% 38%, " +
                          std::to_string(read_file(dir / "ART.QVK").size()) + " bytes packed\n" + map + "\n");
     EXPECT_EQ(r.err, "");
     // The map passed back, strict, gives the same; edited, it moves a colour.
@@ -426,7 +428,7 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(dir / "BACK.QVK"), read_file(dir / "ART.QVK"));
-    r = prep({"ART.BMP", "--map", "#3ca028=3", "--check", "--print-map", "-q"}, dir);
+    r = prep({"ART.BMP", "--map", "#968c8c=3", "--check", "--print-map", "-q"}, dir);
     EXPECT_EQ(r.out, "#141414=0,#1e28c8=1,#c80000=2,#3ca028=3,#968c8c=3,#c8f0fa=4\n");
     // Nearest merges three colours; a photograph is dithered.
     r = prep({"ART.BMP", "--levels", "nearest", "--check"}, dir);

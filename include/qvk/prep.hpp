@@ -72,8 +72,9 @@ enum class Dither : std::uint8_t {
 // colours of the input (see art_max_colours).
 enum class Kind : std::uint8_t { automatic, art, photo };
 // How colours become levels without dither. nearest: each colour on its own
-// to the grey nearest in lightness. spread: colours kept apart (see Options).
-// automatic: spread for art, nearest for photos.
+// to the grey nearest in lightness. spread: colours stretched apart over all
+// five levels (see Options). automatic: for art, the levels a pixel artist
+// would choose (see Options), for photos nearest.
 enum class LevelRule : std::uint8_t { automatic, nearest, spread };
 
 // Tone, applied to each pixel's CIE lightness L* (0 to 100) after
@@ -150,7 +151,8 @@ struct Options {
     // diffusion in linear light toward the greys' luminance.
     // automatic: none for art, floyd_steinberg for photos.
     // Under every dither an exact grey (r = g = b = one of greys) takes its
-    // own level and a mapped colour its mapped level; such pixels neither
+    // own level and a mapped colour its mapped level (for art's automatic
+    // levels, see levels); such pixels neither
     // take nor pass on diffused error (what would go to them is dropped).
     // With a tone control in effect exact greys are not fixed (they are
     // toned like any colour); mapped colours still are.
@@ -161,6 +163,17 @@ struct Options {
     // the others placed around them without reversing lightness order; as
     // many distinct levels as there are colours (up to five), and among
     // those ways the least pixel-weighted squared error in L*.
+    // automatic, for art: one level for each colour (its rgb and its toned
+    // lightness), over all frames together, by these rules in order:
+    // colours less than 3 dE76 apart (CIELAB, chained while the colours are
+    // few) share a level; colours 10 dE76 or more apart that a frame shows
+    // together take levels of their own where five allow, in lightness order,
+    // the closest sharing first; an opaque colour takes the background's
+    // level (transparent pixels and bars always take it) or a mapped colour's
+    // only where no other level is free; each level's grey is near its
+    // colours' toned lightness (the least pixel-weighted squared L* error).
+    // Mapped colours and their look-alikes keep their level; exact greys
+    // too, but for one that would vanish into the background (strict: always).
     LevelRule levels = LevelRule::automatic;
     Tone tone;
     std::vector<FixedColour> map;    // these colours take their level exactly, before the exact-grey rule

@@ -157,6 +157,22 @@ std::int32_t linear_of_lightness(std::int32_t value)
     return rounded(luminance_of_lightness(l) * linear_max);
 }
 
+Lab lab_of_srgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    // sRGB's primaries to XYZ, and D65's white, from IEC 61966-2-1.
+    const double r = linear_of_srgb[red] / double{linear_max};
+    const double g = linear_of_srgb[green] / double{linear_max};
+    const double b = linear_of_srgb[blue] / double{linear_max};
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    const auto f = [](double t) { return t > epsilon ? cube_root(std::min(t, 1.0)) : (kappa * t + 16.0) / 116.0; };
+    const double fx = f(x);
+    const double fy = f(y);
+    const double fz = f(z);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
 namespace {
 
 constexpr double ln2 = 0.69314718055994530942;

@@ -72,6 +72,14 @@ constexpr std::int32_t lightness_max = 10000;
 std::int32_t lightness_of_linear(std::int32_t linear);
 std::int32_t linear_of_lightness(std::int32_t lightness);
 
+// CIELAB (D65) of an 8-bit sRGB colour, L* 0 to 100.
+struct Lab {
+    double l = 0;
+    double a = 0;
+    double b = 0;
+};
+Lab lab_of_srgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
 // base^exponent for 0 <= base <= 1 and exponent > 0, from + - * / alone.
 double power(double base, double exponent);
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "prep/assign.h"
 #include "prep/blue_noise.h"
 #include "prep/colour.h"
 #include "prep/rotate.h"
@@ -24,6 +25,10 @@ using std::int64_t;
 
 constexpr int no_level = -1;  // a pixel whose level the dither decides
 constexpr int max_level = level_count - 1;
+
+// Spread's key for the background's pixels: past every 24-bit rgb, so that
+// they are a colour apart from opaque pixels of the background's grey.
+constexpr std::uint32_t background_key = 0x1000000;
 
 constexpr int bayer_size = 8;
 constexpr int bayer_cells = bayer_size * bayer_size;
@@ -62,6 +67,10 @@ struct Composited {
     std::vector<std::uint32_t> rgb;
     std::vector<int32_t> luma;
     std::vector<std::int8_t> fixed;  // the level of a mapped colour or exact grey, else no_level
+    // 1 where the pixel is transparent: it shows the background, whose
+    // level it takes (fixed), whatever an opaque pixel of its rgb takes.
+    std::vector<std::uint8_t> background;
+    std::vector<std::uint8_t> translucent;  // 1 where mixed with the background
     std::size_t fixed_count = 0;     // pixels with a fixed level
 };
 
@@ -85,6 +94,13 @@ public:
         std::sort(map_.begin(), map_.end());
     }
 
+    // An exact grey's level (r = g = b = one of the greys), or no_level.
+    int exact_grey_level(std::uint32_t rgb) const
+    {
+        const std::uint32_t grey = rgb & 0xFF;
+        return rgb == grey * 0x010101u ? grey_level_[grey] : no_level;
+    }
+
     // A mapped colour's level, or an exact grey's, or no_level.
     int fixed_level(std::uint32_t rgb, bool greys_fixed) const
     {
@@ -104,6 +120,8 @@ public:
         out.rgb.resize(count);
         out.luma.resize(count);
         out.fixed.resize(count);
+        out.background.resize(count);
+        out.translucent.resize(count);
         // Toned, an exact grey is a colour like any other.
         const bool greys_fixed = !options_.classic && !options_.tone.any();
         if (map_.empty()) {
@@ -162,6 +180,7 @@ private:
             } else if (alpha == 0) {
                 c[0] = c[1] = c[2] = background;
             } else {
+                out.translucent[i] = 1;
                 for (std::uint8_t& channel : c) {
                     const int64_t mixed = (linear_of_srgb[channel] * alpha + background_linear * (255 - alpha) + 127) / 255;
                     channel = srgb_of_linear(static_cast<int32_t>(mixed));
@@ -178,6 +197,10 @@ private:
                 fixed = last_fixed;
             } else {
                 if (c[0] == c[1] && c[1] == c[2]) fixed = exact_grey[c[0]];
+            }
+            if (alpha == 0) {
+                fixed = options_.background;
+                out.background[i] = 1;
             }
             out.rgb[i] = rgb;
             out.luma[i] = luminance(c[0], c[1], c[2]);
@@ -321,7 +344,8 @@ void diffuse(const Levels& levels, const Composited& picture, int width, int hei
     }
 }
 
-// Every colour whose pixels all took one level, darkest first.
+// Every colour whose pixels all took one level, darkest first; the
+// background's pixels are not a colour of the picture.
 std::vector<FixedColour> uniform_colours(const Composited& picture, const std::vector<std::uint8_t>& out,
                                          bool fixed_only)
 {
@@ -331,7 +355,8 @@ std::vector<FixedColour> uniform_colours(const Composited& picture, const std::v
     std::vector<std::uint64_t> order;
     order.reserve(fixed_only ? picture.fixed_count : picture.rgb.size());
     for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
-        if (!fixed_only || picture.fixed[i] != no_level) order.push_back((std::uint64_t{picture.rgb[i]} << 32) | i);
+        if (picture.background[i] == 0 && (!fixed_only || picture.fixed[i] != no_level))
+            order.push_back((std::uint64_t{picture.rgb[i]} << 32) | i);
     }
     std::sort(order.begin(), order.end());
     const auto colour = [&order](std::size_t at) { return static_cast<std::uint32_t>(order[at] >> 32); };
@@ -357,6 +382,70 @@ std::vector<FixedColour> uniform_colours(const Composited& picture, const std::v
         mapping.push_back({static_cast<std::uint32_t>((key >> 8) & 0xFFFFFFu), static_cast<std::uint8_t>(key & 0xFFu)});
     }
     return mapping;
+}
+
+// Art's levels: each colour (an rgb with its toned luminance, which tone's
+// sharpening can vary) one level, decided over all frames together.
+void assign_levels(const Levels& levels, const Composited& picture, const Options& options, int width,
+                   std::span<const int> frame_heights, std::vector<std::uint8_t>& out)
+{
+    const std::size_t count = picture.rgb.size();
+    // Semi-transparent pixels are colours apart from opaque ones of the same rgb.
+    constexpr std::uint64_t translucent_bit = std::uint64_t{1} << 63;
+    const auto key_of = [&](std::size_t i) {
+        return (std::uint64_t{picture.rgb[i]} << 32) | static_cast<std::uint32_t>(picture.luma[i]) |
+               (picture.translucent[i] != 0 ? translucent_bit : 0);
+    };
+    std::vector<std::uint64_t> keys;
+    keys.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (picture.background[i] == 0) keys.push_back(key_of(i));
+    }
+    const bool any_background = keys.size() < count;
+    const bool greys_fixed = !options.tone.any();
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<ArtColour> colours(keys.size());
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+        const auto rgb = static_cast<std::uint32_t>((keys[c] & ~translucent_bit) >> 32);
+        const Lab lab = lab_of_srgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
+        colours[c].lightness = lightness_of_linear(static_cast<int32_t>(keys[c] & 0xFFFFFFFFu)) / (lightness_max / 100.0);
+        colours[c].a = lab.a;
+        colours[c].b = lab.b;
+        // Strict promises exact greys their levels; otherwise they are kept
+        // there unless a sprite would vanish.
+        colours[c].pinned = levels.fixed_level(rgb, options.strict && greys_fixed);
+        colours[c].exact = greys_fixed ? levels.exact_grey_level(rgb) : no_level;
+        colours[c].translucent = (keys[c] & translucent_bit) != 0;
+    }
+    std::vector<std::uint32_t> index_of(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (picture.background[i] != 0) continue;
+        index_of[i] = static_cast<std::uint32_t>(std::lower_bound(keys.begin(), keys.end(), key_of(i)) - keys.begin());
+        ++colours[index_of[i]].count;
+    }
+    const std::vector<int> whole{static_cast<int>(count / static_cast<std::size_t>(width))};
+    const std::span<const int> heights = frame_heights.empty() ? std::span<const int>(whole) : frame_heights;
+    std::vector<ArtFrame> frames;
+    std::vector<std::size_t> in_frame(colours.size(), 0);
+    std::size_t at = 0;
+    for (const int height : heights) {
+        ArtFrame& frame = frames.emplace_back();
+        frame.pixels = static_cast<std::size_t>(height) * static_cast<std::size_t>(width);
+        for (std::size_t i = at; i < at + frame.pixels; ++i) {
+            if (picture.background[i] == 0 && in_frame[index_of[i]]++ == 0) frame.colours.emplace_back(index_of[i], 0);
+        }
+        for (auto& [colour, pixels] : frame.colours) {
+            pixels = in_frame[colour];
+            in_frame[colour] = 0;
+        }
+        at += frame.pixels;
+    }
+    const std::vector<std::uint8_t> level =
+        assign_art_levels(colours, frames, options.greys, {any_background, options.background});
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = picture.background[i] != 0 ? static_cast<std::uint8_t>(options.background) : level[index_of[i]];
+    }
 }
 
 void pad_rows(LevelImage& image, int background)
@@ -400,7 +489,7 @@ Kind colour_kind(std::span<const RgbaImage> pictures)
     return count.kind();
 }
 
-Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind)
+Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind, std::span<const int> frame_heights)
 {
     const Levels levels(options);
     Composited picture = levels.composite(fitted);
@@ -488,10 +577,15 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind)
         break;
     case Dither::none:
     case Dither::automatic: {
-        LevelRule rule = options.levels;
-        if (rule == LevelRule::automatic) rule = kind == Kind::art ? LevelRule::spread : LevelRule::nearest;
-        if (rule == LevelRule::spread) {
-            spread_levels(picture.rgb, picture.luma, picture.fixed, options.greys, out);
+        const LevelRule rule = options.levels;
+        if (rule == LevelRule::automatic && kind == Kind::art) {
+            assign_levels(levels, picture, options, width, frame_heights, out);
+        } else if (rule == LevelRule::spread) {
+            std::vector<std::uint32_t> rgb = picture.rgb;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (picture.background[i] != 0) rgb[i] = background_key;
+            }
+            spread_levels(rgb, picture.luma, picture.fixed, options.greys, out);
         } else {
             for (std::size_t i = 0; i < count; ++i)
                 out[i] = static_cast<std::uint8_t>(picture.fixed[i] != no_level ? picture.fixed[i]

@@ -13,8 +13,11 @@
 namespace qvk::prep::detail {
 
 // fitted holds width x height x 4 bytes, both at least 1; the options that
-// reduce() reads are valid; kind is art or photo.
-Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind);
+// reduce() reads are valid; kind is art or photo. frame_heights, when not
+// empty, cuts fitted into frames stacked top to bottom (their sum is its
+// height): art's levels then keep each frame's sprite off its background.
+Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind,
+                     std::span<const int> frame_heights = {});
 
 // art for at most art_max_colours colours among the pixels of alpha at
 // least opaque_alpha of all the pictures together, else photo.

@@ -175,12 +175,14 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
 
     // The level of each colour decided once, over the frames stacked.
     RgbaImage stacked{fitted[0].width, 0, {}};
+    std::vector<int> heights;
     for (const RgbaImage& frame : fitted) {
         if (frame.width != stacked.width) continue;
         stacked.height += frame.height;
+        heights.push_back(frame.height);
         stacked.pixels.insert(stacked.pixels.end(), frame.pixels.begin(), frame.pixels.end());
     }
-    const Result decided = detail::reduce_levels(stacked, shared, kind);
+    const Result decided = detail::reduce_levels(stacked, shared, kind, heights);
     if (decided.status != Status::ok) {
         frames.status = decided.status;
         frames.unmapped = decided.unmapped;

@@ -278,7 +278,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                      ->type_name("KIND")
                      ->check(one_of(tooling::kind_named, Choice::kind));
     auto* levels_option = app.add_option("--levels", texts.levels,
-                                  "Colours to levels without dither: auto (default: spread for art), nearest or spread")
+                                  "Colours to levels without dither: auto (default: an artist's choice for art), nearest or spread")
                        ->type_name("RULE")
                        ->check(one_of(tooling::levels_named, Choice::levels));
     Tone& tone = settings.pipeline.tone;

@@ -585,7 +585,9 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     const printed = execFileSync(process.env.QVKPREP, ['-q', '--print-map', '--invert', join(s.work, 'sprite.png'),
       '-o', join(mkdtempSync(join(s.work, 'map-')), 'sprite.QVK')]).toString();
     assert.equal(`${shown}\n`, printed);
-    assert.equal(shown, '#ffffff=0,#bfbfbf=1,#808080=2,#ff0000=2,#404040=3,#000000=4');
+    // Inverted, red and mid grey have one lightness but are clearly different:
+    // the two closest colours, white and light grey, share instead.
+    assert.equal(shown, '#ffffff=0,#bfbfbf=0,#808080=1,#ff0000=2,#404040=3,#000000=4');
     await afterUpdate(page, () => page.click('#use-mapping'));
     assert.equal(await page.$eval('#map', (e) => e.value), shown);
     assert.match(await text(page, '#command'), new RegExp(` --map '${shown}' `));
