@@ -31,7 +31,13 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 # goal, with the sanitizers' slowdown); the depfile writer and the firmware
 # decoder (which allocates nothing) are held to 64 MB too. The other targets
 # keep the old limits.
-rss_limit_of() { case $1 in png | jpeg | gif | bmp_reader | decode | depfile | tiny) echo 64 ;; *) echo 2048 ;; esac; }
+# The decoders' 64 MB bind each allocation (-malloc_limit_mb). The whole
+# process also holds libFuzzer's own corpus and buffers and the sanitizer's
+# shadow, which grow with the run, not with the input: its limit leaves room
+# for them, or a long run fails on an input that is small and quick alone.
+malloc_limit_of() { case $1 in png | jpeg | gif | bmp_reader | decode | depfile | tiny) echo 64 ;; *) echo 2048 ;; esac; }
+fuzzer_own_mb=64
+rss_limit_of() { echo $(($(malloc_limit_of "$1") + fuzzer_own_mb)); }
 timeout_of() { case $1 in png | jpeg | gif | bmp_reader | decode) echo 6 ;; *) echo 10 ;; esac; }
 # The depfile's names are paths: none is longer than a path can be.
 max_len_of() { case $1 in depfile) echo 4096 ;; *) echo 20000 ;; esac; }
@@ -56,7 +62,7 @@ fuzz_one() {
     cp fuzz/corpus/"$name"/* "$corpus"/
     ASAN_OPTIONS="$ASAN_OPTIONS$(asan_extra_of "$name")" \
     "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout="$(timeout_of "$name")" \
-        -rss_limit_mb="$(rss_limit_of "$name")" -malloc_limit_mb="$(rss_limit_of "$name")" -max_len="$(max_len_of "$name")" \
+        -rss_limit_mb="$(rss_limit_of "$name")" -malloc_limit_mb="$(malloc_limit_of "$name")" -max_len="$(max_len_of "$name")" \
         -print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$corpus" >"$build/fuzz_$name.log" 2>&1
 }
 
