@@ -36,7 +36,7 @@ test_packages=(libgtest-dev imagemagick netpbm groff file zsh fish debian-archiv
 # dpkg-dev: dpkg-shlibdeps, which gives the packages their Depends.
 ci_packages=(clang libclang-rt-dev lintian dpkg-dev)
 # libjpeg-turbo-progs and libvips-tools: djpeg and vipsthumbnail, the references of qvkprep's figures.
-bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd libjpeg-turbo-progs libvips-tools)
+bench_packages=(hyperfine strace valgrind time libbenchmark-dev xxd libjpeg-turbo-progs libvips-tools tesseract-ocr)
 
 wanted=("${build_packages[@]}")
 need_npm=false

@@ -54,7 +54,9 @@ struct LevelImage {
 };
 
 enum class Fit : std::uint8_t { contain, cover, stretch };
-// automatic: nearest for art, lanczos3 for photos.
+// automatic: for art nearest, but box averaged in display space (the sRGB
+// values, so that 1-pixel lines and strokes stay dark) where a side shrinks,
+// unless strict; lanczos3 for photos. box named: the area average in linear light.
 enum class Kernel : std::uint8_t { nearest, box, linear, lanczos3, automatic };
 enum class Dither : std::uint8_t {
     automatic,
@@ -210,7 +212,7 @@ Kind picture_kind(const RgbaImage& input, const Options& options);
 // reduce(resample(input, options), options) with that kind.
 Result prepare(const RgbaImage& input, const Options& options);
 
-// The first half: rotated, fitted and resampled (in linear light) to the
+// The first half: rotated, fitted and resampled (see Kernel) to the
 // target size, alpha kept, back in 8-bit sRGB RGBA. Letterbox bars are fully
 // transparent, so that they take the background level. Depends only on the
 // size, fit, rotate, flip, crop and kernel options (and, for the automatic kernel, the

@@ -131,7 +131,7 @@ public:
         const detail::Placement placement = detail::place(width, height, options_);
         for (const Kind kind : {Kind::art, Kind::photo}) {
             if (options_.kind != Kind::automatic && options_.kind != kind) continue;
-            const Kernel kernel = detail::kernel_for(kind, options_);
+            const detail::Filter kernel = detail::kernel_for(kind, options_, placement);
             if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
             (kind == Kind::art ? art_ : photo_).emplace(placement, kernel);
             if (kind == Kind::art) art_kernel_ = kernel;
@@ -157,7 +157,7 @@ private:
     detail::ColourCount count_;
     std::optional<detail::RowResampler> art_;
     std::optional<detail::RowResampler> photo_;
-    Kernel art_kernel_ = Kernel::automatic;
+    detail::Filter art_kernel_;
 };
 
 }  // namespace

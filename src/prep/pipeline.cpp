@@ -63,15 +63,20 @@ RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
 {
     const detail::RotatedView view =
         detail::flipped(detail::rotated_view(input, options.rotate), options.flip_h, options.flip_v);
-    return detail::resample_view(view, detail::place(view.width, view.height, options), detail::kernel_for(kind, options));
+    const detail::Placement placement = detail::place(view.width, view.height, options);
+    return detail::resample_view(view, placement, detail::kernel_for(kind, options, placement));
 }
 
 }  // namespace
 
-Kernel detail::kernel_for(Kind kind, const Options& options)
+detail::Filter detail::kernel_for(Kind kind, const Options& options, const Placement& placement)
 {
-    if (options.kernel != Kernel::automatic) return options.kernel;
-    return kind == Kind::art ? Kernel::nearest : Kernel::lanczos3;
+    if (options.kernel != Kernel::automatic) return {options.kernel, Light::linear};
+    if (kind != Kind::art) return {Kernel::lanczos3, Light::linear};
+    const bool shrinks =
+        placement.content.width < placement.source.width || placement.content.height < placement.source.height;
+    if (shrinks && !options.strict) return {Kernel::box, Light::display};
+    return {Kernel::nearest, Light::linear};
 }
 
 const char* status_text(Status status)

@@ -191,7 +191,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->type_name("X,Y")
         ->check(checked([](const std::string& t) { return tooling::parse_crop(t) ? "" : "'" + t + "' is no X,Y of two numbers from 0 to 1"; }, ""))
         ->needs(size);
-    app.add_option("--kernel", texts.kernel, "Resampling: auto (default: nearest for art, lanczos3 for photos), nearest, box, linear or lanczos3")
+    app.add_option("--kernel", texts.kernel, "Resampling: auto (default: for art nearest, or an area average in sRGB where it shrinks; lanczos3 for photos), nearest, box, linear or lanczos3")
         ->type_name("KERNEL")
         ->check(one_of(tooling::kernel_named, Choice::kernel));
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
