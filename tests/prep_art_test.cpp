@@ -106,10 +106,15 @@ TEST(PrepArt, EveryColourOnOneLevelInLightnessOrderAsApartAsFiveLevelsAllow)
                 if (!scale.shrinks) {
                     EXPECT_EQ(used.size(), std::min<std::size_t>(levels.size(), level_count)) << what;
                 }
-                // Padding rows of the background below, up to whole bands.
+                // Padding rows below, up to whole bands: the last row again
+                // where it is opaque, the background under its holes.
                 EXPECT_EQ(result.image.height, padded_height(fitted.height)) << what;
+                const int last = fitted.height - 1;
                 for (int y = fitted.height; y < result.image.height; ++y) {
-                    for (int x = 0; x < result.image.width; ++x) EXPECT_EQ(level_at(result.image, x, y), options.background) << what;
+                    for (int x = 0; x < result.image.width; ++x) {
+                        const int want = pixel(fitted, x, last).a >= opaque_alpha ? level_at(result.image, x, last) : options.background;
+                        EXPECT_EQ(level_at(result.image, x, y), want) << what << ": " << x << "," << y;
+                    }
                 }
             }
         }

@@ -407,14 +407,18 @@ TEST(PrepColour, LuminanceIsTheRoundedWeightedSumForEveryColour)
 }
 
 // FNV-1a of a result's levels and mapping: a whole output in one number.
-std::uint64_t digest(const Result& result)
+std::uint64_t digest(const Result& result, std::uint8_t padding_level)
 {
     std::uint64_t hash = 14695981039346656037u;
     const auto add = [&hash](std::uint64_t byte) {
         hash ^= byte;
         hash *= 1099511628211u;
     };
-    for (const std::uint8_t level : result.image.levels) add(level);
+    // The digests were taken when padding rows were all the background's;
+    // hashed as such, the picture's own rows must not change (the padding
+    // rows have their own test).
+    const std::size_t picture_pixels = static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.picture_height);
+    for (std::size_t i = 0; i < result.image.levels.size(); ++i) add(i < picture_pixels ? result.image.levels[i] : padding_level);
     for (const FixedColour& fixed : result.mapping) {
         for (int shift = 0; shift < 32; shift += 8) add((fixed.rgb >> shift) & 0xFF);
         add(fixed.level);
@@ -500,7 +504,7 @@ TEST(PrepLevels, EveryDitherKeepsItsOutputs)
             options.background = 1;
         }
         const Result result = reduced(image, options);
-        EXPECT_EQ(digest(result), c.digest) << "dither " << static_cast<int>(c.dither) << ", strength " << c.strength
+        EXPECT_EQ(digest(result, static_cast<std::uint8_t>(options.background)), c.digest) << "dither " << static_cast<int>(c.dither) << ", strength " << c.strength
                                             << (c.custom ? ", custom" : "") << "\n" << picture_text(result);
     }
 }

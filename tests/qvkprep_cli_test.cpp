@@ -265,7 +265,7 @@ TEST(QvkprepCli, CheckConvertsAndWritesNothing)
     write_file(dir / "BAD.png", Bytes{1, 2, 3});
     const RunResult r = prep({"--check", "--depfile", "deps.d", "-o", "A.png", "A.BMP"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 12, ")) << r.out;  // stored with its padding rows
+    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 9, padded to 12, ")) << r.out;  // stored with its padding rows
     EXPECT_EQ(prep({"--check", "A.BMP", "BAD.png"}, dir).exit_code, 1);
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "BAD.png"}));
 }
@@ -350,8 +350,8 @@ TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
     r = prep({"--strict", "--map", "#ff0000=1", "S.BMP", "-o", "S.QVR"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     // One band of three columns: levels (0,4,1), (4,0,4), (0,1,0) top-down,
-    // and a padding row of the background level 4 (0/0), counted as a band.
-    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x01, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
+    // and a padding row that repeats the opaque last row, counted as a band.
+    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x01, 0x06, 0xCF, 0xCA, 0x30, 0x30, 0xFF, 0xEF}));
 }
 
 TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
@@ -368,7 +368,7 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     RunResult r = prep({"ART.BMP", "--print-map", "-o", "ART.QVK", "-o", "ART.png"}, dir);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string map = "#141414=0,#1e28c8=1,#c80000=2,#3ca028=2,#968c8c=3,#c8f0fa=4";
-    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 29% 13% 25%, " +
+    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 7, padded to 8, art, none, levels 17% 17% 33% 17% 17%, " +
                          std::to_string(read_file(dir / "ART.QVK").size()) + " bytes packed\n" + map + "\n");
     EXPECT_EQ(r.err, "");
     // The map passed back, strict, gives the same; edited, it moves a colour.
@@ -380,9 +380,9 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     EXPECT_EQ(r.out, "#141414=0,#1e28c8=1,#c80000=2,#3ca028=3,#968c8c=3,#c8f0fa=4\n");
     // Nearest merges three colours; a photograph is dithered.
     r = prep({"ART.BMP", "--levels", "nearest", "--check"}, dir);
-    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 42% 0% 25%, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 7, padded to 8, art, none, levels 17% 17% 50% 0% 17%, ")) << r.out;
     r = prep({"ART.BMP", "--kind", "photo", "--check"}, dir);
-    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, photo, floyd-steinberg, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 7, padded to 8, photo, floyd-steinberg, ")) << r.out;
 }
 
 TEST(QvkprepCli, FlipAndCropGiveWhatTheMirroredOrCutPictureGives)
@@ -547,7 +547,7 @@ TEST(QvkprepCli, GifFramesAreEachFrameAloneWithTheAnimationsMap)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string report = r.out.substr(0, r.out.find('\n'));
     const std::string map = r.out.substr(report.size() + 1, r.out.size() - report.size() - 2);
-    EXPECT_TRUE(report.starts_with("walk.gif: 9 x 7 -> 9 x 8, 4 frames, art, none, levels ")) << report;
+    EXPECT_TRUE(report.starts_with("walk.gif: 9 x 7 -> 9 x 7, padded to 8, 4 frames, art, none, levels ")) << report;
     for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
         const std::string number = "00" + std::to_string(frame);
@@ -569,7 +569,7 @@ TEST(QvkprepCli, GifFramesAreEachFrameAloneWithTheAnimationsMap)
 
     // A range gives its frames; first, a still picture's one file.
     r = prep({"walk.gif", "--frames", "1-2", "-o", "R.QVK"}, dir);
-    EXPECT_TRUE(r.out.starts_with("walk.gif: 9 x 7 -> 9 x 8, 2 frames, art, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("walk.gif: 9 x 7 -> 9 x 7, padded to 8, 2 frames, art, ")) << r.out;
     // The outputs are numbered from 000 whatever frame they start at.
     EXPECT_TRUE(fs::exists(dir / "R-000.QVK") && fs::exists(dir / "R-001.QVK") && !fs::exists(dir / "R-002.QVK"));
     EXPECT_EQ(read_file(dir / "R-000.QVK"), read_file(dir / "W-001.QVK"));

@@ -5,7 +5,7 @@
 //
 //   RGBA8 -> kind (art or photo) -> rotate, flip -> fit and resample (linear light)
 //         -> composite alpha -> luminance -> tone -> levels (dither, spread,
-//         fixed colours, strict, classic) -> rows of background to a whole band
+//         fixed colours, strict, classic) -> padding rows to a whole band
 //
 // The band image and the packed image of the levels come from the format
 // core (qvk.hpp / qvk.h); this header adds the other outputs (bitmap,
@@ -192,7 +192,8 @@ struct UnmappedColour {
 struct Result {
     Status status = Status::ok;
     // Set when status is ok: the picture and below it, but for classic,
-    // rows of the background level up to a multiple of band_rows.
+    // rows up to a multiple of band_rows that repeat its last row, but
+    // under a pixel of it with alpha below opaque_alpha the background level.
     LevelImage image;
     int picture_height = 0;           // the rows of image that hold the picture
     Kind kind_used = Kind::photo;

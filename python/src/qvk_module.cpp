@@ -399,6 +399,7 @@ py::dict facts_of(const Conversion& conversion, const Options& options)
     facts["print_map"] = prep::map_text(conversion.mapping);
     facts["greys"] = py::tuple(py::cast(options.greys));
     facts["input_size"] = py::make_tuple(conversion.in_width, conversion.in_height);
+    facts["picture_height"] = conversion.picture_height;
     py::list frames;
     for (const qvk::convert::Frame& frame : conversion.frames) frames.append(frame_facts(frame.image, frame.band_image, frame.packed));
     facts["frames"] = frames;

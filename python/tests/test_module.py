@@ -45,7 +45,9 @@ def test_prepare_gives_every_output_and_the_report_of_qvkprep(tmp_path, qvkprep,
     shares = " ".join(f"{share}%" for share in result.level_shares)
     method = "classic" if result.dither == "classic" else f"{result.kind}, {result.dither}"
     assert report == (
-        f"in.png: {picture.width} x {picture.height} -> {result.width} x {result.height}, {method}, "
+        f"in.png: {picture.width} x {picture.height} -> {result.width} x {result.picture_height}"
+        + (f", padded to {result.height}" if result.height != result.picture_height else "")
+        + f", {method}, "
         f"levels {shares}, {len(result.packed)} bytes packed\n"
     )
     assert sum(result.level_counts) == result.width * result.height == len(result.levels)

@@ -64,6 +64,7 @@ Conversion converted(Result result)
     conversion.dither_used = result.dither_used;
     conversion.mapping = std::move(result.mapping);
     conversion.image = std::move(result.image);
+    conversion.picture_height = result.picture_height;
     conversion.ok = encode(conversion.image, conversion.band_image, conversion.packed, conversion.reason);
     return conversion;
 }
@@ -83,6 +84,7 @@ Conversion convert_frames(std::span<const RgbaImage> pictures, const Options& op
     }
     if (conversion.frames.empty()) return refused(Status::empty_picture, {});
     conversion.image = conversion.frames.front().image;
+    conversion.picture_height = result.picture_height;
     conversion.band_image = conversion.frames.front().band_image;
     conversion.packed = conversion.frames.front().packed;
     conversion.in_width = pictures.front().width;

@@ -51,7 +51,8 @@ struct Conversion {
     prep::Kind kind_used = prep::Kind::photo;
     prep::Dither dither_used = prep::Dither::none;
     std::vector<prep::FixedColour> mapping;  // the colours' levels, for --print-map
-    prep::LevelImage image;
+    prep::LevelImage image;  // with its padding rows
+    int picture_height = 0;  // the rows of image that hold the picture
     std::vector<std::uint8_t> band_image;
     std::vector<std::uint8_t> packed;
     // With tiles or an animation: every frame, the first also in the fields

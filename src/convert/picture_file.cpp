@@ -61,6 +61,7 @@ Conversion classic_conversion(ClassicBitmap bitmap)
     conversion.in_width = bitmap.width;
     conversion.in_height = bitmap.height;
     conversion.image = levels_of(bitmap);
+    conversion.picture_height = conversion.image.height;
     conversion.band_image = std::move(bitmap.band_image);
     conversion.packed = pack(conversion.band_image);
     conversion.ok = true;
