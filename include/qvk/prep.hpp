@@ -198,9 +198,12 @@ struct Result {
     int picture_height = 0;           // the rows of image that hold the picture
     Kind kind_used = Kind::photo;
     Dither dither_used = Dither::none;
-    // The level of every colour that took one level as a whole (all of them
-    // without dither), darkest first: a map that gives the same levels.
+    // The level of every colour of the picture that took one level as a
+    // whole (all of them without dither), darkest first: a map that gives
+    // the same levels. Transparent pixels at the background level (letterbox
+    // bars too) are no colour of the picture: shows_background tells of them.
     std::vector<FixedColour> mapping;
+    bool shows_background = false;
     UnmappedColour unmapped;          // set when status is unmapped_colour
 };
 
@@ -245,6 +248,7 @@ struct FramesResult {
     Kind kind_used = Kind::photo;
     Dither dither_used = Dither::none;
     std::vector<FixedColour> mapping;  // shared by every frame
+    bool shows_background = false;     // in any frame
     UnmappedColour unmapped;
 };
 

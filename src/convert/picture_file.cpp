@@ -178,6 +178,47 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
     return convert_decoded(decode_image(file, hint_for(options, tile, frames)), options, tile, frames);
 }
 
+FilePictures file_pictures(std::span<const std::uint8_t> file, const Options& options, TileSize tile, FrameRange frames)
+{
+    FilePictures got;
+    if (file.size() > max_input_bytes) {
+        got.reason = too_large_reason();
+        return got;
+    }
+    Decoded decoded = decode_image(file, hint_for(options, tile, frames));
+    if (!decoded.ok) {
+        got.reason = decoded.reason;
+        return got;
+    }
+    if (tile.width > 0) {
+        got.pictures = cut_tiles(decoded.image, tile.width, tile.height);
+        if (got.pictures.empty()) {
+            got.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
+            return got;
+        }
+    } else {
+        got.pictures.push_back(std::move(decoded.image));
+        for (RgbaImage& more : decoded.more_frames) got.pictures.push_back(std::move(more));
+    }
+    got.ok = true;
+    return got;
+}
+
+SharedDecision shared_decision(std::span<const RgbaImage> pictures, const Options& options)
+{
+    SharedDecision decision;
+    const FramesResult decided = prepare_frames(pictures, options);
+    if (decided.status != Status::ok) {
+        decision.reason = refused_reason(decided.status, decided.unmapped);
+        return decision;
+    }
+    decision.options = options;
+    decision.options.kind = decided.kind_used;
+    if (decided.dither_used == Dither::none && !options.classic) decision.options.map = decided.mapping;
+    decision.ok = true;
+    return decision;
+}
+
 Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> file_size, const Options& options,
                           TileSize tile, FrameRange frames)
 {

@@ -63,6 +63,7 @@ struct Composited {
     std::vector<int32_t> luma;
     std::vector<std::int8_t> fixed;  // the level of a mapped colour or exact grey, else no_level
     std::size_t fixed_count = 0;     // pixels with a fixed level
+    std::vector<bool> clear;         // fully transparent (a letterbox bar too): the background, no colour of the picture
 };
 
 class Levels {
@@ -104,6 +105,7 @@ public:
         out.rgb.resize(count);
         out.luma.resize(count);
         out.fixed.resize(count);
+        out.clear.resize(count);
         // Toned, an exact grey is a colour like any other.
         const bool greys_fixed = !options_.classic && !options_.tone.any();
         if (map_.empty()) {
@@ -161,6 +163,7 @@ private:
             if (alpha == 255) [[likely]] {
             } else if (alpha == 0) {
                 c[0] = c[1] = c[2] = background;
+                out.clear[i] = true;
             } else {
                 for (std::uint8_t& channel : c) {
                     const int64_t mixed = (linear_of_srgb[channel] * alpha + background_linear * (255 - alpha) + 127) / 255;
@@ -321,9 +324,11 @@ void diffuse(const Levels& levels, const Composited& picture, int width, int hei
     }
 }
 
-// Every colour whose pixels all took one level, darkest first.
+// Every colour whose pixels all took one level, darkest first. A clear
+// pixel that took the background level is the background, not a colour of
+// the picture (one mapped or toned elsewhere is).
 std::vector<FixedColour> uniform_colours(const Composited& picture, const std::vector<std::uint8_t>& out,
-                                         bool fixed_only)
+                                         bool fixed_only, int background)
 {
     if (fixed_only && picture.fixed_count == 0) return {};
     // Colour and pixel in one key, sorted as the pair would be (a picture at
@@ -331,6 +336,7 @@ std::vector<FixedColour> uniform_colours(const Composited& picture, const std::v
     std::vector<std::uint64_t> order;
     order.reserve(fixed_only ? picture.fixed_count : picture.rgb.size());
     for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+        if (picture.clear[i] && out[i] == background) continue;
         if (!fixed_only || picture.fixed[i] != no_level) order.push_back((std::uint64_t{picture.rgb[i]} << 32) | i);
     }
     std::sort(order.begin(), order.end());
@@ -362,6 +368,15 @@ std::vector<FixedColour> uniform_colours(const Composited& picture, const std::v
 // The rows up to a whole band repeat the picture's last row, so that they
 // do not show under an opaque picture; where that row is transparent (a
 // sprite's clear pixels, letterbox bars) they are the background.
+// Whether a clear pixel took the background level.
+bool shows_background(const Composited& picture, const std::vector<std::uint8_t>& out, int background)
+{
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (picture.clear[i] && out[i] == background) return true;
+    }
+    return false;
+}
+
 void pad_rows(LevelImage& image, const RgbaImage& fitted, int background)
 {
     const int padded = padded_height(image.height);
@@ -510,7 +525,8 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind)
         break;
     }
     }
-    result.mapping = uniform_colours(picture, out, dither != Dither::none);
+    result.mapping = uniform_colours(picture, out, dither != Dither::none, options.background);
+    result.shows_background = shows_background(picture, out, options.background);
     pad_rows(result.image, fitted, options.background);
     return result;
 }

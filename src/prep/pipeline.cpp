@@ -178,11 +178,15 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     fitted.reserve(inputs.size());
     for (const RgbaImage& input : inputs) fitted.push_back(resample_as(input, shared, kind));
 
-    // The level of each colour decided once, over the frames stacked.
-    RgbaImage stacked{fitted[0].width, 0, {}};
+    // The level of each colour decided once, over the frames stacked. Frames
+    // of several widths (pictures of a batch) fit no stack of rows: they are
+    // stacked as one column of pixels, which gives colours the same levels
+    // where no dither places them.
+    const bool one_width = std::all_of(fitted.begin(), fitted.end(),
+                                       [&](const RgbaImage& frame) { return frame.width == fitted[0].width; });
+    RgbaImage stacked{one_width ? fitted[0].width : 1, 0, {}};
     for (const RgbaImage& frame : fitted) {
-        if (frame.width != stacked.width) continue;
-        stacked.height += frame.height;
+        stacked.height += one_width ? frame.height : frame.width * frame.height;
         stacked.pixels.insert(stacked.pixels.end(), frame.pixels.begin(), frame.pixels.end());
     }
     const Result decided = detail::reduce_levels(stacked, shared, kind);
@@ -194,6 +198,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     frames.kind_used = kind;
     frames.dither_used = decided.dither_used;
     frames.mapping = decided.mapping;
+    frames.shows_background = decided.shows_background;
     if (decided.dither_used == Dither::none && !options.classic) shared.map = decided.mapping;
     for (const RgbaImage& frame : fitted) {
         Result result = detail::reduce_levels(frame, shared, kind);

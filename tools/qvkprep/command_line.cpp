@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console.h"
+#include "files.h"
 #include "option_words.h"
 
 namespace qvkprep {
@@ -130,7 +131,7 @@ const std::map<std::string, std::string, std::less<>> group_of = {
     {"background", "Size and fit"}, {"tile", "Size and fit"}, {"frames", "Size and fit"}, {"flip", "Size and fit"},
     {"crop", "Size and fit"},
     {"kind", "Levels"}, {"levels", "Levels"}, {"greys", "Levels"}, {"dither", "Levels"}, {"dither-strength", "Levels"},
-    {"map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
+    {"map", "Levels"}, {"shared-map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
     {"contrast", "Levels"}, {"gamma", "Levels"}, {"sharpen", "Levels"}, {"invert", "Levels"},
     {"output", "Outputs"}, {"scale", "Outputs"}, {"directory", "Outputs"}, {"format", "Outputs"}, {"depfile", "Outputs"},
     {"no-clobber", "Outputs"}, {"check", "Outputs"}, {"print-map", "Outputs"},
@@ -240,9 +241,13 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->type_name("FRAMES")
         ->check(checked([](const std::string& t) { return tooling::parse_frames(t) ? "" : "'" + t + "' is none of all, first, N, N-M"; }, ""))
         ->excludes(tile);
-    auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
-                    ->type_name("#rrggbb=LEVEL,...")
-                    ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
+    auto* map = app.add_option("--map", texts.map,
+                               "Colours that take a level exactly, never dithered (background=LEVEL: the level of transparent "
+                               "pixels); @FILE reads the text --print-map printed")
+                    ->type_name("#rrggbb=LEVEL,...|@FILE")
+                    ->check(checked([](const std::string& t) { return t.starts_with('@') ? std::string{} : tooling::parse_map(t).error; }, ""));
+    auto* shared_map = app.add_flag("--shared-map", settings.shared_map,
+                                    "One assignment of colours to levels over all inputs' colours, as an animation's frames share one");
     auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
     auto* classic = app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps");
     for (CLI::Option* option : tone_options) classic->excludes(option);
@@ -253,6 +258,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->excludes(dither)
         ->excludes(map)
         ->excludes(strict)
+        ->excludes(shared_map)
         ->excludes(greys);
     auto* out = app.add_option("-o,--output", settings.plan.explicit_outputs, "Write FILE; its extension picks the kind (repeatable)")
                     ->type_name("FILE")
@@ -303,6 +309,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         if (standard(settings.plan.explicit_outputs) > 1) {
             throw CLI::ValidationError("-o", "- names standard output once");
         }
+        if (standard(settings.inputs) > 0 && settings.shared_map) {
+            throw CLI::ValidationError("--shared-map", "reads every input twice, and standard input only once");
+        }
         if (standard(settings.inputs) > 0 && settings.plan.explicit_outputs.empty() && !settings.check) {
             throw CLI::ValidationError("-", "standard input needs -o FILE to name its outputs");
         }
@@ -341,7 +350,35 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     }
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);
-    if (!texts.map.empty()) options.map = tooling::parse_map(texts.map).colours;
+    if (!texts.map.empty()) {
+        tooling::ParsedMap given;
+        if (texts.map.starts_with('@')) {
+            // A map file read as any file is, but at a map's size.
+            const std::string path = texts.map.substr(1);
+            const auto fail = [&parsed, &path](const std::string& reason) {
+                parsed.exit_code = ExitCode::failed;
+                parsed.err_text = std::string(program_name) + ": " + path + ": " + reason + "\n";
+                return parsed;
+            };
+            const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(path, max_map_file_bytes);
+            if (!read) return fail(read.message());
+            if (read->size() > max_map_file_bytes) return fail("too large for a map (more than " + std::to_string(max_map_file_bytes) + " bytes)");
+            given = tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));
+            if (!given.error.empty()) return fail(given.error);
+        } else {
+            given = tooling::parse_map(texts.map);
+        }
+        options.map = std::move(given.colours);
+        if (given.background) {
+            if (!texts.background.empty() && options.background != *given.background) {
+                parsed.exit_code = ExitCode::failed;
+                parsed.err_text = tooling::usage_error(program_name, "--map gives background=" + std::to_string(*given.background) +
+                                                                         ", but --background " + texts.background);
+                return parsed;
+            }
+            options.background = *given.background;
+        }
+    }
     if (!texts.dir.empty()) settings.plan.folder = texts.dir;
     if (!texts.format.empty()) {
         for (const std::string_view part : split(texts.format, ',')) {
