@@ -322,9 +322,11 @@ TEST(PrepArt, TilesAreFramesOfOneDecision)
         EXPECT_EQ(one.image.levels, frames.frames[i].levels) << "tile " << i;
         EXPECT_EQ(one.image.height, 12);
     }
-    // A colour takes one level in every frame: nine colours and the background.
-    EXPECT_EQ(frames.mapping.size(), 10u);
-    std::set<int> used;
+    // A colour takes one level in every frame: nine colours, and the
+    // background (which is none of the picture's colours) under the holes.
+    EXPECT_EQ(frames.mapping.size(), 9u);
+    EXPECT_TRUE(frames.shows_background);
+    std::set<int> used = {options.background};
     for (const FixedColour& colour : frames.mapping) used.insert(colour.level);
     EXPECT_EQ(used.size(), 5u);
 }

@@ -407,7 +407,28 @@ TEST(PrepColour, LuminanceIsTheRoundedWeightedSumForEveryColour)
 }
 
 // FNV-1a of a result's levels and mapping: a whole output in one number.
-std::uint64_t digest(const Result& result, std::uint8_t padding_level)
+// The mapping as it was when the digests were taken: transparent pixels,
+// the background's grey, were listed as a colour (darkest first, by
+// luminance and then colour).
+std::vector<FixedColour> mapping_with_background(const Result& result, const Greys& greys, int background)
+{
+    std::vector<FixedColour> mapping = result.mapping;
+    if (!result.shows_background) return mapping;
+    const std::uint8_t shade = greys[static_cast<std::size_t>(background)];
+    const FixedColour grey_entry{std::uint32_t{shade} * 0x010101u, static_cast<std::uint8_t>(background)};
+    const auto key = [](const FixedColour& c) {
+        return std::pair{qvk::prep::detail::luminance(static_cast<std::uint8_t>(c.rgb >> 16), static_cast<std::uint8_t>(c.rgb >> 8),
+                                                      static_cast<std::uint8_t>(c.rgb)),
+                         c.rgb};
+    };
+    if (std::none_of(mapping.begin(), mapping.end(), [&](const FixedColour& c) { return c.rgb == grey_entry.rgb; })) {
+        mapping.insert(std::find_if(mapping.begin(), mapping.end(), [&](const FixedColour& c) { return key(c) > key(grey_entry); }),
+                       grey_entry);
+    }
+    return mapping;
+}
+
+std::uint64_t digest(const Result& result, std::uint8_t padding_level, const std::vector<FixedColour>& mapping)
 {
     std::uint64_t hash = 14695981039346656037u;
     const auto add = [&hash](std::uint64_t byte) {
@@ -419,7 +440,7 @@ std::uint64_t digest(const Result& result, std::uint8_t padding_level)
     // rows have their own test).
     const std::size_t picture_pixels = static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.picture_height);
     for (std::size_t i = 0; i < result.image.levels.size(); ++i) add(i < picture_pixels ? result.image.levels[i] : padding_level);
-    for (const FixedColour& fixed : result.mapping) {
+    for (const FixedColour& fixed : mapping) {
         for (int shift = 0; shift < 32; shift += 8) add((fixed.rgb >> shift) & 0xFF);
         add(fixed.level);
     }
@@ -504,7 +525,8 @@ TEST(PrepLevels, EveryDitherKeepsItsOutputs)
             options.background = 1;
         }
         const Result result = reduced(image, options);
-        EXPECT_EQ(digest(result, static_cast<std::uint8_t>(options.background)), c.digest) << "dither " << static_cast<int>(c.dither) << ", strength " << c.strength
+        const std::vector<FixedColour> listed = mapping_with_background(result, options.greys, options.background);
+        EXPECT_EQ(digest(result, static_cast<std::uint8_t>(options.background), listed), c.digest) << "dither " << static_cast<int>(c.dither) << ", strength " << c.strength
                                             << (c.custom ? ", custom" : "") << "\n" << picture_text(result);
     }
 }

@@ -83,8 +83,11 @@ class Result:
     dither: the dither used ("none", "floyd-steinberg", ... or "classic").
     kind: the kind the picture was taken for ("art", "photo" or "classic").
     mapping: the level of each colour that took one level as a whole,
-    darkest first, as ("#rrggbb", level) pairs; print_map: the same as
-    qvkprep --print-map prints it, a map= (or --map) that gives those levels.
+    darkest first, as ("#rrggbb", level) pairs (the picture's own colours:
+    transparent pixels at the background level are none); print_map: what
+    qvkprep --print-map prints, a map= (or --map) that gives those levels,
+    with background=LEVEL when transparent pixels took it, or "no map
+    (dithered)" for a dithered picture.
     level_counts: the pixels at each level, 0 to 4.
     picture_height: the rows of levels that hold the picture, above the padding rows.
     input_size: the picture's (width, height) as given (or as its file stores it).

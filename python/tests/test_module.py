@@ -339,8 +339,13 @@ def test_print_map_is_qvkpreps_and_gives_the_same_levels(tmp_path, qvkprep):
     printed = qvkprep.run("in.png", "-q", "--print-map", "-o", "x.QVK", cwd=tmp_path).stdout
     result = qvk.prepare_file(tmp_path / "in.png")
     assert result.kind == "art" and printed == result.print_map + "\n"
-    assert result.print_map == ",".join(f"{colour}={level}" for colour, level in result.mapping)
+    # The sprite's own colours, then the level its transparent pixels took.
+    own = ",".join(f"{colour}={level}" for colour, level in result.mapping)
+    assert result.print_map == own + ",background=4"
     assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map, strict=True).packed == result.packed
+    assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map.replace("=4", "=2")).packed != result.packed
+    with pytest.raises(ValueError, match="option map: gives background=4, but background is 1"):
+        qvk.prepare_file(tmp_path / "in.png", map=result.print_map, background=1)
 
 
 REFUSED_FILES = {

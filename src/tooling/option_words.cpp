@@ -285,6 +285,14 @@ std::string map_line(std::span<const qvk::prep::FixedColour> colours, std::optio
     return line;
 }
 
+std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool dithered, bool classic,
+                        std::optional<int> background)
+{
+    if (classic) return std::string(no_map_prefix) + "classic levels)";
+    if (dithered) return std::string(no_map_prefix) + "dithered)";
+    return map_line(colours, background);
+}
+
 ParsedMap parse_printed_map(std::string_view text)
 {
     ParsedMap parsed;

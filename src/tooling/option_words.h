@@ -97,6 +97,11 @@ std::string map_line(std::span<const qvk::prep::FixedColour> colours, std::optio
 // its colours are dithered or take qvkconv's formula.
 constexpr std::string_view no_map_prefix = "no map (";
 
+// What --print-map prints of a conversion: map_line of its colours, or for
+// a dithered or classic one "no map (dithered)", "no map (classic levels)".
+std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool dithered, bool classic,
+                        std::optional<int> background);
+
 // The text --print-map prints, read back (--map @FILE): a map a line, each
 // line after "NAME: " when it names its input; blank lines and "no map
 // (...)" lines are passed over. Every line's entries together, a colour

@@ -34,10 +34,9 @@ Outcome failure(ExitCode exit_code, const std::string& name, const std::string& 
 // text, or why it has none.
 std::string printed_map(const Conversion& conversion, const Settings& settings)
 {
-    if (conversion.classic_bitmap || settings.pipeline.classic) return std::string(tooling::no_map_prefix) + "classic levels)";
-    if (conversion.dither_used != qvk::prep::Dither::none) return std::string(tooling::no_map_prefix) + "dithered)";
-    return tooling::map_line(conversion.mapping,
-                             conversion.shows_background ? std::optional<int>(settings.pipeline.background) : std::nullopt);
+    return tooling::printed_map(conversion.mapping, conversion.dither_used != qvk::prep::Dither::none,
+                                conversion.classic_bitmap || settings.pipeline.classic,
+                                conversion.shows_background ? std::optional<int>(settings.pipeline.background) : std::nullopt);
 }
 
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
