@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "prep/clusters.h"
 #include "prep/levels.h"
 #include "prep/resample.h"
 #include "qvk/qvk.hpp"
@@ -76,14 +77,29 @@ Conversion stored_as(Conversion conversion, const Decoded& decoded)
     return conversion;
 }
 
+// Flat art saved as JPEG: its colours, which the format's noise made many,
+// snapped back to the few clusters they form, and taken as art; any other
+// picture as it is. Only where the kind is left to the colours.
+Options flattened(Decoded& decoded, const Options& options)
+{
+    if (decoded.format != "JPEG" || options.kind != Kind::automatic || options.classic) return options;
+    std::optional<RgbaImage> flat = detail::flat_colours(decoded.image);
+    if (!flat) return options;
+    decoded.image = std::move(*flat);
+    Options art = options;
+    art.kind = Kind::art;
+    return art;
+}
+
 // A decoded picture, its tiles or its frames, through the pipeline.
-Conversion convert_decoded(Decoded decoded, const Options& options, TileSize tile, FrameRange frames)
+Conversion convert_decoded(Decoded decoded, const Options& given, TileSize tile, FrameRange frames)
 {
     if (!decoded.ok) {
         Conversion conversion;
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
+    const Options options = flattened(decoded, given);
     if (tile.width > 0) return stored_as(convert_picture(decoded.image, options, tile), decoded);
     if (frames.first > 0 && decoded.format != "GIF") {
         Conversion conversion;
@@ -190,6 +206,7 @@ FilePictures file_pictures(std::span<const std::uint8_t> file, const Options& op
         got.reason = decoded.reason;
         return got;
     }
+    flattened(decoded, options);  // its snapped colours decide the kind with the others' (art)
     if (tile.width > 0) {
         got.pictures = cut_tiles(decoded.image, tile.width, tile.height);
         if (got.pictures.empty()) {

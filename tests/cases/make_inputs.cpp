@@ -126,6 +126,26 @@ Bytes second_drawing_png()
     }));
 }
 
+// Flat art saved as a JPEG (quality 85, chroma at half resolution): a
+// navy bar, a red disc, a green block on cream.
+Bytes flat_art_jpeg()
+{
+    const qvk::prep::RgbaImage picture = qvk::test::picture(80, 60, [](int x, int y) {
+        if (x >= 5 && x <= 40 && y >= 5 && y <= 30) return qvk::test::opaque(0x203060);
+        if ((x - 60) * (x - 60) + (y - 40) * (y - 40) <= 196) return qvk::test::opaque(0xc04020);
+        if (x >= 10 && x <= 30 && y >= 40 && y <= 55) return qvk::test::opaque(0x40a040);
+        return qvk::test::opaque(0xf0e8d0);
+    });
+    qvk::pictures::JpegLayout layout;
+    layout.width = picture.width;
+    layout.height = picture.height;
+    layout.quality = 85;
+    for (std::size_t at = 0; at < picture.pixels.size(); at += 4) {
+        layout.samples.insert(layout.samples.end(), &picture.pixels[at], &picture.pixels[at] + 3);
+    }
+    return qvk::pictures::encode_jpeg(layout);
+}
+
 }  // namespace
 
 // Three frames on an 8 x 6 screen: a red block on white, the block moved
@@ -172,6 +192,7 @@ int main(int argc, char** argv)
     write(root, "qvkprep-shared-map", "first.png", first_drawing_png());
     write(root, "qvkprep-shared-map", "second.png", second_drawing_png());
     write(root, "qvkprep-map-file-missing", "sprite.png", sprite_with_clear_feet_png());
+    write(root, "qvkprep-flat-jpeg", "flat.jpg", flat_art_jpeg());
     for (const char* name : {"qvkview-summary", "qvkview-preview", "qvkview-bitmap", "qvkview-unpack"}) {
         write(root, name, "PIC.QVK", packed);
     }
