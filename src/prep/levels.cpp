@@ -365,9 +365,6 @@ std::vector<FixedColour> uniform_colours(const Composited& picture, const std::v
     return mapping;
 }
 
-// The rows up to a whole band repeat the picture's last row, so that they
-// do not show under an opaque picture; where that row is transparent (a
-// sprite's clear pixels, letterbox bars) they are the background.
 // Whether a clear pixel took the background level.
 bool shows_background(const Composited& picture, const std::vector<std::uint8_t>& out, int background)
 {
@@ -377,6 +374,9 @@ bool shows_background(const Composited& picture, const std::vector<std::uint8_t>
     return false;
 }
 
+// The rows up to a whole band repeat the picture's last row, so that they
+// do not show under an opaque picture; where that row is transparent (a
+// sprite's clear pixels, letterbox bars) they are the background.
 void pad_rows(LevelImage& image, const RgbaImage& fitted, int background)
 {
     const int padded = padded_height(image.height);

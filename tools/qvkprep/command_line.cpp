@@ -210,7 +210,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                                     "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
                          ->type_name("PERCENT")
                          ->check(CLI::Range(0, full_strength));
-    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours), art or photo")
+    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours, or a JPEG of at most 16 tight clusters), art or photo")
                      ->type_name("KIND")
                      ->check(one_of(tooling::kind_named, Choice::kind));
     auto* levels_option = app.add_option("--levels", texts.levels,
@@ -233,7 +233,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
             ->type_name("AMOUNT")
             ->check(CLI::Range(0, max_sharpen)),
         app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
-    app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
+    app.add_flag("--print-map", settings.print_map, "Print the picture's colours' levels as a --map string on standard output (NAME: first with several inputs; no map for a dithered one)");
     auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
                      ->type_name("WxH")
                      ->check(checked([](const std::string& t) { return tooling::parse_tile(t) ? "" : "'" + t + "' is no tile size WxH"; }, ""));
