@@ -396,9 +396,13 @@ py::dict frame_facts(const prep::LevelImage& image, std::span<const std::uint8_t
     return facts;
 }
 
-// The first frame's facts, the report's and, for tiles or frames, every frame's.
+// The first frame's facts, the report's and, for tiles or frames, every
+// frame's; what qvkprep warns of (tiles leaving pixels over) as a UserWarning.
 py::dict facts_of(const Conversion& conversion, const Options& options)
 {
+    if (!conversion.warning.empty() && PyErr_WarnEx(PyExc_UserWarning, conversion.warning.c_str(), 1) != 0) {
+        throw py::error_already_set();
+    }
     py::dict facts = frame_facts(conversion.image, conversion.band_image, conversion.packed);
     facts["dither"] = options.classic ? "classic" : tooling::word_of(conversion.dither_used);
     facts["kind"] = options.classic ? "classic" : tooling::word_of(conversion.kind_used);
