@@ -474,6 +474,13 @@ TEST(QvkprepCli, APrintedMapReadBackFromAFileGivesTheSameBytes)
          "one.png: #204060=2,#a0c0e0=3\ntwo.png: #000000=0,#101010=1,#204060=2,#f0f0d0=4\n"},
         {"an edited map", {"one.png", "--map", "#204060=1,#a0c0e0=4"}, "#204060=1,#a0c0e0=4\n"},
     };
+    // The console text with its report lines reads as well.
+    RunResult reported = prep({"sprite.png", "--print-map", "--check"}, dir);
+    ASSERT_EQ(reported.exit_code, 0) << reported.err;
+    EXPECT_TRUE(reported.out.ends_with(" bytes packed\n#2040a0=1,#c03020=2,background=4\n")) << reported.out;
+    write_file(dir / "reported.txt", Bytes(reported.out.begin(), reported.out.end()));
+    reported = prep({"sprite.png", "--map", "@reported.txt", "--print-map", "-q", "--check"}, dir);
+    EXPECT_EQ(reported.out, "#2040a0=1,#c03020=2,background=4\n") << reported.err;
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         for (const char* more : {"--print-map", "-q", "-d", "made", "--format", "qvk,png"}) args.emplace_back(more);

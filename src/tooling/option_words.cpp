@@ -301,6 +301,8 @@ ParsedMap parse_printed_map(std::string_view text)
     for (std::string_view line : split(text, '\n')) {
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
+        // The report lines that --print-map follows, unless -q.
+        if (line.ends_with(report_end)) continue;
         // No entry holds ": ", so the last one ends the input's name.
         if (const std::size_t named = line.rfind(": "); named != std::string_view::npos) line.remove_prefix(named + 2);
         if (line.empty() || line.starts_with(no_map_prefix)) continue;

@@ -93,6 +93,9 @@ ParsedMap parse_map(std::string_view text);
 // only, so the entry stands for what no colour of the picture shows).
 std::string map_line(std::span<const qvk::prep::FixedColour> colours, std::optional<int> background);
 
+// How qvkprep's report line ends ("..., 6456 bytes packed").
+constexpr std::string_view report_end = " bytes packed";
+
 // What --print-map prints of a picture that has no map, after "no map ":
 // its colours are dithered or take qvkconv's formula.
 constexpr std::string_view no_map_prefix = "no map (";
@@ -103,8 +106,8 @@ std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool di
                         std::optional<int> background);
 
 // The text --print-map prints, read back (--map @FILE): a map a line, each
-// line after "NAME: " when it names its input; blank lines and "no map
-// (...)" lines are passed over. Every line's entries together, a colour
+// line after "NAME: " when it names its input; blank lines, "no map
+// (...)" lines and the report lines among them are passed over. Every line's entries together, a colour
 // given one level only, or what is wrong ("line 3: ..."); a text with no
 // entry at all is wrong too.
 ParsedMap parse_printed_map(std::string_view text);

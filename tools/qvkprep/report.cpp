@@ -39,7 +39,7 @@ std::string report_line(const std::string& name, const Conversion& conversion, b
         line += std::to_string(rounded_share(count, pixels));
         line += '%';
     }
-    return line + ", " + std::to_string(packed) + " bytes packed";
+    return line + ", " + std::to_string(packed) + std::string(tooling::report_end);
 }
 
 }  // namespace qvkprep
