@@ -32,7 +32,7 @@ cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libcli11-dev libgtest-dev)
 # debian-archive-keyring and patch: the decoders' source packages, checked and patched.
-test_packages=(libgtest-dev imagemagick netpbm groff man-db file bash-completion zsh fish debian-archive-keyring patch
+test_packages=(libgtest-dev imagemagick fonts-dejavu-core netpbm groff man-db file bash-completion zsh fish debian-archive-keyring patch
   python3-dev python3-venv python3-setuptools python3-wheel python3-pybind11 python3-pil python3-pytest
   emscripten node-acorn nodejs npm chromium
   g++-mingw-w64-x86-64-posix wine64 wine zip unzip

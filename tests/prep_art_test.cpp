@@ -57,8 +57,9 @@ TEST(PrepArt, EveryColourOnOneLevelInLightnessOrderAsApartAsFiveLevelsAllow)
         const char* what;
         int width;
         int height;
+        bool shrinks;  // averaged by area: colours between the drawn ones, edges partly transparent
     };
-    const Scale scales[] = {{"1:1", 0, 0}, {"3 times", 36, 27}, {"1.4 times", 17, 13}, {"0.7 times", 8, 6}};
+    const Scale scales[] = {{"1:1", 0, 0, false}, {"3 times", 36, 27, false}, {"1.4 times", 17, 13, false}, {"0.7 times", 8, 6, true}};
     for (int colours = 2; colours <= art_max_colours; ++colours) {
         for (const bool holes : {false, true}) {
             for (const Scale& scale : scales) {
@@ -74,8 +75,8 @@ TEST(PrepArt, EveryColourOnOneLevelInLightnessOrderAsApartAsFiveLevelsAllow)
                 EXPECT_EQ(result.kind_used, Kind::art) << what;
                 EXPECT_EQ(result.dither_used, Dither::none) << what;
                 ASSERT_EQ(result.picture_height, fitted.height) << what;
-                // Each colour of the fitted picture (only the palette's:
-                // nearest makes none) takes one level; holes the background's.
+                // Each colour of the fitted picture (enlarged, only the
+                // palette's: nearest makes none) takes one level; holes the background's.
                 std::map<std::int32_t, std::set<int>> levels;  // by lightness, the background as 101 L*
                 const std::set<std::uint32_t> drawn(std::begin(palette), std::begin(palette) + colours);
                 for (int y = 0; y < fitted.height; ++y) {
@@ -86,7 +87,10 @@ TEST(PrepArt, EveryColourOnOneLevelInLightnessOrderAsApartAsFiveLevelsAllow)
                             levels[detail::lightness_max + 100].insert(level_at(result.image, x, y));
                             continue;
                         }
-                        EXPECT_TRUE(drawn.contains(rgb_of(c))) << what << ": a new colour " << std::hex << rgb_of(c);
+                        if (c.a != 255) continue;  // its colour is its mix with the background
+                        if (!scale.shrinks) {
+                            EXPECT_TRUE(drawn.contains(rgb_of(c))) << what << ": a new colour " << std::hex << rgb_of(c);
+                        }
                         levels[lightness_of(rgb_of(c))].insert(level_at(result.image, x, y));
                     }
                 }
@@ -98,11 +102,19 @@ TEST(PrepArt, EveryColourOnOneLevelInLightnessOrderAsApartAsFiveLevelsAllow)
                     previous = *taken.begin();
                     used.insert(previous);
                 }
-                EXPECT_EQ(used.size(), std::min<std::size_t>(levels.size(), level_count)) << what;
-                // Padding rows of the background below, up to whole bands.
+                // Shrunk, the mixes of partly clear edges take levels too.
+                if (!scale.shrinks) {
+                    EXPECT_EQ(used.size(), std::min<std::size_t>(levels.size(), level_count)) << what;
+                }
+                // Padding rows below, up to whole bands: the last row again
+                // where it is opaque, the background under its holes.
                 EXPECT_EQ(result.image.height, padded_height(fitted.height)) << what;
+                const int last = fitted.height - 1;
                 for (int y = fitted.height; y < result.image.height; ++y) {
-                    for (int x = 0; x < result.image.width; ++x) EXPECT_EQ(level_at(result.image, x, y), options.background) << what;
+                    for (int x = 0; x < result.image.width; ++x) {
+                        const int want = pixel(fitted, x, last).a >= opaque_alpha ? level_at(result.image, x, last) : options.background;
+                        EXPECT_EQ(level_at(result.image, x, y), want) << what << ": " << x << "," << y;
+                    }
                 }
             }
         }
@@ -327,8 +339,10 @@ TEST(PrepArt, TilesAreFramesOfOneDecision)
         EXPECT_EQ(one.image.height, 12);
     }
     // A colour takes one level in every frame: nine colours, none of them
-    // on the background's level, which every tile leaves free for its holes.
+    // on the background's level, which every tile leaves free for its holes
+    // (the background is none of the picture's colours).
     EXPECT_EQ(frames.mapping.size(), 9u);
+    EXPECT_TRUE(frames.shows_background);
     std::set<int> used;
     for (const FixedColour& colour : frames.mapping) used.insert(colour.level);
     EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3}));
@@ -358,3 +372,115 @@ TEST(PrepArt, StillAreasStayStillAcrossBlueNoiseFrames)
 }
 
 }  // namespace
+
+namespace shrinking {
+
+// A maze: a 1-pixel outline round the picture and 1-pixel walls inside, a
+// navy line on a cream ground (two colours, so art).
+constexpr std::uint32_t wall = 0x1A2A4A;
+constexpr std::uint32_t ground = 0xF4EEDC;
+RgbaImage maze(int width, int height)
+{
+    return picture(width, height, [=](int x, int y) {
+        const bool outline = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+        const bool inner = (x % 6 == 3 && y % 10 < 7) || (y % 8 == 5 && x % 9 > 2);
+        return opaque(outline || inner ? wall : ground);
+    });
+}
+
+// The lightest level any pixel of the output's outer rows and columns takes,
+// side by side: where a side of the outline was lost it is the ground's.
+struct Sides {
+    int top = 0, bottom = 0, left = 0, right = 0;
+};
+Sides lightest_on_sides(const Result& result)
+{
+    Sides sides;
+    const LevelImage& image = result.image;
+    for (int x = 0; x < image.width; ++x) {
+        sides.top = std::max(sides.top, level_at(image, x, 0));
+        sides.bottom = std::max(sides.bottom, level_at(image, x, result.picture_height - 1));
+    }
+    for (int y = 0; y < result.picture_height; ++y) {
+        sides.left = std::max(sides.left, level_at(image, 0, y));
+        sides.right = std::max(sides.right, level_at(image, image.width - 1, y));
+    }
+    return sides;
+}
+
+}  // namespace shrinking
+
+TEST(PrepArt, ShrunkArtKeepsEverySideOfAOnePixelOutline)
+{
+    using namespace shrinking;
+    // Sizes down to a third, each side on its own; past half, nearest skips
+    // the outline's first row or column, and often its last.
+    const struct {
+        int width, height, to_width, to_height;
+    } sizes[] = {{63, 41, 25, 16}, {100, 100, 77, 40}, {57, 90, 22, 47}, {240, 80, 100, 30}, {45, 45, 30, 30}};
+    bool nearest_lost_a_side = false;
+    for (const auto& size : sizes) {
+        const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) + " to " +
+                                 std::to_string(size.to_width) + "x" + std::to_string(size.to_height);
+        Options options;
+        options.width = size.to_width;
+        options.height = size.to_height;
+        options.fit = Fit::stretch;
+        const RgbaImage input = maze(size.width, size.height);
+        const Result result = prepare(input, options);
+        ASSERT_EQ(result.status, Status::ok) << what;
+        EXPECT_EQ(result.kind_used, Kind::art) << what << ": decided on the drawing's two colours";
+        EXPECT_EQ(result.dither_used, Dither::none) << what;
+        const Sides sides = lightest_on_sides(result);
+        // The cream ground, the lightest colour, is white.
+        EXPECT_LT(sides.top, 4) << what << "\n" << picture_text(result);
+        EXPECT_LT(sides.bottom, 4) << what << "\n" << picture_text(result);
+        EXPECT_LT(sides.left, 4) << what << "\n" << picture_text(result);
+        EXPECT_LT(sides.right, 4) << what << "\n" << picture_text(result);
+
+        Options nearest = options;
+        nearest.kernel = Kernel::nearest;
+        const Sides lost = lightest_on_sides(prepare(input, nearest));
+        nearest_lost_a_side = nearest_lost_a_side || std::max({lost.top, lost.bottom, lost.left, lost.right}) == 4;
+    }
+    EXPECT_TRUE(nearest_lost_a_side) << "the sizes no longer show what nearest loses";
+}
+
+TEST(PrepArt, ShrinkingAveragesInDisplaySpaceAndEnlargingStaysNearest)
+{
+    // Black and white columns, one pixel each, halved: every output pixel
+    // is half of each, the middle of sRGB (linear light would give 188).
+    const RgbaImage stripes = picture(8, 4, [](int x, int) { return x % 2 == 0 ? grey(0) : grey(255); });
+    Options half;
+    half.width = 4;
+    half.height = 4;
+    half.fit = Fit::stretch;
+    const RgbaImage fitted = resample(stripes, half);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(fitted, x, 0).r, 128) << x;
+    Options linear = half;
+    linear.kernel = Kernel::box;  // asked for by name: linear light, as it always was
+    EXPECT_EQ(pixel(resample(stripes, linear), 0, 0).r, 188);
+    EXPECT_EQ(picture_text(prepare(stripes, half)), "2222\n2222\n2222\n2222\n");
+
+    // Whole enlargements and the picture's own size keep its pixels, crisp.
+    const RgbaImage drawing = shrinking::maze(20, 16);
+    for (const int times : {1, 2, 3, 5}) {
+        Options enlarged;
+        enlarged.width = 20 * times;
+        enlarged.height = 16 * times;
+        const RgbaImage big = resample(drawing, enlarged);
+        ASSERT_EQ(big.width, 20 * times);
+        for (int y = 0; y < big.height; ++y) {
+            for (int x = 0; x < big.width; ++x) {
+                const Rgba got = pixel(big, x, y);
+                const Rgba want = pixel(drawing, x / times, y / times);
+                ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a) << times << ": " << x << "," << y;
+            }
+        }
+    }
+    // Strict art allows no colour the drawing lacks: it stays nearest.
+    Options strict = half;
+    strict.strict = true;
+    strict.map = {{0x000000, 0}, {0xFFFFFF, 4}};
+    EXPECT_EQ(prepare(stripes, strict).status, Status::ok);
+}

@@ -22,6 +22,7 @@
 #include "decode/decode.h"
 #include "decode/bmp_reader.h"
 #include "picture_files.h"
+#include "prep_picture.h"
 #include "test_support.h"
 
 namespace {
@@ -1089,3 +1090,78 @@ TEST(DecodeTools, FilesWrittenByImageMagickAndNetpbm)
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing of four flat colours (a ground, a bar, a disc, a block), the
+// disc's edge drawn hard, as a JPEG of the given quality, 4:2:0 unless told.
+RgbaImage flat_drawing()
+{
+    return qvk::test::picture(80, 60, [](int x, int y) {
+        if (x >= 5 && x <= 40 && y >= 5 && y <= 30) return qvk::test::opaque(0x203060);
+        if ((x - 60) * (x - 60) + (y - 40) * (y - 40) <= 196) return qvk::test::opaque(0xc04020);
+        if (x >= 10 && x <= 30 && y >= 40 && y <= 55) return qvk::test::opaque(0x40a040);
+        return qvk::test::opaque(0xf0e8d0);
+    });
+}
+
+Bytes jpeg_of(const RgbaImage& picture, int quality, bool full_chroma)
+{
+    JpegLayout layout;
+    layout.width = picture.width;
+    layout.height = picture.height;
+    layout.quality = quality;
+    if (full_chroma) layout.h_sampling = layout.v_sampling = 1;
+    for (std::size_t at = 0; at < picture.pixels.size(); at += 4) {
+        layout.samples.insert(layout.samples.end(), &picture.pixels[at], &picture.pixels[at] + 3);
+    }
+    return qvk::pictures::encode_jpeg(layout);
+}
+
+}  // namespace
+
+TEST(DecodeJpeg, FlatArtAsJpegIsArtOfItsOwnColoursAndAPhotographOrAGradientStaysAPhoto)
+{
+    const std::uint32_t drawn[] = {0x203060, 0xc04020, 0x40a040, 0xf0e8d0};
+    // A colour of the snapped picture near one that was drawn.
+    const auto near_drawn = [&drawn](std::uint32_t rgb) {
+        return std::any_of(std::begin(drawn), std::end(drawn), [rgb](std::uint32_t d) {
+            int far = 0;
+            for (const int shift : {16, 8, 0}) far = std::max(far, std::abs(static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((d >> shift) & 0xFF)));
+            return far <= 24;
+        });
+    };
+    const struct {
+        const char* what;
+        int quality;
+        bool full_chroma;
+    } flat[] = {{"quality 70", 70, false}, {"quality 85", 85, false}, {"quality 95, 4:4:4", 95, true}};
+    for (const auto& c : flat) {
+        const qvkprep::Conversion conversion = qvkprep::convert_file(jpeg_of(flat_drawing(), c.quality, c.full_chroma), {});
+        ASSERT_TRUE(conversion.ok) << c.what << ": " << conversion.reason;
+        EXPECT_EQ(conversion.kind_used, qvk::prep::Kind::art) << c.what;
+        EXPECT_EQ(conversion.dither_used, qvk::prep::Dither::none) << c.what;
+        // The noise became no colours: at most a few more than were drawn.
+        EXPECT_LE(conversion.mapping.size(), 8u) << c.what;
+        EXPECT_GE(conversion.mapping.size(), 4u) << c.what;
+    }
+    // The same at the best quality, with all its chroma: exactly the four.
+    const qvkprep::Conversion best = qvkprep::convert_file(jpeg_of(flat_drawing(), 95, true), {});
+    EXPECT_EQ(best.mapping.size(), 4u);
+    for (const qvk::prep::FixedColour& colour : best.mapping) EXPECT_TRUE(near_drawn(colour.rgb)) << std::hex << colour.rgb;
+
+    // A gradient and a photograph's noise keep their colours, dithered; so
+    // does flat art whose kind is told.
+    const RgbaImage gradient = qvk::test::picture(80, 60, [](int x, int y) {
+        const auto v = static_cast<std::uint8_t>(30 + (x + y) * 190 / 138);
+        return qvk::test::Rgba{v, v, static_cast<std::uint8_t>(std::min(255, v + 30)), 255};
+    });
+    for (const RgbaImage& photo : {gradient, qvk::test::noise(60, 40, 3)}) {
+        const qvkprep::Conversion conversion = qvkprep::convert_file(jpeg_of(photo, 85, false), {});
+        ASSERT_TRUE(conversion.ok) << conversion.reason;
+        EXPECT_EQ(conversion.kind_used, qvk::prep::Kind::photo);
+    }
+    qvk::prep::Options told;
+    told.kind = qvk::prep::Kind::photo;
+    EXPECT_EQ(qvkprep::convert_file(jpeg_of(flat_drawing(), 85, false), told).kind_used, qvk::prep::Kind::photo);
+}

@@ -407,15 +407,40 @@ TEST(PrepColour, LuminanceIsTheRoundedWeightedSumForEveryColour)
 }
 
 // FNV-1a of a result's levels and mapping: a whole output in one number.
-std::uint64_t digest(const Result& result)
+// The mapping as it was when the digests were taken: transparent pixels,
+// the background's grey, were listed as a colour (darkest first, by
+// luminance and then colour).
+std::vector<FixedColour> mapping_with_background(const Result& result, const Greys& greys, int background)
+{
+    std::vector<FixedColour> mapping = result.mapping;
+    if (!result.shows_background) return mapping;
+    const std::uint8_t shade = greys[static_cast<std::size_t>(background)];
+    const FixedColour grey_entry{std::uint32_t{shade} * 0x010101u, static_cast<std::uint8_t>(background)};
+    const auto key = [](const FixedColour& c) {
+        return std::pair{qvk::prep::detail::luminance(static_cast<std::uint8_t>(c.rgb >> 16), static_cast<std::uint8_t>(c.rgb >> 8),
+                                                      static_cast<std::uint8_t>(c.rgb)),
+                         c.rgb};
+    };
+    if (std::none_of(mapping.begin(), mapping.end(), [&](const FixedColour& c) { return c.rgb == grey_entry.rgb; })) {
+        mapping.insert(std::find_if(mapping.begin(), mapping.end(), [&](const FixedColour& c) { return key(c) > key(grey_entry); }),
+                       grey_entry);
+    }
+    return mapping;
+}
+
+std::uint64_t digest(const Result& result, std::uint8_t padding_level, const std::vector<FixedColour>& mapping)
 {
     std::uint64_t hash = 14695981039346656037u;
     const auto add = [&hash](std::uint64_t byte) {
         hash ^= byte;
         hash *= 1099511628211u;
     };
-    for (const std::uint8_t level : result.image.levels) add(level);
-    for (const FixedColour& fixed : result.mapping) {
+    // The digests were taken when padding rows were all the background's;
+    // hashed as such, the picture's own rows must not change (the padding
+    // rows have their own test).
+    const std::size_t picture_pixels = static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.picture_height);
+    for (std::size_t i = 0; i < result.image.levels.size(); ++i) add(i < picture_pixels ? result.image.levels[i] : padding_level);
+    for (const FixedColour& fixed : mapping) {
         for (int shift = 0; shift < 32; shift += 8) add((fixed.rgb >> shift) & 0xFF);
         add(fixed.level);
     }
@@ -440,9 +465,7 @@ RgbaImage mixed_picture()
 }
 
 // The digests were taken from the searching, branching loop that the
-// table-driven one replaced: not one pixel may change. (The custom cases'
-// mappings no longer list the background's grey: transparent pixels are
-// not a colour of the picture.)
+// table-driven one replaced: not one pixel may change.
 TEST(PrepLevels, EveryDitherKeepsItsOutputs)
 {
     struct Case {
@@ -453,45 +476,45 @@ TEST(PrepLevels, EveryDitherKeepsItsOutputs)
     };
     const Case cases[] = {
         {Dither::automatic, 100, false, 0xb61cb97cbc07162fu},
-        {Dither::automatic, 100, true, 0x4b2932ab5f2c0465u},
+        {Dither::automatic, 100, true, 0x25e8bc82bc95e498u},
         {Dither::automatic, 40, false, 0xa234fddf86efd660u},
-        {Dither::automatic, 40, true, 0xe0cca44dc5f60879u},
+        {Dither::automatic, 40, true, 0x62b38d579e08db0cu},
         {Dither::none, 100, false, 0xfe1ad7a96cd1e243u},
-        {Dither::none, 100, true, 0x9f50431c2c04db15u},
+        {Dither::none, 100, true, 0xb587309eb7a7e4au},
         {Dither::none, 40, false, 0xfe1ad7a96cd1e243u},
-        {Dither::none, 40, true, 0x9f50431c2c04db15u},
+        {Dither::none, 40, true, 0xb587309eb7a7e4au},
         {Dither::ordered, 100, false, 0x7a5b1eee0c1720e5u},
-        {Dither::ordered, 100, true, 0x2ff1e130827c4cf6u},
+        {Dither::ordered, 100, true, 0xdd2bfb31ef42920fu},
         {Dither::ordered, 40, false, 0x3e83a969cc4d3b99u},
-        {Dither::ordered, 40, true, 0x36bd1d50f38786dbu},
+        {Dither::ordered, 40, true, 0xff3a5b00e14c7dcu},
         {Dither::floyd_steinberg, 100, false, 0xb61cb97cbc07162fu},
-        {Dither::floyd_steinberg, 100, true, 0x4b2932ab5f2c0465u},
+        {Dither::floyd_steinberg, 100, true, 0x25e8bc82bc95e498u},
         {Dither::floyd_steinberg, 40, false, 0xa234fddf86efd660u},
-        {Dither::floyd_steinberg, 40, true, 0xe0cca44dc5f60879u},
+        {Dither::floyd_steinberg, 40, true, 0x62b38d579e08db0cu},
         {Dither::atkinson, 100, false, 0xad1e7300fe9e133eu},
-        {Dither::atkinson, 100, true, 0x9704fe64ce72f553u},
+        {Dither::atkinson, 100, true, 0x943b62bf7303b89cu},
         {Dither::atkinson, 40, false, 0x439cd3b51029e021u},
-        {Dither::atkinson, 40, true, 0x677f6bfec6ccff75u},
+        {Dither::atkinson, 40, true, 0xd71b2a1004704eu},
         {Dither::jarvis, 100, false, 0xac93b175dcaa4fb4u},
-        {Dither::jarvis, 100, true, 0x4dcf766e0bb79ac3u},
+        {Dither::jarvis, 100, true, 0xb23b337b9f2846fau},
         {Dither::jarvis, 40, false, 0x49ffffc719bc76d2u},
-        {Dither::jarvis, 40, true, 0x491080f9cbce307du},
+        {Dither::jarvis, 40, true, 0xc70be03bed84e904u},
         {Dither::stucki, 100, false, 0xe7ad4b87c57514dcu},
-        {Dither::stucki, 100, true, 0x2c276bd07035a544u},
+        {Dither::stucki, 100, true, 0x93209f5a80213d3du},
         {Dither::stucki, 40, false, 0x579fbded1aefcc5u},
-        {Dither::stucki, 40, true, 0xc193de30fadd5ba1u},
+        {Dither::stucki, 40, true, 0x315cbf5c5aea2d1au},
         {Dither::sierra, 100, false, 0xc474fd32919fb531u},
-        {Dither::sierra, 100, true, 0x3bc814245e32ce7u},
+        {Dither::sierra, 100, true, 0x54f4ef740be9201au},
         {Dither::sierra, 40, false, 0xbf146961458a6caau},
-        {Dither::sierra, 40, true, 0x4398de23ce3c459du},
+        {Dither::sierra, 40, true, 0x25ac5a3211afa3e8u},
         {Dither::sierra_lite, 100, false, 0x969dc18ab6b0ad4du},
-        {Dither::sierra_lite, 100, true, 0x175d4ab5963d118cu},
+        {Dither::sierra_lite, 100, true, 0x5b7f8f642736d011u},
         {Dither::sierra_lite, 40, false, 0xa0300c0450f9150u},
-        {Dither::sierra_lite, 40, true, 0x25b08a69c43fb6aau},
+        {Dither::sierra_lite, 40, true, 0x46468d8b28f24657u},
         {Dither::blue_noise, 100, false, 0xba6706cba309450bu},
-        {Dither::blue_noise, 100, true, 0x60b0cef8c100ad69u},
+        {Dither::blue_noise, 100, true, 0x3ed6543a691f90d0u},
         {Dither::blue_noise, 40, false, 0xa1e394815e8ed02cu},
-        {Dither::blue_noise, 40, true, 0xa87fe8219d82f661u},
+        {Dither::blue_noise, 40, true, 0x61bc9a6817199c58u},
     };
     const RgbaImage image = mixed_picture();
     for (const Case& c : cases) {
@@ -502,7 +525,8 @@ TEST(PrepLevels, EveryDitherKeepsItsOutputs)
             options.background = 1;
         }
         const Result result = reduced(image, options);
-        EXPECT_EQ(digest(result), c.digest) << "dither " << static_cast<int>(c.dither) << ", strength " << c.strength
+        const std::vector<FixedColour> listed = mapping_with_background(result, options.greys, options.background);
+        EXPECT_EQ(digest(result, static_cast<std::uint8_t>(options.background), listed), c.digest) << "dither " << static_cast<int>(c.dither) << ", strength " << c.strength
                                             << (c.custom ? ", custom" : "") << "\n" << picture_text(result);
     }
 }

@@ -6,9 +6,12 @@
 #ifdef QVKPREP_PATH
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -315,7 +318,7 @@ TEST(QvkprepCli, CheckConvertsAndWritesNothing)
     write_file(dir / "BAD.png", Bytes{1, 2, 3});
     const RunResult r = prep({"--check", "--depfile", "deps.d", "-o", "A.png", "A.BMP"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 12, ")) << r.out;  // stored with its padding rows
+    EXPECT_TRUE(r.out.starts_with("A.BMP: 9 x 9 -> 9 x 9, padded to 12, ")) << r.out;  // stored with its padding rows
     EXPECT_EQ(prep({"--check", "A.BMP", "BAD.png"}, dir).exit_code, 1);
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "BAD.png"}));
 }
@@ -400,8 +403,8 @@ TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
     r = prep({"--strict", "--map", "#ff0000=1", "S.BMP", "-o", "S.QVR"}, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     // One band of three columns: levels (0,4,1), (4,0,4), (0,1,0) top-down,
-    // and a padding row of the background level 4 (0/0), counted as a band.
-    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x01, 0x06, 0xCC, 0xC8, 0x30, 0x30, 0xFC, 0xEC}));
+    // and a padding row that repeats the opaque last row, counted as a band.
+    EXPECT_EQ(read_file(dir / "S.QVR"), (Bytes{0x01, 0x06, 0xCF, 0xCA, 0x30, 0x30, 0xFF, 0xEF}));
 }
 
 TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
@@ -420,7 +423,7 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     // Six clearly different colours on five levels: the closest two, the
     // grey and the pale one, share.
     const std::string map = "#141414=0,#1e28c8=1,#c80000=2,#3ca028=3,#968c8c=4,#c8f0fa=4";
-    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 17% 13% 38%, " +
+    EXPECT_EQ(r.out, "ART.BMP: 9 x 7 -> 9 x 7, padded to 8, art, none, levels 17% 17% 17% 17% 33%, " +
                          std::to_string(read_file(dir / "ART.QVK").size()) + " bytes packed\n" + map + "\n");
     EXPECT_EQ(r.err, "");
     // The map passed back, strict, gives the same; edited, it moves a colour.
@@ -432,9 +435,9 @@ TEST(QvkprepCli, DrawnArtIsExactWithoutFlagsAndItsMapCanBeEditedAndPassedBack)
     EXPECT_EQ(r.out, "#141414=0,#1e28c8=1,#c80000=2,#3ca028=3,#968c8c=3,#c8f0fa=4\n");
     // Nearest merges three colours; a photograph is dithered.
     r = prep({"ART.BMP", "--levels", "nearest", "--check"}, dir);
-    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, art, none, levels 17% 17% 42% 0% 25%, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 7, padded to 8, art, none, levels 17% 17% 50% 0% 17%, ")) << r.out;
     r = prep({"ART.BMP", "--kind", "photo", "--check"}, dir);
-    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 8, photo, floyd-steinberg, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("ART.BMP: 9 x 7 -> 9 x 7, padded to 8, photo, floyd-steinberg, ")) << r.out;
 }
 
 TEST(QvkprepCli, FlipAndCropGiveWhatTheMirroredOrCutPictureGives)
@@ -483,6 +486,233 @@ TEST(QvkprepCli, FlipAndCropGiveWhatTheMirroredOrCutPictureGives)
     ASSERT_EQ(prep({"WIDE.BMP", "--flip", "hv", "-q", "-o", "GOT.QVK"}, dir).exit_code, 0);
     ASSERT_EQ(prep({"WIDE.BMP", "--rotate", "180", "-q", "-o", "WANT.QVK"}, dir).exit_code, 0);
     EXPECT_EQ(read_file(dir / "GOT.QVK"), read_file(dir / "WANT.QVK"));
+}
+
+// An RGBA picture of width x height from a colour per pixel (0xRRGGBBAA), as a PNG.
+Bytes rgba_png(int width, int height, const std::function<std::uint32_t(int, int)>& colour)
+{
+    qvk::pictures::PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colour_type = qvk::pictures::png_rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colour(x, y);
+            for (const int shift : {24, 16, 8, 0}) layout.samples.push_back((c >> shift) & 0xFF);
+        }
+    }
+    return qvk::pictures::encode_png(layout);
+}
+
+TEST(QvkprepCli, APrintedMapReadBackFromAFileGivesTheSameBytes)
+{
+    TempDir dir;
+    // A sprite with clear pixels, two drawings sharing a colour, a photograph.
+    write_file(dir / "sprite.png", rgba_png(6, 5, [](int x, int y) { return (x + y) % 3 == 0 ? 0x00000000u : x < 3 ? 0xc03020ffu : 0x2040a0ffu; }));
+    write_file(dir / "one.png", rgba_png(8, 4, [](int x, int) { return x < 4 ? 0x204060ffu : 0xa0c0e0ffu; }));
+    write_file(dir / "two.png", rgba_png(6, 8, [](int x, int y) {
+        return y < 2 ? (x < 3 ? 0x000000ffu : 0x101010ffu) : y < 5 ? 0x204060ffu : 0xf0f0d0ffu;
+    }));
+    std::mt19937 random(11);
+    write_file(dir / "photo.png", rgba_png(12, 9, [&random](int, int) { return static_cast<std::uint32_t>(random()) | 0xFFu; }));
+    const struct Case {
+        std::string what;
+        std::vector<std::string> args;  // --print-map -q is added
+        std::string printed;
+    } cases[] = {
+        {"a sprite's clear pixels", {"sprite.png"}, "#2040a0=1,#c03020=2,background=4\n"},
+        // The shared colour #204060 takes one level in both.
+        {"two inputs, one map", {"one.png", "two.png", "--shared-map"},
+         "one.png: #204060=1,#a0c0e0=3\ntwo.png: #000000=0,#101010=0,#204060=1,#f0f0d0=4\n"},
+        {"an edited map", {"one.png", "--map", "#204060=1,#a0c0e0=4"}, "#204060=1,#a0c0e0=4\n"},
+    };
+    // The console text with its report lines reads as well.
+    RunResult reported = prep({"sprite.png", "--print-map", "--check"}, dir);
+    ASSERT_EQ(reported.exit_code, 0) << reported.err;
+    EXPECT_TRUE(reported.out.ends_with(" bytes packed\n#2040a0=1,#c03020=2,background=4\n")) << reported.out;
+    write_file(dir / "reported.txt", Bytes(reported.out.begin(), reported.out.end()));
+    reported = prep({"sprite.png", "--map", "@reported.txt", "--print-map", "-q", "--check"}, dir);
+    EXPECT_EQ(reported.out, "#2040a0=1,#c03020=2,background=4\n") << reported.err;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* more : {"--print-map", "-q", "-d", "made", "--format", "qvk,png"}) args.emplace_back(more);
+        RunResult r = prep(args, dir);
+        ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, c.printed) << c.what;
+        write_file(dir / "map.txt", Bytes(r.out.begin(), r.out.end()));
+        // Each input alone, its map read from the file, gives the same bytes.
+        for (const std::string& input : c.args) {
+            if (!input.ends_with(".png")) continue;
+            const std::string name = input.substr(0, input.size() - 4);
+            r = prep({input, "--map", "@map.txt", "-q", "-o", "back.QVK"}, dir);
+            ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
+            EXPECT_EQ(read_file(dir / "back.QVK"), read_file(dir / "made" / (name + ".QVK"))) << c.what << ": " << input;
+        }
+    }
+    // Maps printed by runs of their own that give a colour two levels make
+    // no one map.
+    RunResult r;
+    const std::string apart = "one.png: #204060=1,#a0c0e0=3\ntwo.png: #000000=0,#204060=2,#f0f0d0=4\n";
+    write_file(dir / "apart.txt", Bytes(apart.begin(), apart.end()));
+    r = prep({"one.png", "--map", "@apart.txt", "--check"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: apart.txt: line 2: '#204060' is given two levels\n");
+    // A photograph has no map to print, and such a file is none to read.
+    r = prep({"photo.png", "--print-map", "-q", "--check"}, dir);
+    EXPECT_EQ(r.out, "no map (dithered)\n");
+    write_file(dir / "photo.txt", Bytes(r.out.begin(), r.out.end()));
+    r = prep({"photo.png", "--map", "@photo.txt", "--check"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: photo.txt: holds no map (--print-map's text)\n");
+}
+
+TEST(QvkprepCli, AMapFileThatIsNoMapIsRefusedBeforeAnyInputIsRead)
+{
+    TempDir dir;
+    write_file(dir / "in.png", rgba_png(4, 4, [](int x, int) { return x < 2 ? 0x000000ffu : 0xffffffffu; }));
+    const std::string text = "#000000=0\n#zz0000=1\n";
+    write_file(dir / "bad.txt", Bytes(text.begin(), text.end()));
+    write_file(dir / "empty.txt", Bytes{});
+    write_file(dir / "huge.txt", Bytes((std::size_t{1} << 20) + 1, '\n'));
+    const std::string twice = "a.png: #000000=0\nb.png: #000000=3\n";
+    write_file(dir / "twice.txt", Bytes(twice.begin(), twice.end()));
+    fs::create_directory(dir / "folder");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--map", "@bad.txt"}, "qvkprep: bad.txt: line 2: '#zz0000=1' is no #rrggbb=LEVEL\n"},
+        {{"--map", "@empty.txt"}, "qvkprep: empty.txt: holds no map (--print-map's text)\n"},
+        {{"--map", "@huge.txt"}, "qvkprep: huge.txt: too large for a map (more than 1048576 bytes)\n"},
+        {{"--map", "@twice.txt"}, "qvkprep: twice.txt: line 2: '#000000' is given two levels\n"},
+        {{"--map", "@missing.txt"}, "qvkprep: missing.txt: cannot open (No such file or directory)\n"},
+        {{"--map", "#000000=1,background=2", "--background", "3"}, "qvkprep: --map gives background=2, but --background 3\n" + usage_hint},
+        {{"--map", "background=2,background=1"}, "qvkprep: --map: 'background' is given two levels\n" + usage_hint},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.emplace_back("in.png");
+        const RunResult r = prep(args, dir);
+        EXPECT_EQ(r.exit_code, 2) << c.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / "in.QVK")) << c.err;
+    }
+    const RunResult r = prep({"--map", "@folder", "in.png"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(r.err.starts_with("qvkprep: folder: cannot ")) << r.err;
+}
+
+// A picture of 8-bit greys, as ImageMagick's convert renders it.
+struct Greyscale {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> values;
+};
+
+// A binary PGM (P5) with maximum value 255, as convert writes it.
+std::optional<Greyscale> read_pgm(const Bytes& file)
+{
+    std::size_t at = 0;
+    std::vector<int> fields;
+    if (file.size() < 2 || file[0] != 'P' || file[1] != '5') return std::nullopt;
+    at = 2;
+    while (fields.size() < 3 && at < file.size()) {
+        while (at < file.size() && std::isspace(file[at])) ++at;
+        int value = 0;
+        while (at < file.size() && std::isdigit(file[at])) value = value * 10 + (file[at++] - '0');
+        fields.push_back(value);
+    }
+    ++at;  // the one whitespace before the samples
+    if (fields.size() != 3 || fields[2] != 255) return std::nullopt;
+    Greyscale picture{fields[0], fields[1], {}};
+    const auto size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    if (file.size() < at + size) return std::nullopt;
+    picture.values.assign(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return picture;
+}
+
+// The levels of qvkprep's 4-bit bitmap (palette index = level), top row first.
+std::vector<std::vector<int>> bitmap_levels(const Bytes& bmp)
+{
+    const auto u32 = [&bmp](std::size_t at) { return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24; };
+    const int width = u32(18);
+    const int height = u32(22);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 4 + 31) / 32 * 4;
+    std::vector<std::vector<int>> rows(static_cast<std::size_t>(height), std::vector<int>(static_cast<std::size_t>(width)));
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(u32(10)) + static_cast<std::size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t byte = bmp[row + static_cast<std::size_t>(x) / 2];
+            rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = x % 2 == 0 ? byte >> 4 : byte & 0xF;
+        }
+    }
+    return rows;
+}
+
+// The output pixels that a stroke covers by at least a quarter of their
+// area but that show it not (the lightest level): strokes lost in shrinking.
+int lost_strokes(const Greyscale& source, const std::vector<std::vector<int>>& levels)
+{
+    const auto height = static_cast<int>(levels.size());
+    const auto width = static_cast<int>(levels[0].size());
+    // Overlap of source pixel i with output pixel j along a side of n onto m,
+    // in units of 1/m of a source pixel (output j covers [jn, (j+1)n)).
+    const auto overlap = [](int i, int j, int n, int m) {
+        return std::max(0, std::min((i + 1) * m, (j + 1) * n) - std::max(i * m, j * n));
+    };
+    int lost = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            long long dark = 0;
+            for (int sy = y * source.height / height; sy <= std::min(source.height - 1, (y + 1) * source.height / height); ++sy) {
+                for (int sx = x * source.width / width; sx <= std::min(source.width - 1, (x + 1) * source.width / width); ++sx) {
+                    if (source.values[static_cast<std::size_t>(sy * source.width + sx)] >= 128) continue;
+                    dark += static_cast<long long>(overlap(sx, x, source.width, width)) * overlap(sy, y, source.height, height);
+                }
+            }
+            // The output pixel's area is source.width x source.height in these units.
+            const bool stroke = 4 * dark >= static_cast<long long>(source.width) * source.height;
+            if (stroke && levels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 4) ++lost;
+        }
+    }
+    return lost;
+}
+
+TEST(QvkprepCli, ShrunkOneBitTextKeepsEveryStroke)
+{
+    TempDir dir;
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font (fonts-dejavu-core)";
+    // 1-bit text of DejaVu Sans, shrunk 1.5 to 2.5 times: still art, no
+    // dither, and every pixel a quarter covered by strokes shows them.
+    const RunResult drawn = run_program(std::vector<std::string>{"convert"},
+                                        {"-background", "white", "-fill", "black", "-font", font, "-pointsize", "22", "+antialias",
+                                         "label:Settings 42\nVolume: 7", "-type", "bilevel", "text.png"},
+                                        dir.path());
+    if (drawn.exit_code != 0) GTEST_SKIP() << "no ImageMagick convert: " << drawn.err;
+    ASSERT_EQ(run_program(std::vector<std::string>{"convert"}, {"text.png", "-depth", "8", "text.pgm"}, dir.path()).exit_code, 0);
+    const std::optional<Greyscale> source = read_pgm(read_file(dir / "text.pgm"));
+    ASSERT_TRUE(source);
+    int nearest_lost = 0;
+    for (const double times : {1.5, 1.8, 2.2, 2.5}) {
+        const int width = static_cast<int>(source->width / times + 0.5);
+        const int height = static_cast<int>(source->height / times + 0.5);
+        ASSERT_LE(width, 100);
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        RunResult r = prep({"text.png", "--size", size, "--fit", "stretch", "-o", "out.BMP"}, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find(", art, none, "), std::string::npos) << r.out;
+        auto levels = bitmap_levels(read_file(dir / "out.BMP"));
+        levels.resize(static_cast<std::size_t>(height));  // the padding rows are no part of the text
+        EXPECT_EQ(lost_strokes(*source, levels), 0) << times << " times";
+        r = prep({"text.png", "--size", size, "--fit", "stretch", "--kernel", "nearest", "-o", "nearest.BMP"}, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        auto skipped = bitmap_levels(read_file(dir / "nearest.BMP"));
+        skipped.resize(static_cast<std::size_t>(height));
+        nearest_lost += lost_strokes(*source, skipped);
+    }
+    EXPECT_GT(nearest_lost, 0) << "the sizes no longer show what nearest loses";
 }
 
 TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
@@ -599,7 +829,7 @@ TEST(QvkprepCli, GifFramesAreEachFrameAloneWithTheAnimationsMap)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string report = r.out.substr(0, r.out.find('\n'));
     const std::string map = r.out.substr(report.size() + 1, r.out.size() - report.size() - 2);
-    EXPECT_TRUE(report.starts_with("walk.gif: 9 x 7 -> 9 x 8, 4 frames, art, none, levels ")) << report;
+    EXPECT_TRUE(report.starts_with("walk.gif: 9 x 7 -> 9 x 7, padded to 8, 4 frames, art, none, levels ")) << report;
     for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
         const std::string number = "00" + std::to_string(frame);
@@ -621,7 +851,7 @@ TEST(QvkprepCli, GifFramesAreEachFrameAloneWithTheAnimationsMap)
 
     // A range gives its frames; first, a still picture's one file.
     r = prep({"walk.gif", "--frames", "1-2", "-o", "R.QVK"}, dir);
-    EXPECT_TRUE(r.out.starts_with("walk.gif: 9 x 7 -> 9 x 8, 2 frames, art, ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("walk.gif: 9 x 7 -> 9 x 7, padded to 8, 2 frames, art, ")) << r.out;
     // The outputs are numbered from 000 whatever frame they start at.
     EXPECT_TRUE(fs::exists(dir / "R-000.QVK") && fs::exists(dir / "R-001.QVK") && !fs::exists(dir / "R-002.QVK"));
     EXPECT_EQ(read_file(dir / "R-000.QVK"), read_file(dir / "W-001.QVK"));

@@ -95,6 +95,7 @@ TEST(QvkprepReport, OneLineWithSizesDitherSharesAndPackedSize)
     c.in_width = 640;
     c.in_height = 480;
     c.image = {4, 2, {0, 0, 1, 2, 2, 2, 4, 4}};
+    c.picture_height = 2;
     c.kind_used = qvk::prep::Kind::photo;
     c.dither_used = qvk::prep::Dither::ordered;
     c.packed.resize(21);
@@ -103,6 +104,10 @@ TEST(QvkprepReport, OneLineWithSizesDitherSharesAndPackedSize)
     c.kind_used = qvk::prep::Kind::art;
     c.dither_used = qvk::prep::Dither::blue_noise;
     EXPECT_EQ(report_line("a.png", c, false), "a.png: 640 x 480 -> 4 x 2, art, blue-noise, levels 25% 13% 38% 0% 25%, 21 bytes packed");
+    // A picture of 1 row, padded: its own size, then the padding's.
+    c.picture_height = 1;
+    EXPECT_EQ(report_line("a.png", c, false),
+              "a.png: 640 x 480 -> 4 x 1, padded to 2, art, blue-noise, levels 25% 13% 38% 0% 25%, 21 bytes packed");
 }
 
 }  // namespace

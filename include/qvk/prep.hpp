@@ -5,7 +5,7 @@
 //
 //   RGBA8 -> kind (art or photo) -> rotate, flip -> fit and resample (linear light)
 //         -> composite alpha -> luminance -> tone -> levels (dither, spread,
-//         fixed colours, strict, classic) -> rows of background to a whole band
+//         fixed colours, strict, classic) -> padding rows to a whole band
 //
 // The band image and the packed image of the levels come from the format
 // core (qvk.hpp / qvk.h); this header adds the other outputs (bitmap,
@@ -54,7 +54,9 @@ struct LevelImage {
 };
 
 enum class Fit : std::uint8_t { contain, cover, stretch };
-// automatic: nearest for art, lanczos3 for photos.
+// automatic: for art nearest, but box averaged in display space (the sRGB
+// values, so that 1-pixel lines and strokes stay dark) where a side shrinks,
+// unless strict; lanczos3 for photos. box named: the area average in linear light.
 enum class Kernel : std::uint8_t { nearest, box, linear, lanczos3, automatic };
 enum class Dither : std::uint8_t {
     automatic,
@@ -203,14 +205,18 @@ struct UnmappedColour {
 struct Result {
     Status status = Status::ok;
     // Set when status is ok: the picture and below it, but for classic,
-    // rows of the background level up to a multiple of band_rows.
+    // rows up to a multiple of band_rows that repeat its last row, but
+    // under a pixel of it with alpha below opaque_alpha the background level.
     LevelImage image;
     int picture_height = 0;           // the rows of image that hold the picture
     Kind kind_used = Kind::photo;
     Dither dither_used = Dither::none;
-    // The level of every colour that took one level as a whole (all of them
-    // without dither), darkest first: a map that gives the same levels.
+    // The level of every colour of the picture that took one level as a
+    // whole (all of them without dither), darkest first: a map that gives
+    // the same levels. Transparent pixels at the background level (letterbox
+    // bars too) are no colour of the picture: shows_background tells of them.
     std::vector<FixedColour> mapping;
+    bool shows_background = false;
     UnmappedColour unmapped;          // set when status is unmapped_colour
 };
 
@@ -223,7 +229,7 @@ Kind picture_kind(const RgbaImage& input, const Options& options);
 // reduce(resample(input, options), options) with that kind.
 Result prepare(const RgbaImage& input, const Options& options);
 
-// The first half: rotated, fitted and resampled (in linear light) to the
+// The first half: rotated, fitted and resampled (see Kernel) to the
 // target size, alpha kept, back in 8-bit sRGB RGBA. Letterbox bars are fully
 // transparent, so that they take the background level. Depends only on the
 // size, fit, rotate, flip, crop and kernel options (and, for the automatic kernel, the
@@ -255,6 +261,7 @@ struct FramesResult {
     Kind kind_used = Kind::photo;
     Dither dither_used = Dither::none;
     std::vector<FixedColour> mapping;  // shared by every frame
+    bool shows_background = false;     // in any frame
     UnmappedColour unmapped;
 };
 

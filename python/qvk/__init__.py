@@ -75,23 +75,28 @@ class Result:
     """What qvkprep makes of one picture, in memory.
 
     levels: width x height grey levels (0 darkest to 4), top row first, the
-    height padded with background rows to a whole band (4 rows), as qvkprep
-    pads it but for classic.
+    height padded to a whole band (4 rows) with rows that repeat the last one
+    (the background under its transparent pixels), as qvkprep pads it but
+    for classic.
     band: the band image (.QVR bytes). packed: the packed image (.QVK bytes).
     preview: the levels as an "L" image in the greys the options gave.
     dither: the dither used ("none", "floyd-steinberg", ... or "classic").
     kind: the kind the picture was taken for ("art", "photo" or "classic").
     mapping: the level of each colour that took one level as a whole,
-    darkest first, as ("#rrggbb", level) pairs; print_map: the same as
-    qvkprep --print-map prints it, a map= (or --map) that gives those levels.
+    darkest first, as ("#rrggbb", level) pairs (the picture's own colours:
+    transparent pixels at the background level are none); print_map: what
+    qvkprep --print-map prints, a map= (or --map) that gives those levels,
+    with background=LEVEL when transparent pixels took it, or "no map
+    (dithered)" for a dithered picture.
     level_counts: the pixels at each level, 0 to 4.
+    picture_height: the rows of levels that hold the picture, above the padding rows.
     input_size: the picture's (width, height) as given (or as its file stores it).
     frames: with tile= (or several frames), a Result for each, all of one
     decision, the first being this one; empty for one picture.
     """
 
     __slots__ = ("width", "height", "levels", "band", "packed", "dither", "kind", "mapping", "print_map",
-                 "level_counts", "greys", "input_size", "frames", "_preview")
+                 "level_counts", "picture_height", "greys", "input_size", "frames", "_preview")
 
     def __init__(self, facts: dict, input_size: Tuple[int, int], shared: dict | None = None) -> None:
         shared = facts if shared is None else shared
@@ -101,6 +106,7 @@ class Result:
         self.band: bytes = facts["band"]
         self.packed: bytes = facts["packed"]
         self.level_counts: Tuple[int, int, int, int, int] = facts["level_counts"]
+        self.picture_height: int = shared["picture_height"]
         self.dither: str = shared["dither"]
         self.kind: str = shared["kind"]
         self.mapping: Tuple[Tuple[str, int], ...] = tuple(shared["mapping"])

@@ -163,6 +163,7 @@ double number_in(const char* option, const py::handle& value, double min, double
 struct Settings {
     Options options;
     qvk::convert::TileSize tile;  // 0 x 0: no tiles
+    std::optional<int> map_background;  // a map text's background=LEVEL
 };
 
 // WxH as (W, H) or as qvkprep's "WxH".
@@ -225,13 +226,15 @@ std::uint32_t colour_of(const py::handle& key)
     return rgb;
 }
 
-void set_map(Options& options, const py::handle& value)
+void set_map(Settings& settings, const py::handle& value)
 {
+    Options& options = settings.options;
     if (py::isinstance<py::str>(value)) {
         // qvkprep's --map text, as --print-map and Result.print_map give it.
         tooling::ParsedMap parsed = tooling::parse_map(value.cast<std::string>());
         if (!parsed.error.empty()) bad_value("map", parsed.error);
         options.map = std::move(parsed.colours);
+        settings.map_background = parsed.background;
         return;
     }
     if (!py::isinstance<py::dict>(value)) {
@@ -277,7 +280,7 @@ const OptionEntry option_table[] = {
     {"sharpen", [](Settings& s, const py::handle& v) { s.options.tone.sharpen = int_in("sharpen", v, 0, prep::max_sharpen); }},
     {"invert", [](Settings& s, const py::handle& v) { s.options.tone.invert = flag("invert", v); }},
     {"tile", set_tile},
-    {"map", [](Settings& s, const py::handle& v) { set_map(s.options, v); }},
+    {"map", [](Settings& s, const py::handle& v) { set_map(s, v); }},
     {"strict", [](Settings& s, const py::handle& v) { s.options.strict = flag("strict", v); }},
     {"classic", [](Settings& s, const py::handle& v) { s.options.classic = flag("classic", v); }},
 };
@@ -308,6 +311,14 @@ Settings settings_of(const py::dict& given)
         entry->apply(settings, value);
     }
     check_combinations(given);
+    if (settings.map_background) {
+        // As qvkprep's --map: the level of transparent pixels, unless background= says otherwise.
+        if (given.contains("background") && settings.options.background != *settings.map_background) {
+            bad_value("map", "gives background=" + std::to_string(*settings.map_background) + ", but background is " +
+                                 std::to_string(settings.options.background));
+        }
+        settings.options.background = *settings.map_background;
+    }
     return settings;
 }
 
@@ -385,9 +396,13 @@ py::dict frame_facts(const prep::LevelImage& image, std::span<const std::uint8_t
     return facts;
 }
 
-// The first frame's facts, the report's and, for tiles or frames, every frame's.
+// The first frame's facts, the report's and, for tiles or frames, every
+// frame's; what qvkprep warns of (tiles leaving pixels over) as a UserWarning.
 py::dict facts_of(const Conversion& conversion, const Options& options)
 {
+    if (!conversion.warning.empty() && PyErr_WarnEx(PyExc_UserWarning, conversion.warning.c_str(), 1) != 0) {
+        throw py::error_already_set();
+    }
     py::dict facts = frame_facts(conversion.image, conversion.band_image, conversion.packed);
     facts["dither"] = options.classic ? "classic" : tooling::word_of(conversion.dither_used);
     facts["kind"] = options.classic ? "classic" : tooling::word_of(conversion.kind_used);
@@ -396,9 +411,11 @@ py::dict facts_of(const Conversion& conversion, const Options& options)
         mapping.append(py::make_tuple(qvk::convert::colour_text(colour.rgb), colour.level));
     }
     facts["mapping"] = mapping;
-    facts["print_map"] = prep::map_text(conversion.mapping);
+    facts["print_map"] = tooling::printed_map(conversion.mapping, conversion.dither_used != prep::Dither::none, options.classic,
+                                              conversion.shows_background ? std::optional<int>(options.background) : std::nullopt);
     facts["greys"] = py::tuple(py::cast(options.greys));
     facts["input_size"] = py::make_tuple(conversion.in_width, conversion.in_height);
+    facts["picture_height"] = conversion.picture_height;
     py::list frames;
     for (const qvk::convert::Frame& frame : conversion.frames) frames.append(frame_facts(frame.image, frame.band_image, frame.packed));
     facts["frames"] = frames;

@@ -45,7 +45,9 @@ def test_prepare_gives_every_output_and_the_report_of_qvkprep(tmp_path, qvkprep,
     shares = " ".join(f"{share}%" for share in result.level_shares)
     method = "classic" if result.dither == "classic" else f"{result.kind}, {result.dither}"
     assert report == (
-        f"in.png: {picture.width} x {picture.height} -> {result.width} x {result.height}, {method}, "
+        f"in.png: {picture.width} x {picture.height} -> {result.width} x {result.picture_height}"
+        + (f", padded to {result.height}" if result.height != result.picture_height else "")
+        + f", {method}, "
         f"levels {shares}, {len(result.packed)} bytes packed\n"
     )
     assert sum(result.level_counts) == result.width * result.height == len(result.levels)
@@ -337,8 +339,13 @@ def test_print_map_is_qvkpreps_and_gives_the_same_levels(tmp_path, qvkprep):
     printed = qvkprep.run("in.png", "-q", "--print-map", "-o", "x.QVK", cwd=tmp_path).stdout
     result = qvk.prepare_file(tmp_path / "in.png")
     assert result.kind == "art" and printed == result.print_map + "\n"
-    assert result.print_map == ",".join(f"{colour}={level}" for colour, level in result.mapping)
+    # The sprite's own colours, then the level its transparent pixels took.
+    own = ",".join(f"{colour}={level}" for colour, level in result.mapping)
+    assert result.print_map == own + ",background=4"
     assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map, strict=True).packed == result.packed
+    assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map.replace("=4", "=2")).packed != result.packed
+    with pytest.raises(ValueError, match="option map: gives background=4, but background is 1"):
+        qvk.prepare_file(tmp_path / "in.png", map=result.print_map, background=1)
 
 
 REFUSED_FILES = {

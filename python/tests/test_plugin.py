@@ -199,3 +199,13 @@ def test_a_sheet_without_a_whole_tile_is_refused(tmp_path, qvkprep):
     with pytest.raises(qvk.QvkError) as raised:
         qvk.prepare(by_mode("small"), tile=(11, 2))
     assert error == f"qvkprep: in.png: {raised.value}\n"
+
+
+def test_tiles_that_leave_pixels_over_warn_as_qvkprep_does(tmp_path, qvkprep):
+    sheet = Image.new("RGB", (20, 14), (200, 40, 30))
+    sheet.save(tmp_path / "sheet.png")
+    warned = qvkprep.run("sheet.png", "--tile", "8x6", "--check", cwd=tmp_path).stderr
+    assert warned == "qvkprep: sheet.png: tiles of 8x6 leave 4 columns and 2 rows over\n"
+    with pytest.warns(UserWarning, match="^tiles of 8x6 leave 4 columns and 2 rows over$"):
+        result = qvk.prepare(sheet, tile=(8, 6))
+    assert len(result.frames) == 4

@@ -19,7 +19,7 @@ Conversion refused(Status status, const UnmappedColour& colour)
     Conversion conversion;
     conversion.pipeline_status = status;
     conversion.unmapped = colour;
-    conversion.reason = status == Status::unmapped_colour ? unmapped_reason(colour, "--map") : status_text(status);
+    conversion.reason = refused_reason(status, colour);
     return conversion;
 }
 
@@ -39,7 +39,27 @@ bool encode(const LevelImage& image, std::vector<std::uint8_t>& band_image, std:
     return true;
 }
 
+// The columns and rows of a sheet that no whole tile holds, in words; empty
+// when the tiles fit it exactly.
+std::string leftover_warning(const RgbaImage& sheet, TileSize tile)
+{
+    const int columns = sheet.width % tile.width;
+    const int rows = sheet.height % tile.height;
+    if (columns == 0 && rows == 0) return {};
+    const auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+    std::string over;
+    if (columns > 0) over = count(columns, "column", "columns");
+    if (columns > 0 && rows > 0) over += " and ";
+    if (rows > 0) over += count(rows, "row", "rows");
+    return "tiles of " + std::to_string(tile.width) + "x" + std::to_string(tile.height) + " leave " + over + " over";
+}
+
 }  // namespace
+
+std::string refused_reason(Status status, const UnmappedColour& colour)
+{
+    return status == Status::unmapped_colour ? unmapped_reason(colour, "--map") : status_text(status);
+}
 
 std::string colour_text(std::uint32_t rgb)
 {
@@ -63,7 +83,9 @@ Conversion converted(Result result)
     conversion.kind_used = result.kind_used;
     conversion.dither_used = result.dither_used;
     conversion.mapping = std::move(result.mapping);
+    conversion.shows_background = result.shows_background;
     conversion.image = std::move(result.image);
+    conversion.picture_height = result.picture_height;
     conversion.ok = encode(conversion.image, conversion.band_image, conversion.packed, conversion.reason);
     return conversion;
 }
@@ -76,6 +98,7 @@ Conversion convert_frames(std::span<const RgbaImage> pictures, const Options& op
     conversion.kind_used = result.kind_used;
     conversion.dither_used = result.dither_used;
     conversion.mapping = std::move(result.mapping);
+    conversion.shows_background = result.shows_background;
     for (LevelImage& image : result.frames) {
         Frame frame{std::move(image), {}, {}};
         if (!encode(frame.image, frame.band_image, frame.packed, conversion.reason)) return conversion;
@@ -83,6 +106,7 @@ Conversion convert_frames(std::span<const RgbaImage> pictures, const Options& op
     }
     if (conversion.frames.empty()) return refused(Status::empty_picture, {});
     conversion.image = conversion.frames.front().image;
+    conversion.picture_height = result.picture_height;
     conversion.band_image = conversion.frames.front().band_image;
     conversion.packed = conversion.frames.front().packed;
     conversion.in_width = pictures.front().width;
@@ -103,6 +127,7 @@ Conversion convert_picture(const RgbaImage& picture, const Options& options, Til
         }
         conversion = convert_frames(tiles, options);
         conversion.delays_ms.assign(conversion.frames.size(), 0);  // tiles have no timing
+        if (conversion.ok) conversion.warning = leftover_warning(picture, tile);
     } else {
         conversion = converted(prepare(picture, options));
     }

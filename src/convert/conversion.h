@@ -51,13 +51,18 @@ struct Conversion {
     prep::Kind kind_used = prep::Kind::photo;
     prep::Dither dither_used = prep::Dither::none;
     std::vector<prep::FixedColour> mapping;  // the colours' levels, for --print-map
-    prep::LevelImage image;
+    bool shows_background = false;           // transparent pixels took the background level
+    prep::LevelImage image;  // with its padding rows
+    int picture_height = 0;  // the rows of image that hold the picture
     std::vector<std::uint8_t> band_image;
     std::vector<std::uint8_t> packed;
     // With tiles or an animation: every frame, the first also in the fields
     // above, and each frame's delay in ms (0 for tiles).
     std::vector<Frame> frames;
     std::vector<int> delays_ms;
+    // Converted, but worth a word to the user: the pixels that tiles leave
+    // over ("tiles of 16x16 leave 4 columns and 2 rows over"); else empty.
+    std::string warning;
 };
 
 // A picture through the pipeline; with tile, its whole tiles through it with
@@ -75,6 +80,9 @@ Conversion converted(prep::Result result);
 // The reason for a colour that strict mode refused, naming the option that
 // maps colours as the caller spells it ("--map").
 std::string unmapped_reason(const prep::UnmappedColour& colour, std::string_view map_option);
+
+// Why the pipeline refused a picture, in qvkprep's words.
+std::string refused_reason(prep::Status status, const prep::UnmappedColour& colour);
 
 // A colour 0xRRGGBB as "#rrggbb".
 std::string colour_text(std::uint32_t rgb);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "prep/clusters.h"
 #include "prep/levels.h"
 #include "prep/resample.h"
 #include "qvk/qvk.hpp"
@@ -61,6 +62,7 @@ Conversion classic_conversion(ClassicBitmap bitmap)
     conversion.in_width = bitmap.width;
     conversion.in_height = bitmap.height;
     conversion.image = levels_of(bitmap);
+    conversion.picture_height = conversion.image.height;
     conversion.band_image = std::move(bitmap.band_image);
     conversion.packed = pack(conversion.band_image);
     conversion.ok = true;
@@ -75,14 +77,29 @@ Conversion stored_as(Conversion conversion, const Decoded& decoded)
     return conversion;
 }
 
+// Flat art saved as JPEG: its colours, which the format's noise made many,
+// snapped back to the few clusters they form, and taken as art; any other
+// picture as it is. Only where the kind is left to the colours.
+Options flattened(Decoded& decoded, const Options& options)
+{
+    if (decoded.format != "JPEG" || options.kind != Kind::automatic || options.classic) return options;
+    std::optional<RgbaImage> flat = detail::flat_colours(decoded.image);
+    if (!flat) return options;
+    decoded.image = std::move(*flat);
+    Options art = options;
+    art.kind = Kind::art;
+    return art;
+}
+
 // A decoded picture, its tiles or its frames, through the pipeline.
-Conversion convert_decoded(Decoded decoded, const Options& options, TileSize tile, FrameRange frames)
+Conversion convert_decoded(Decoded decoded, const Options& given, TileSize tile, FrameRange frames)
 {
     if (!decoded.ok) {
         Conversion conversion;
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
+    const Options options = flattened(decoded, given);
     if (tile.width > 0) return stored_as(convert_picture(decoded.image, options, tile), decoded);
     if (frames.first > 0 && decoded.format != "GIF") {
         Conversion conversion;
@@ -131,7 +148,7 @@ public:
         const detail::Placement placement = detail::place(width, height, options_);
         for (const Kind kind : {Kind::art, Kind::photo}) {
             if (options_.kind != Kind::automatic && options_.kind != kind) continue;
-            const Kernel kernel = detail::kernel_for(kind, options_);
+            const detail::Filter kernel = detail::kernel_for(kind, options_, placement);
             if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
             (kind == Kind::art ? art_ : photo_).emplace(placement, kernel);
             if (kind == Kind::art) art_kernel_ = kernel;
@@ -157,7 +174,7 @@ private:
     detail::ColourCount count_;
     std::optional<detail::RowResampler> art_;
     std::optional<detail::RowResampler> photo_;
-    Kernel art_kernel_ = Kernel::automatic;
+    detail::Filter art_kernel_;
 };
 
 }  // namespace
@@ -175,6 +192,48 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         }
     }
     return convert_decoded(decode_image(file, hint_for(options, tile, frames)), options, tile, frames);
+}
+
+FilePictures file_pictures(std::span<const std::uint8_t> file, const Options& options, TileSize tile, FrameRange frames)
+{
+    FilePictures got;
+    if (file.size() > max_input_bytes) {
+        got.reason = too_large_reason();
+        return got;
+    }
+    Decoded decoded = decode_image(file, hint_for(options, tile, frames));
+    if (!decoded.ok) {
+        got.reason = decoded.reason;
+        return got;
+    }
+    flattened(decoded, options);  // its snapped colours decide the kind with the others' (art)
+    if (tile.width > 0) {
+        got.pictures = cut_tiles(decoded.image, tile.width, tile.height);
+        if (got.pictures.empty()) {
+            got.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
+            return got;
+        }
+    } else {
+        got.pictures.push_back(std::move(decoded.image));
+        for (RgbaImage& more : decoded.more_frames) got.pictures.push_back(std::move(more));
+    }
+    got.ok = true;
+    return got;
+}
+
+SharedDecision shared_decision(std::span<const RgbaImage> pictures, const Options& options)
+{
+    SharedDecision decision;
+    const FramesResult decided = prepare_frames(pictures, options);
+    if (decided.status != Status::ok) {
+        decision.reason = refused_reason(decided.status, decided.unmapped);
+        return decision;
+    }
+    decision.options = options;
+    decision.options.kind = decided.kind_used;
+    if (decided.dither_used == Dither::none && !options.classic) decision.options.map = decided.mapping;
+    decision.ok = true;
+    return decision;
 }
 
 Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> file_size, const Options& options,

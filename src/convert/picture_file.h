@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "decode/decode.h"
@@ -25,5 +27,26 @@ Conversion convert_file(std::span<const std::uint8_t> file, const prep::Options&
 // thrown on from read.
 Conversion convert_stream(const prep::ReadStep& read, std::optional<std::uint64_t> file_size,
                           const prep::Options& options, TileSize tile = {}, FrameRange frames = {});
+
+// The pictures a file gives the pipeline: its picture, its whole tiles or
+// its frames; none, with the reason, when it gives none.
+struct FilePictures {
+    bool ok = false;
+    std::string reason;
+    std::vector<prep::RgbaImage> pictures;
+};
+FilePictures file_pictures(std::span<const std::uint8_t> file, const prep::Options& options, TileSize tile = {},
+                           FrameRange frames = {});
+
+// One decision for the pictures of several files (--shared-map), as an
+// animation's frames share one: the kind over all their colours and, without
+// dither, the level of every colour. The options that give it each file,
+// or the pipeline's refusal (a strict map) in reason.
+struct SharedDecision {
+    bool ok = false;
+    std::string reason;
+    prep::Options options;
+};
+SharedDecision shared_decision(std::span<const prep::RgbaImage> pictures, const prep::Options& options);
 
 }  // namespace qvk::convert

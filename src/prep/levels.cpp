@@ -448,11 +448,30 @@ void assign_levels(const Levels& levels, const Composited& picture, const Option
     }
 }
 
-void pad_rows(LevelImage& image, int background)
+// Whether a transparent pixel took the background level.
+bool shows_background(const Composited& picture, const std::vector<std::uint8_t>& out, int background)
+{
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (picture.background[i] != 0 && out[i] == background) return true;
+    }
+    return false;
+}
+
+// The rows up to a whole band repeat the picture's last row, so that they
+// do not show under an opaque picture; where that row is transparent (a
+// sprite's clear pixels, letterbox bars) they are the background.
+void pad_rows(LevelImage& image, const RgbaImage& fitted, int background)
 {
     const int padded = padded_height(image.height);
-    image.levels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(padded),
-                        static_cast<std::uint8_t>(background));
+    const auto width = static_cast<std::size_t>(image.width);
+    std::vector<std::uint8_t> last(width, static_cast<std::uint8_t>(background));
+    if (image.height > 0) {
+        const std::size_t row = static_cast<std::size_t>(image.height - 1) * width;
+        for (std::size_t x = 0; x < width; ++x) {
+            if (fitted.pixels[(row + x) * rgba_channels + 3] >= opaque_alpha) last[x] = image.levels[row + x];
+        }
+    }
+    for (int y = image.height; y < padded; ++y) image.levels.insert(image.levels.end(), last.begin(), last.end());
     image.height = padded;
 }
 
@@ -595,7 +614,8 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind,
     }
     }
     result.mapping = uniform_colours(picture, out, dither != Dither::none);
-    pad_rows(result.image, options.background);
+    result.shows_background = shows_background(picture, out, options.background);
+    pad_rows(result.image, fitted, options.background);
     return result;
 }
 

@@ -63,15 +63,20 @@ RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
 {
     const detail::RotatedView view =
         detail::flipped(detail::rotated_view(input, options.rotate), options.flip_h, options.flip_v);
-    return detail::resample_view(view, detail::place(view.width, view.height, options), detail::kernel_for(kind, options));
+    const detail::Placement placement = detail::place(view.width, view.height, options);
+    return detail::resample_view(view, placement, detail::kernel_for(kind, options, placement));
 }
 
 }  // namespace
 
-Kernel detail::kernel_for(Kind kind, const Options& options)
+detail::Filter detail::kernel_for(Kind kind, const Options& options, const Placement& placement)
 {
-    if (options.kernel != Kernel::automatic) return options.kernel;
-    return kind == Kind::art ? Kernel::nearest : Kernel::lanczos3;
+    if (options.kernel != Kernel::automatic) return {options.kernel, Light::linear};
+    if (kind != Kind::art) return {Kernel::lanczos3, Light::linear};
+    const bool shrinks =
+        placement.content.width < placement.source.width || placement.content.height < placement.source.height;
+    if (shrinks && !options.strict) return {Kernel::box, Light::display};
+    return {Kernel::nearest, Light::linear};
 }
 
 const char* status_text(Status status)
@@ -173,13 +178,18 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     fitted.reserve(inputs.size());
     for (const RgbaImage& input : inputs) fitted.push_back(resample_as(input, shared, kind));
 
-    // The level of each colour decided once, over the frames stacked.
-    RgbaImage stacked{fitted[0].width, 0, {}};
-    std::vector<int> heights;
+    // The level of each colour decided once, over the frames stacked. Frames
+    // of several widths (pictures of a batch) fit no stack of rows: they are
+    // stacked as one column of pixels, which gives colours the same levels
+    // where no dither places them.
+    const bool one_width = std::all_of(fitted.begin(), fitted.end(),
+                                       [&](const RgbaImage& frame) { return frame.width == fitted[0].width; });
+    RgbaImage stacked{one_width ? fitted[0].width : 1, 0, {}};
+    std::vector<int> heights;  // each frame's rows in the stack
     for (const RgbaImage& frame : fitted) {
-        if (frame.width != stacked.width) continue;
-        stacked.height += frame.height;
-        heights.push_back(frame.height);
+        const int rows = one_width ? frame.height : frame.width * frame.height;
+        stacked.height += rows;
+        heights.push_back(rows);
         stacked.pixels.insert(stacked.pixels.end(), frame.pixels.begin(), frame.pixels.end());
     }
     const Result decided = detail::reduce_levels(stacked, shared, kind, heights);
@@ -191,6 +201,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     frames.kind_used = kind;
     frames.dither_used = decided.dither_used;
     frames.mapping = decided.mapping;
+    frames.shows_background = decided.shows_background;
     if (decided.dither_used == Dither::none && !options.classic) shared.map = decided.mapping;
     for (const RgbaImage& frame : fitted) {
         Result result = detail::reduce_levels(frame, shared, kind);

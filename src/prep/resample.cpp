@@ -147,6 +147,16 @@ Taps make_taps(int n, int m, Kernel kernel)
     return taps;
 }
 
+// Display space in the same fixed scale as linear light: an sRGB code times
+// display_step, so that 255 is linear_max and the passes need no other path.
+constexpr int32_t display_step = linear_max / 255;
+static_assert(display_step * 255 == linear_max);
+constexpr int32_t display_of_srgb(std::uint8_t code) { return int32_t{code} * display_step; }
+inline std::uint8_t srgb_of_display(int32_t value)
+{
+    return static_cast<std::uint8_t>(std::clamp((value + display_step / 2) / display_step, 0, 255));
+}
+
 // Premultiplied linear light: colour channels are linear (0..linear_max)
 // times alpha (0..255); alpha is scaled by alpha_scale for the precision
 // that the passes between them keep.
@@ -198,10 +208,10 @@ void filter_row(const Taps& taps, const int32_t* from, int outputs, int32_t* to)
 
 }  // namespace
 
-RowResampler::RowResampler(const Placement& placement, Kernel kernel)
+RowResampler::RowResampler(const Placement& placement, Filter filter)
     : source_(placement.source), content_(placement.content),
       // Same size: every kernel leaves each pixel as it is.
-      nearest_(kernel == Kernel::nearest ||
+      nearest_(filter.kernel == Kernel::nearest ||
                (source_.width == content_.width && source_.height == content_.height))
 {
     out_.width = placement.size.width;
@@ -215,7 +225,9 @@ RowResampler::RowResampler(const Placement& placement, Kernel kernel)
         }
         return;
     }
+    const Kernel kernel = filter.kernel;
     kernel_ = kernel;
+    light_ = filter.light;
     const SidePasses across = side_passes(source_.width, content_.width, kernel);
     across_box_ = across.box;
     across_ = across.kernel;
@@ -256,10 +268,11 @@ void RowResampler::add_row(int y, const std::uint8_t* row)
     // Horizontal pass, a source row at a time: the whole input is never
     // held in linear light.
     const std::uint8_t* pixel = row + static_cast<std::size_t>(source_.x) * rgba_channels;
+    const bool display = light_ == Light::display;
     for (int x = 0; x < source_.width; ++x, pixel += rgba_channels) {
         const int32_t alpha = pixel[3];
         int32_t* to = line_.data() + static_cast<std::size_t>(x) * rgba_channels;
-        for (int c = 0; c < 3; ++c) to[c] = linear_of_srgb[pixel[c]] * alpha;
+        for (int c = 0; c < 3; ++c) to[c] = (display ? display_of_srgb(pixel[c]) : int32_t{linear_of_srgb[pixel[c]]}) * alpha;
         to[3] = alpha << alpha_shift;
     }
     const int32_t* from = line_.data();
@@ -327,7 +340,8 @@ RgbaImage RowResampler::finish()
                     const int64_t premultiplied = std::max<int64_t>(0, round_weighted(value[c]));
                     linear = ((premultiplied << alpha_shift) + alpha / 2) / alpha;
                 }
-                to[c] = srgb_of_linear(static_cast<int32_t>(std::min<int64_t>(linear, linear_max)));
+                const auto clamped = static_cast<int32_t>(std::min<int64_t>(linear, linear_max));
+                to[c] = light_ == Light::display ? srgb_of_display(clamped) : srgb_of_linear(clamped);
             }
         }
     }
@@ -391,9 +405,9 @@ Placement place(int width, int height, const Options& options)
     return placement;
 }
 
-RgbaImage resample_view(const RotatedView& view, const Placement& placement, Kernel kernel)
+RgbaImage resample_view(const RotatedView& view, const Placement& placement, Filter filter)
 {
-    RowResampler resampler(placement, kernel);
+    RowResampler resampler(placement, filter);
     // An upright picture's rows are read in place; a turned one's gathered.
     const bool upright = view.step_x == rgba_channels;
     std::vector<std::uint8_t> gathered(upright ? 0 : static_cast<std::size_t>(view.width) * rgba_channels);

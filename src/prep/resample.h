@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fit and resample: where the picture goes in the target, and separable
-// resampling in linear light with premultiplied alpha.
+// resampling with premultiplied alpha, in linear light or in display space.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +24,30 @@ struct Placement {
     Rect source;   // the part of the rotated input that fills content
 };
 
-// The kernel that options give a picture of this kind (art or photo).
-Kernel kernel_for(Kind kind, const Options& options);
+// What the filtered kernels average: linear light (true to a photograph's
+// brightness) or the sRGB values themselves (display space), where a thin
+// dark line on light stays as dark as it looks: a drawing's strokes.
+enum class Light : std::uint8_t { linear, display };
+
+struct Filter {
+    Kernel kernel = Kernel::nearest;
+    Light light = Light::linear;
+    bool operator==(const Filter&) const = default;
+};
 
 // For a rotated input of width x height (both at least 1) and valid options.
 Placement place(int width, int height, const Options& options);
 
+// The filter that options give a picture of this kind (art or photo) placed
+// so. automatic: for art the box in display space where either side
+// shrinks (its lines and strokes averaged in, not skipped), else nearest
+// (crisp, its own colours); strict art stays nearest, since it allows no
+// colour that is not the picture's; lanczos3 in linear light for photos.
+Filter kernel_for(Kind kind, const Options& options, const Placement& placement);
+
 // source's part of view resampled into the content rectangle of a fully
 // transparent picture of the placement's size.
-RgbaImage resample_view(const RotatedView& view, const Placement& placement, Kernel kernel);
+RgbaImage resample_view(const RotatedView& view, const Placement& placement, Filter filter);
 
 // The source pixels and weights of each output pixel along one side.
 struct Taps {
@@ -46,7 +61,7 @@ struct Taps {
 // output's width (and the picture's height), never with the whole picture.
 class RowResampler {
 public:
-    RowResampler(const Placement& placement, Kernel kernel);
+    RowResampler(const Placement& placement, Filter filter);
     // Whether row y is used at all; add_row ignores one that is not.
     [[nodiscard]] bool wants_row(int y) const;
     // Row y (in order, from 0) of the picture placed: its whole width, RGBA.
@@ -61,6 +76,7 @@ private:
     Rect content_;
     bool nearest_;
     Kernel kernel_ = Kernel::nearest;
+    Light light_ = Light::linear;
     RgbaImage out_;
     // nearest: the source column of each output column, and the next output row.
     std::vector<std::int32_t> columns_;

@@ -229,24 +229,90 @@ std::optional<Frames> parse_frames(std::string_view text)
     return Frames{*first, *last};
 }
 
-ParsedMap parse_map(std::string_view text)
+namespace {
+
+constexpr std::string_view background_key = "background=";
+
+// Adds text's entries to parsed, levels holding each colour's level so far.
+void add_map_entries(std::string_view text, std::map<std::uint32_t, std::uint8_t>& levels, ParsedMap& parsed)
 {
-    ParsedMap parsed;
-    std::map<std::uint32_t, std::uint8_t> levels;
     for (const std::string_view part : split(text, ',')) {
+        if (part.starts_with(background_key)) {
+            const std::optional<int> level = parse_int(part.substr(background_key.size()), 0, qvk::prep::level_count - 1);
+            if (!level) {
+                parsed.error = quoted(part) + " is no background=LEVEL";
+                return;
+            }
+            if (parsed.background && *parsed.background != *level) {
+                parsed.error = "'background' is given two levels";
+                return;
+            }
+            parsed.background = level;
+            continue;
+        }
         const auto colour = parse_fixed_colour(part);
         if (!colour) {
             parsed.error = quoted(part) + " is no #rrggbb=LEVEL";
-            return parsed;
+            return;
         }
         // A colour can only take one level.
         const auto [at, added] = levels.emplace(colour->rgb, colour->level);
         if (!added && at->second != colour->level) {
             parsed.error = quoted(part.substr(0, part.find('='))) + " is given two levels";
-            return parsed;
+            return;
         }
         parsed.colours.push_back(*colour);
     }
+}
+
+}  // namespace
+
+ParsedMap parse_map(std::string_view text)
+{
+    ParsedMap parsed;
+    std::map<std::uint32_t, std::uint8_t> levels;
+    add_map_entries(text, levels, parsed);
+    return parsed;
+}
+
+std::string map_line(std::span<const qvk::prep::FixedColour> colours, std::optional<int> background)
+{
+    std::string line = qvk::prep::map_text(colours);
+    if (!background) return line;
+    if (!line.empty()) line += ',';
+    line.append(background_key);
+    line += std::to_string(*background);
+    return line;
+}
+
+std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool dithered, bool classic,
+                        std::optional<int> background)
+{
+    if (classic) return std::string(no_map_prefix) + "classic levels)";
+    if (dithered) return std::string(no_map_prefix) + "dithered)";
+    return map_line(colours, background);
+}
+
+ParsedMap parse_printed_map(std::string_view text)
+{
+    ParsedMap parsed;
+    std::map<std::uint32_t, std::uint8_t> levels;
+    int number = 0;
+    for (std::string_view line : split(text, '\n')) {
+        ++number;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        // The report lines that --print-map follows, unless -q.
+        if (line.ends_with(report_end)) continue;
+        // No entry holds ": ", so the last one ends the input's name.
+        if (const std::size_t named = line.rfind(": "); named != std::string_view::npos) line.remove_prefix(named + 2);
+        if (line.empty() || line.starts_with(no_map_prefix)) continue;
+        add_map_entries(line, levels, parsed);
+        if (!parsed.error.empty()) {
+            parsed.error = "line " + std::to_string(number) + ": " + parsed.error;
+            return parsed;
+        }
+    }
+    if (parsed.colours.empty() && !parsed.background) parsed.error = "holds no map (--print-map's text)";
     return parsed;
 }
 

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,12 +78,38 @@ struct Crop {
 };
 std::optional<Crop> parse_crop(std::string_view text);
 
-// #rrggbb=LEVEL,...: the colours, or what is wrong with the text
-// ("'PART' is no #rrggbb=LEVEL", "'#rrggbb' is given two levels").
+// #rrggbb=LEVEL,... and at most one level of background=LEVEL: the colours
+// and the background, or what is wrong with the text ("'PART' is no
+// #rrggbb=LEVEL", "'#rrggbb' is given two levels").
 struct ParsedMap {
     std::vector<qvk::prep::FixedColour> colours;
-    std::string error;  // empty when the text is good
+    std::optional<int> background;  // the level of transparent pixels, when given
+    std::string error;              // empty when the text is good
 };
 ParsedMap parse_map(std::string_view text);
+
+// The map that --print-map prints: the colours' levels, then, when
+// transparent pixels took it, background=LEVEL (the picture's own colours
+// only, so the entry stands for what no colour of the picture shows).
+std::string map_line(std::span<const qvk::prep::FixedColour> colours, std::optional<int> background);
+
+// How qvkprep's report line ends ("..., 6456 bytes packed").
+constexpr std::string_view report_end = " bytes packed";
+
+// What --print-map prints of a picture that has no map, after "no map ":
+// its colours are dithered or take qvkconv's formula.
+constexpr std::string_view no_map_prefix = "no map (";
+
+// What --print-map prints of a conversion: map_line of its colours, or for
+// a dithered or classic one "no map (dithered)", "no map (classic levels)".
+std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool dithered, bool classic,
+                        std::optional<int> background);
+
+// The text --print-map prints, read back (--map @FILE): a map a line, each
+// line after "NAME: " when it names its input; blank lines, "no map
+// (...)" lines and the report lines among them are passed over. Every line's entries together, a colour
+// given one level only, or what is wrong ("line 3: ..."); a text with no
+// entry at all is wrong too.
+ParsedMap parse_printed_map(std::string_view text);
 
 }  // namespace tooling

@@ -73,6 +73,79 @@ Bytes sprite_png()
     return *png;
 }
 
+// An RGBA picture as an RGBA PNG.
+Bytes rgba_png(const qvk::prep::RgbaImage& picture)
+{
+    qvk::pictures::PngLayout layout;
+    layout.width = picture.width;
+    layout.height = picture.height;
+    layout.colour_type = qvk::pictures::png_rgba;
+    layout.samples.assign(picture.pixels.begin(), picture.pixels.end());
+    return qvk::pictures::encode_png(layout);
+}
+
+// A dark opaque picture of 10 x 6, two rows short of a whole band: a navy
+// ground, an amber bar along its last row but for its ends.
+Bytes dark_png()
+{
+    return rgba_png(qvk::test::picture(10, 6, [](int x, int y) {
+        return qvk::test::opaque(y == 5 && x > 1 && x < 8 ? 0xd08020 : 0x101830);
+    }));
+}
+
+// A sprite of 7 x 5 whose last row is half transparent: a red body on
+// clear ground, its feet (the last row's middle) opaque.
+Bytes sprite_with_clear_feet_png()
+{
+    return rgba_png(qvk::test::picture(7, 5, [](int x, int y) {
+        if (y == 4) return x >= 2 && x <= 4 ? qvk::test::opaque(0x202020) : qvk::test::Rgba{0, 0, 0, 0};
+        return x > 0 && x < 6 ? qvk::test::opaque(0xc03020) : qvk::test::Rgba{0, 0, 0, 0};
+    }));
+}
+
+// A sheet of 20 x 14 for tiles of 8 x 6: 4 columns and 2 rows over.
+Bytes sheet_png()
+{
+    return rgba_png(qvk::test::picture(20, 14, [](int x, int y) {
+        return qvk::test::opaque((x / 8 + y / 6) % 2 == 0 ? 0x3040a0 : 0xe0d0b0);
+    }));
+}
+
+// Random colours: a photograph by its colour count.
+Bytes noise_png() { return rgba_png(qvk::test::noise(12, 8, 7)); }
+
+// Two drawings that share their ground colour and one colour more.
+Bytes first_drawing_png()
+{
+    return rgba_png(qvk::test::picture(8, 4, [](int x, int) { return qvk::test::opaque(x < 4 ? 0x204060 : 0xa0c0e0); }));
+}
+Bytes second_drawing_png()
+{
+    return rgba_png(qvk::test::picture(6, 8, [](int, int y) {
+        return qvk::test::opaque(y < 3 ? 0x204060 : y < 6 ? 0x806020 : 0xf0f0d0);
+    }));
+}
+
+// Flat art saved as a JPEG (quality 85, chroma at half resolution): a
+// navy bar, a red disc, a green block on cream.
+Bytes flat_art_jpeg()
+{
+    const qvk::prep::RgbaImage picture = qvk::test::picture(80, 60, [](int x, int y) {
+        if (x >= 5 && x <= 40 && y >= 5 && y <= 30) return qvk::test::opaque(0x203060);
+        if ((x - 60) * (x - 60) + (y - 40) * (y - 40) <= 196) return qvk::test::opaque(0xc04020);
+        if (x >= 10 && x <= 30 && y >= 40 && y <= 55) return qvk::test::opaque(0x40a040);
+        return qvk::test::opaque(0xf0e8d0);
+    });
+    qvk::pictures::JpegLayout layout;
+    layout.width = picture.width;
+    layout.height = picture.height;
+    layout.quality = 85;
+    for (std::size_t at = 0; at < picture.pixels.size(); at += 4) {
+        layout.samples.insert(layout.samples.end(), &picture.pixels[at], &picture.pixels[at] + 3);
+    }
+    return qvk::pictures::encode_jpeg(layout);
+}
+
 }  // namespace
 
 // Three frames on an 8 x 6 screen: a red block on white, the block moved
@@ -112,6 +185,14 @@ int main(int argc, char** argv)
     write(root, "qvkprep-batch-folder", "B.BMP", grey_bitmap(5, 14));
     write(root, "qvkprep-classic", "PIC.BMP", grey_bitmap(9, 7));
     write(root, "qvkprep-gif-frames", "anim.gif", moving_block_gif());
+    write(root, "qvkprep-padding", "dark.png", dark_png());
+    write(root, "qvkprep-padding", "sprite.png", sprite_with_clear_feet_png());
+    write(root, "qvkprep-tile-leftover", "sheet.png", sheet_png());
+    write(root, "qvkprep-print-map-photo", "noise.png", noise_png());
+    write(root, "qvkprep-shared-map", "first.png", first_drawing_png());
+    write(root, "qvkprep-shared-map", "second.png", second_drawing_png());
+    write(root, "qvkprep-map-file-missing", "sprite.png", sprite_with_clear_feet_png());
+    write(root, "qvkprep-flat-jpeg", "flat.jpg", flat_art_jpeg());
     for (const char* name : {"qvkview-summary", "qvkview-preview", "qvkview-bitmap", "qvkview-unpack"}) {
         write(root, name, "PIC.QVK", packed);
     }

@@ -29,7 +29,7 @@ _qvkprep()
         mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     elif [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--size --fit --rotate --flip --crop --kernel --background --tile --frames --kind --levels
-            --greys --dither --dither-strength --map --strict --classic --auto-level --brightness --contrast --gamma
+            --greys --dither --dither-strength --map --shared-map --strict --classic --auto-level --brightness --contrast --gamma
             --sharpen --invert --print-map -o --output --scale -d --directory --format --depfile -n --no-clobber --check
             -j --jobs -q --quiet -v --verbose -h --help --version" -- "$cur")
     else

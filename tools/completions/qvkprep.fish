@@ -21,7 +21,8 @@ complete -c qvkprep -l gamma -x -d 'Lightness to the power 1/G, 0.25 to 4'
 complete -c qvkprep -l sharpen -x -d 'Unsharp mask, 0 to 300 percent'
 complete -c qvkprep -l invert -d 'Dark for light'
 complete -c qvkprep -l print-map -d "Print the colours' levels as a --map string"
-complete -c qvkprep -l map -x -d 'Colours that take a level exactly: #rrggbb=LEVEL,...'
+complete -c qvkprep -l map -x -d 'Colours that take a level exactly: #rrggbb=LEVEL,... or @FILE'
+complete -c qvkprep -l shared-map -d 'One assignment of colours to levels for all inputs'
 complete -c qvkprep -l strict -d 'Refuse any colour neither mapped nor an exact grey'
 complete -c qvkprep -l classic -d "Levels by qvkconv's palette formula"
 complete -c qvkprep -s o -l output -r -F -d 'Write FILE; its extension picks the kind'

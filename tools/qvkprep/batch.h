@@ -18,7 +18,7 @@ struct Outcome {
     ExitCode exit_code = ExitCode::converted;
     std::string report;  // the report line, without its newline; empty for a failure
     std::string errors;  // whole lines for standard error
-    std::string notes;   // whole lines for standard error unless -q: outputs kept by -n
+    std::string notes;   // whole lines for standard error unless -q: outputs kept by -n, warnings
     std::string details; // whole lines for -v: the files written
     std::string map;     // --print-map: the --map string, without its newline
     std::vector<std::string> files;  // every file of the outputs, numbered ones included; empty for a failure

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "console.h"
+#include "files.h"
 #include "option_words.h"
 
 namespace qvkprep {
@@ -170,7 +171,7 @@ const std::map<std::string, std::string, std::less<>> group_of = {
     {"background", "Size and fit"}, {"tile", "Size and fit"}, {"frames", "Size and fit"}, {"flip", "Size and fit"},
     {"crop", "Size and fit"},
     {"kind", "Levels"}, {"levels", "Levels"}, {"greys", "Levels"}, {"dither", "Levels"}, {"dither-strength", "Levels"},
-    {"map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
+    {"map", "Levels"}, {"shared-map", "Levels"}, {"strict", "Levels"}, {"classic", "Levels"}, {"auto-level", "Levels"}, {"brightness", "Levels"},
     {"contrast", "Levels"}, {"gamma", "Levels"}, {"sharpen", "Levels"}, {"invert", "Levels"},
     {"output", "Outputs"}, {"scale", "Outputs"}, {"directory", "Outputs"}, {"format", "Outputs"}, {"depfile", "Outputs"},
     {"no-clobber", "Outputs"}, {"check", "Outputs"}, {"print-map", "Outputs"},
@@ -256,7 +257,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->type_name("X,Y")
         ->check(checked([](const std::string& t) { return tooling::parse_crop(t) ? "" : "'" + t + "' is no X,Y of two numbers from 0 to 1"; }, ""))
         ->needs(size);
-    app.add_option("--kernel", texts.kernel, "Resampling: auto (default: nearest for art, lanczos3 for photos), nearest, box, linear or lanczos3")
+    app.add_option("--kernel", texts.kernel, "Resampling: auto (default: for art nearest, or an area average in sRGB where it shrinks; lanczos3 for photos), nearest, box, linear or lanczos3")
         ->type_name("KERNEL")
         ->check(one_of(tooling::kernel_named, Choice::kernel));
     app.add_option("--background", texts.background, "Level under transparent pixels and in letterbox bars, 0 to 4 (default 4)")
@@ -274,7 +275,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                                     "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
                          ->type_name("PERCENT")
                          ->transform(number_from(0, full_strength, "percent"));
-    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours), art or photo")
+    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours, or a JPEG of at most 16 tight clusters), art or photo")
                      ->type_name("KIND")
                      ->check(one_of(tooling::kind_named, Choice::kind));
     auto* levels_option = app.add_option("--levels", texts.levels,
@@ -297,7 +298,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
             ->type_name("AMOUNT")
             ->transform(number_from(0, max_sharpen, "percent")),
         app.add_flag("--invert", tone.invert, "Dark for light, after the other tone controls")};
-    app.add_flag("--print-map", settings.print_map, "Print the colours' levels as a --map string on standard output");
+    app.add_flag("--print-map", settings.print_map, "Print the picture's colours' levels as a --map string on standard output (NAME: first with several inputs; no map for a dithered one)");
     auto* tile = app.add_option("--tile", texts.tile, "Cut the picture into WxH tiles, each a frame fitted on its own: NAME-000.QVK, ...")
                      ->type_name("WxH")
                      ->check(checked([](const std::string& t) { return tooling::parse_tile(t) ? "" : "'" + t + "' is no tile size WxH"; }, ""));
@@ -305,9 +306,13 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->type_name("FRAMES")
         ->check(checked([](const std::string& t) { return tooling::parse_frames(t) ? "" : "'" + t + "' is none of all, first, N, N-M"; }, ""))
         ->excludes(tile);
-    auto* map = app.add_option("--map", texts.map, "Colours that take a level exactly, never dithered")
-                    ->type_name("#rrggbb=LEVEL,...")
-                    ->check(checked([](const std::string& t) { return tooling::parse_map(t).error; }, ""));
+    auto* map = app.add_option("--map", texts.map,
+                               "Colours that take a level exactly, never dithered (background=LEVEL: the level of transparent "
+                               "pixels); @FILE reads the text --print-map printed")
+                    ->type_name("#rrggbb=LEVEL,...|@FILE")
+                    ->check(checked([](const std::string& t) { return t.starts_with('@') ? std::string{} : tooling::parse_map(t).error; }, ""));
+    auto* shared_map = app.add_flag("--shared-map", settings.shared_map,
+                                    "One assignment of colours to levels over all inputs' colours, as an animation's frames share one");
     auto* strict = app.add_flag("--strict", settings.pipeline.strict, "Refuse any colour that is neither mapped nor an exact grey");
     auto* classic = app.add_flag("--classic", settings.pipeline.classic, "Levels by qvkconv's palette formula: qvkconv's very .QVK for its bitmaps");
     for (CLI::Option* option : tone_options) classic->excludes(option);
@@ -318,6 +323,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         ->excludes(dither)
         ->excludes(map)
         ->excludes(strict)
+        ->excludes(shared_map)
         ->excludes(greys);
     auto* out = app.add_option("-o,--output", settings.plan.explicit_outputs, "Write FILE; its extension picks the kind (repeatable)")
                     ->type_name("FILE")
@@ -371,6 +377,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         if (scale->count() > 0 && !writes_preview(settings.plan.explicit_outputs, texts.format)) {
             throw CLI::ValidationError("--scale", "enlarges the .png preview, and none is written; give -o FILE.png or --format png");
         }
+        if (standard(settings.inputs) > 0 && settings.shared_map) {
+            throw CLI::ValidationError("--shared-map", "reads every input twice, and standard input only once");
+        }
         if (standard(settings.inputs) > 0 && settings.plan.explicit_outputs.empty() && !settings.check) {
             throw CLI::ValidationError("-", "standard input needs -o FILE to name its outputs");
         }
@@ -409,7 +418,35 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     }
     if (!texts.background.empty()) options.background = *parse_int(texts.background, 0, level_count - 1);
     if (!texts.greys.empty()) options.greys = *parse_greys(texts.greys);
-    if (!texts.map.empty()) options.map = tooling::parse_map(texts.map).colours;
+    if (!texts.map.empty()) {
+        tooling::ParsedMap given;
+        if (texts.map.starts_with('@')) {
+            // A map file read as any file is, but at a map's size.
+            const std::string path = texts.map.substr(1);
+            const auto fail = [&parsed, &path](const std::string& reason) {
+                parsed.exit_code = ExitCode::failed;
+                parsed.err_text = std::string(program_name) + ": " + path + ": " + reason + "\n";
+                return parsed;
+            };
+            const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(path, max_map_file_bytes);
+            if (!read) return fail(read.message());
+            if (read->size() > max_map_file_bytes) return fail("too large for a map (more than " + std::to_string(max_map_file_bytes) + " bytes)");
+            given = tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));
+            if (!given.error.empty()) return fail(given.error);
+        } else {
+            given = tooling::parse_map(texts.map);
+        }
+        options.map = std::move(given.colours);
+        if (given.background) {
+            if (!texts.background.empty() && options.background != *given.background) {
+                parsed.exit_code = ExitCode::failed;
+                parsed.err_text = tooling::usage_error(program_name, "--map gives background=" + std::to_string(*given.background) +
+                                                                         ", but --background " + texts.background);
+                return parsed;
+            }
+            options.background = *given.background;
+        }
+    }
     if (!texts.dir.empty()) settings.plan.folder = texts.dir;
     if (!texts.format.empty()) {
         for (const std::string_view part : split(texts.format, ',')) {

@@ -2,6 +2,7 @@
 // qvkprep's command line (GNU style, through CLI11) into the settings of a run.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace qvkprep {
 constexpr int min_scale = 1;
 constexpr int max_scale = 16;   // a 100 x 160 preview becomes 1600 x 2560 at most
 constexpr int max_jobs = 1024;  // far above any machine's cores, well below a thread limit
+// --map @FILE: far above any printed map (a line of 16 colours is some 180
+// bytes), small enough to refuse a file that is no map at once.
+constexpr std::size_t max_map_file_bytes = std::size_t{1} << 20;
 
 struct Settings {
     std::vector<std::string> inputs;  // "-": standard input
@@ -28,6 +32,7 @@ struct Settings {
     bool no_clobber = false;  // -n: existing outputs are kept
     bool check = false;  // convert, write nothing
     bool print_map = false;
+    bool shared_map = false;  // one assignment of colours to levels for all inputs
     TileSize tile;  // --tile: the picture cut into frames
     FrameRange frames;  // --frames: an animation's frames to convert
     std::optional<std::string> depfile;

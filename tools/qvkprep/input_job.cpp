@@ -12,6 +12,7 @@
 #include "conversion.h"
 #include "decode/decode.h"
 #include "files.h"
+#include "option_words.h"
 #include "report.h"
 
 namespace qvkprep {
@@ -27,6 +28,15 @@ std::string error_line(const std::string& name, const std::string& reason)
 Outcome failure(ExitCode exit_code, const std::string& name, const std::string& reason)
 {
     return {exit_code, {}, error_line(name, reason), {}, {}, {}, {}};
+}
+
+// What --print-map prints of a conversion: its colours' levels as a --map
+// text, or why it has none.
+std::string printed_map(const Conversion& conversion, const Settings& settings)
+{
+    return tooling::printed_map(conversion.mapping, conversion.dither_used != qvk::prep::Dither::none,
+                                conversion.classic_bitmap || settings.pipeline.classic,
+                                conversion.shows_background ? std::optional<int>(settings.pipeline.background) : std::nullopt);
 }
 
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
@@ -50,6 +60,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 
     Outcome outcome;
+    if (!conversion.warning.empty()) outcome.notes += error_line(job.input, conversion.warning);
     if (!settings.check) {
         const std::vector<tooling::OutputName>& names = job.names;
         for (const tooling::OutputName& name : names) {
@@ -92,7 +103,11 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     if (!settings.quiet) {
         outcome.report = report_line(job.input, conversion, conversion.classic_bitmap || settings.pipeline.classic);
     }
-    if (settings.print_map) outcome.map = map_text(conversion.mapping);
+    if (settings.print_map) {
+        // Named when there are several; the name ends at the line's last ": ".
+        const std::string name = settings.inputs.size() > 1 ? job.input + ": " : std::string();
+        outcome.map = name + printed_map(conversion, settings);
+    }
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,8 +97,47 @@ ExitCode write_depfile(const std::string& path, const std::string& rule, const s
     return ExitCode::converted;
 }
 
-ExitCode run(const Settings& settings)
+// --shared-map: every input decoded and fitted once more, all their colours
+// given one decision, which each input's conversion then follows. Nothing,
+// with a message and the exit code in failure, when an input gives no picture.
+std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
 {
+    failure = ExitCode::failed;
+    std::vector<qvk::prep::RgbaImage> pictures;
+    for (const std::string& input : settings.inputs) {
+        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(input, qvk::prep::max_input_bytes);
+        if (!read) {
+            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
+            return std::nullopt;
+        }
+        qvk::convert::FilePictures got = qvk::convert::file_pictures(*read, settings.pipeline, settings.tile, settings.frames);
+        if (!got.ok) {
+            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), got.reason.c_str());
+            failure = ExitCode::invalid;
+            return std::nullopt;
+        }
+        for (qvk::prep::RgbaImage& picture : got.pictures) pictures.push_back(std::move(picture));
+    }
+    const qvk::convert::SharedDecision decision = qvk::convert::shared_decision(pictures, settings.pipeline);
+    if (!decision.ok) {
+        std::fprintf(stderr, "qvkprep: --shared-map: %s\n", decision.reason.c_str());
+        failure = ExitCode::invalid;
+        return std::nullopt;
+    }
+    Settings decided = settings;
+    decided.pipeline = decision.options;
+    return decided;
+}
+
+ExitCode run(const Settings& given)
+{
+    std::optional<Settings> decided;
+    if (given.shared_map) {
+        ExitCode failure = ExitCode::failed;
+        decided = shared(given, failure);
+        if (!decided) return failure;
+    }
+    const Settings& settings = decided ? *decided : given;
     std::vector<InputJob> jobs;
     if (!plan_jobs(settings, jobs)) return ExitCode::failed;
     // Each input's outputs as planned; frames and tiles name their numbered

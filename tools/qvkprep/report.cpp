@@ -18,7 +18,10 @@ std::size_t rounded_share(std::size_t count, std::size_t total)
 std::string report_line(const std::string& name, const Conversion& conversion, bool classic)
 {
     std::string line = name + ": " + std::to_string(conversion.in_width) + " x " + std::to_string(conversion.in_height) +
-                       " -> " + std::to_string(conversion.image.width) + " x " + std::to_string(conversion.image.height) +
+                       " -> " + std::to_string(conversion.image.width) + " x " + std::to_string(conversion.picture_height) +
+                       (conversion.image.height != conversion.picture_height
+                            ? ", padded to " + std::to_string(conversion.image.height)
+                            : std::string()) +
                        (conversion.frames.size() > 1 ? ", " + std::to_string(conversion.frames.size()) + " frames" : std::string()) +
                        ", " + (classic ? std::string("classic") : tooling::word_of(conversion.kind_used) + std::string(", ") + tooling::word_of(conversion.dither_used)) + ", levels";
     // Over every frame.
@@ -36,7 +39,7 @@ std::string report_line(const std::string& name, const Conversion& conversion, b
         line += std::to_string(rounded_share(count, pixels));
         line += '%';
     }
-    return line + ", " + std::to_string(packed) + " bytes packed";
+    return line + ", " + std::to_string(packed) + std::string(tooling::report_end);
 }
 
 }  // namespace qvkprep
