@@ -176,7 +176,8 @@ def by_qvkprep(qvkprep, source, out):
     """The output's grey picture and the printed map (colour -> level)."""
     printed = run([qvkprep, "-q", source, "-o", out, "--print-map"]).stdout.strip()
     mapped = {}
-    for item in filter(None, printed.split(",")):
+    # A photo prints "no map (dithered)"; background=L is no colour.
+    for item in filter(lambda item: item.startswith("#"), printed.split(",")):
         colour, level = item.split("=")
         mapped[tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))] = int(level)
     return Image.open(out).convert("L"), mapped
