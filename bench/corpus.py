@@ -18,6 +18,7 @@ import os
 import random
 import subprocess
 import sys
+import contextlib
 import tempfile
 import urllib.parse
 from collections import Counter
@@ -176,7 +177,8 @@ def by_qvkprep(qvkprep, source, out):
     """The output's grey picture and the printed map (colour -> level)."""
     printed = run([qvkprep, "-q", source, "-o", out, "--print-map"]).stdout.strip()
     mapped = {}
-    for item in filter(None, printed.split(",")):
+    # A photo prints "no map (dithered)"; background=L is no colour.
+    for item in filter(lambda item: item.startswith("#"), printed.split(",")):
         colour, level = item.split("=")
         mapped[tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))] = int(level)
     return Image.open(out).convert("L"), mapped
@@ -406,7 +408,11 @@ def main():
     jobs = int(sys.argv[4]) if len(sys.argv) > 4 else min(6, os.cpu_count() or 1)
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     versions = fetch(cache)
-    with tempfile.TemporaryDirectory() as work, ProcessPoolExecutor(jobs) as pool:
+    # QVK_CORPUS_KEEP=FOLDER keeps every picture made (the three tools'
+    # outputs side by side) to be looked at; it must not exist yet.
+    kept = os.environ.get("QVK_CORPUS_KEEP")
+    with (contextlib.nullcontext(os.path.abspath(kept)) if kept else tempfile.TemporaryDirectory()) as work, \
+            ProcessPoolExecutor(jobs) as pool:
         for folder in ("out", "text", "photos"):
             os.makedirs(os.path.join(work, folder))
         five_greys(work)

@@ -90,6 +90,8 @@ TEST(PrepArt, EveryColourOnOneLevelInLightnessOrderAsApartAsFiveLevelsAllow)
                         if (c.a != 255) continue;  // its colour is its mix with the background
                         if (!scale.shrinks) {
                             EXPECT_TRUE(drawn.contains(rgb_of(c))) << what << ": a new colour " << std::hex << rgb_of(c);
+                        } else if (!drawn.contains(rgb_of(c))) {
+                            continue;  // a mix of the drawn colours' greys, checked below
                         }
                         levels[lightness_of(rgb_of(c))].insert(level_at(result.image, x, y));
                     }
@@ -102,9 +104,15 @@ TEST(PrepArt, EveryColourOnOneLevelInLightnessOrderAsApartAsFiveLevelsAllow)
                     previous = *taken.begin();
                     used.insert(previous);
                 }
-                // Shrunk, the mixes of partly clear edges take levels too.
+                // Shrunk, the mixes of partly clear edges take levels too,
+                // and the drawn colours keep the levels of the drawing as it is.
                 if (!scale.shrinks) {
                     EXPECT_EQ(used.size(), std::min<std::size_t>(levels.size(), level_count)) << what;
+                } else {
+                    Options own = options;
+                    own.width = input.width;
+                    own.height = input.height;
+                    EXPECT_EQ(map_text(result.mapping), map_text(prepare(input, own).mapping)) << what;
                 }
                 // Padding rows below, up to whole bands: the last row again
                 // where it is opaque, the background under its holes.

@@ -172,7 +172,12 @@ public:
             shaped_by_ = options_;
             resampled_valid_ = true;
         }
-        result_ = reduce(resampled_, options_);
+        // Drawn art made smaller takes its levels from the drawing as it is
+        // (prepare), not from its resampled colours.
+        const auto levels_of = [&](const Options& options) {
+            return options.kind == Kind::art ? prepare(source_, options) : reduce(resampled_, options);
+        };
+        result_ = levels_of(options_);
         packed_ = result_.status == Status::ok ? qvk::encode_levels(result_.image.levels, result_.image.width, result_.image.height) : std::vector<std::uint8_t>{};
         // Strict refused a colour: the preview shows the picture as it would be
         // without strict, so that the page never goes blank.
@@ -180,7 +185,7 @@ public:
         if (result_.status == Status::unmapped_colour) {
             Options relaxed = options_;
             relaxed.strict = false;
-            shown_ = reduce(resampled_, relaxed).image;
+            shown_ = levels_of(relaxed).image;
         }
 
         val out = val::object();

@@ -134,7 +134,9 @@ DecodeHint hint_for(const Options& options, TileSize tile, FrameRange frames)
 // A picture whose rows the decoder gives one at a time is resampled as they
 // come, never held whole: the same bytes as prepare gives. Its colours are
 // counted as they come too; while the kind is open (at most art_max_colours
-// colours so far) both kernels' pictures are made.
+// colours so far) both kernels' pictures are made. Drawn art made smaller
+// is the exception: its levels are decided on the drawing as it is (see
+// prepare), so its rows are kept, while it can still be art.
 class Fitting : public RowSink {
 public:
     explicit Fitting(const Options& options) : options_(options) {}
@@ -149,6 +151,10 @@ public:
         for (const Kind kind : {Kind::art, Kind::photo}) {
             if (options_.kind != Kind::automatic && options_.kind != kind) continue;
             const detail::Filter kernel = detail::kernel_for(kind, options_, placement);
+            if (kind == Kind::art && kernel.light == detail::Light::display) {
+                drawing_.emplace(RgbaImage{width, 0, {}});
+                continue;
+            }
             if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
             (kind == Kind::art ? art_ : photo_).emplace(placement, kernel);
             if (kind == Kind::art) art_kernel_ = kernel;
@@ -159,13 +165,23 @@ public:
     {
         if (options_.kind == Kind::automatic && count_.kind() == Kind::art) {
             count_.add(rgba, width_);
-            if (count_.kind() == Kind::photo && photo_) art_.reset();
+            if (count_.kind() == Kind::photo && photo_) {
+                art_.reset();
+                drawing_.reset();
+            }
         }
         if (art_) art_->add_row(y, rgba);
         if (photo_) photo_->add_row(y, rgba);
+        if (drawing_) {
+            drawing_->pixels.insert(drawing_->pixels.end(), rgba, rgba + width_ * detail::rgba_channels);
+            drawing_->height = y + 1;
+        }
     }
     // The kind decided, and the picture fitted with its kernel.
     [[nodiscard]] Kind kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
+    // Drawn art to be made smaller: the picture itself, for prepare.
+    [[nodiscard]] bool holds_drawing() const { return kind() == Kind::art && drawing_.has_value(); }
+    RgbaImage drawing() { return std::move(*drawing_); }
     RgbaImage finish() { return (kind() == Kind::art || !photo_ ? art_ : photo_)->finish(); }
 
 private:
@@ -175,6 +191,7 @@ private:
     std::optional<detail::RowResampler> art_;
     std::optional<detail::RowResampler> photo_;
     detail::Filter art_kernel_;
+    std::optional<RgbaImage> drawing_;
 };
 
 }  // namespace
@@ -257,6 +274,7 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
     if (!decoded.ok || !decoded.streamed) return convert_decoded(std::move(decoded), options, tile, frames);
     Options decided = options;
     decided.kind = fitting.kind();
+    if (fitting.holds_drawing()) return stored_as(converted(prepare(fitting.drawing(), decided)), decoded);
     RgbaImage fitted = fitting.finish();
     return stored_as(converted(reduce(fitted, decided)), decoded);
 }

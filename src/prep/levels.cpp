@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -506,6 +507,38 @@ Kind colour_kind(std::span<const RgbaImage> pictures)
         if (count.kind() == Kind::photo) break;
     }
     return count.kind();
+}
+
+Result nearest_greys(const RgbaImage& fitted, const Options& options)
+{
+    Result result;
+    result.kind_used = Kind::art;
+    result.dither_used = Dither::none;
+    result.image.width = fitted.width;
+    result.image.height = fitted.height;
+    result.picture_height = fitted.height;
+    const std::size_t count = static_cast<std::size_t>(fitted.width) * static_cast<std::size_t>(fitted.height);
+    result.image.levels.resize(count);
+    const int background_grey = options.greys[static_cast<std::size_t>(options.background)];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = fitted.pixels.data() + i * rgba_channels;
+        const int alpha = p[3];
+        if (alpha == 0) {
+            result.image.levels[i] = static_cast<std::uint8_t>(options.background);
+            result.shows_background = true;
+            continue;
+        }
+        // A pixel at a transparent edge is partly the background's grey.
+        const int grey = (p[0] * alpha + background_grey * (255 - alpha) + 127) / 255;
+        int level = 0;
+        for (int k = 1; k < level_count; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            if (std::abs(grey - options.greys[at]) < std::abs(grey - options.greys[static_cast<std::size_t>(level)])) level = k;
+        }
+        result.image.levels[i] = static_cast<std::uint8_t>(level);
+    }
+    pad_rows(result.image, fitted, options.background);
+    return result;
 }
 
 Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind, std::span<const int> frame_heights)

@@ -19,6 +19,12 @@ namespace qvk::prep::detail {
 Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind,
                      std::span<const int> frame_heights = {});
 
+// A picture of the levels' greys (each pixel's rgb one of options.greys,
+// or alpha 0 where it shows the background), made smaller in display space,
+// to levels: each pixel the grey nearest to its average, padded to whole
+// bands as reduce_levels pads. The mapping is the caller's.
+Result nearest_greys(const RgbaImage& fitted, const Options& options);
+
 // art for at most art_max_colours colours among the pixels of alpha at
 // least opaque_alpha of all the pictures together, else photo.
 Kind colour_kind(std::span<const RgbaImage> pictures);

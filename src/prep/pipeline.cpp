@@ -67,6 +67,32 @@ RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
     return detail::resample_view(view, placement, detail::kernel_for(kind, options, placement));
 }
 
+// Whether drawn art is made smaller (where the automatic kernel averages
+// in display space) rather than kept or enlarged.
+bool shrinks_art(const RgbaImage& input, const Options& options, Kind kind)
+{
+    if (kind != Kind::art || options.classic) return false;
+    const Size turned = detail::rotated_size(input.width, input.height, options.rotate);
+    return detail::kernel_for(kind, options, detail::place(turned.width, turned.height, options)).light == detail::Light::display;
+}
+
+// Drawn art made smaller, from its levels as drawn (levels: one a pixel of
+// input): each level's grey averaged over each target pixel in display
+// space, then the nearest grey. A 1-pixel line or a glyph's stroke keeps a
+// grey of its own, and every colour keeps the level that the picture at its
+// own size gives it, so the printed map is the drawing's colours alone.
+Result shrunk_art(const RgbaImage& input, std::span<const std::uint8_t> levels, const Options& options)
+{
+    RgbaImage greys{input.width, input.height, std::vector<std::uint8_t>(input.pixels.size())};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const std::uint8_t* from = input.pixels.data() + i * detail::rgba_channels;
+        std::uint8_t* to = greys.pixels.data() + i * detail::rgba_channels;
+        to[0] = to[1] = to[2] = options.greys[levels[i]];
+        to[3] = from[3] == 0 ? 0 : 255;  // a transparent pixel shows the background
+    }
+    return detail::nearest_greys(resample_as(greys, options, Kind::art), options);
+}
+
 }  // namespace
 
 detail::Filter detail::kernel_for(Kind kind, const Options& options, const Placement& placement)
@@ -134,7 +160,13 @@ Result prepare(const RgbaImage& input, const Options& options)
         return result;
     }
     const Kind kind = picture_kind(input, options);
-    return detail::reduce_levels(resample_as(input, options, kind), options, kind);
+    if (!shrinks_art(input, options, kind)) return detail::reduce_levels(resample_as(input, options, kind), options, kind);
+    const Result drawn = detail::reduce_levels(input, options, kind);
+    if (drawn.status != Status::ok) return drawn;
+    const std::size_t pixels = static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
+    Result shrunk = shrunk_art(input, std::span(drawn.image.levels).first(pixels), options);
+    shrunk.mapping = drawn.mapping;
+    return shrunk;
 }
 
 std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int tile_height)
@@ -174,19 +206,25 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     Options shared = options;
     shared.kind = kind;
     if (shared.dither == Dither::automatic && kind == Kind::photo) shared.dither = Dither::blue_noise;
+    // Art made smaller is decided on the frames as drawn (see shrunk_art).
+    const bool drawn = std::any_of(inputs.begin(), inputs.end(),
+                                   [&](const RgbaImage& input) { return shrinks_art(input, shared, kind); });
     std::vector<RgbaImage> fitted;
-    fitted.reserve(inputs.size());
-    for (const RgbaImage& input : inputs) fitted.push_back(resample_as(input, shared, kind));
+    if (!drawn) {
+        fitted.reserve(inputs.size());
+        for (const RgbaImage& input : inputs) fitted.push_back(resample_as(input, shared, kind));
+    }
+    const std::span<const RgbaImage> decide_over = drawn ? inputs : std::span<const RgbaImage>(fitted);
 
     // The level of each colour decided once, over the frames stacked. Frames
     // of several widths (pictures of a batch) fit no stack of rows: they are
     // stacked as one column of pixels, which gives colours the same levels
     // where no dither places them.
-    const bool one_width = std::all_of(fitted.begin(), fitted.end(),
-                                       [&](const RgbaImage& frame) { return frame.width == fitted[0].width; });
-    RgbaImage stacked{one_width ? fitted[0].width : 1, 0, {}};
+    const bool one_width = std::all_of(decide_over.begin(), decide_over.end(),
+                                       [&](const RgbaImage& frame) { return frame.width == decide_over[0].width; });
+    RgbaImage stacked{one_width ? decide_over[0].width : 1, 0, {}};
     std::vector<int> heights;  // each frame's rows in the stack
-    for (const RgbaImage& frame : fitted) {
+    for (const RgbaImage& frame : decide_over) {
         const int rows = one_width ? frame.height : frame.width * frame.height;
         stacked.height += rows;
         heights.push_back(rows);
@@ -203,8 +241,14 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     frames.mapping = decided.mapping;
     frames.shows_background = decided.shows_background;
     if (decided.dither_used == Dither::none && !options.classic) shared.map = decided.mapping;
-    for (const RgbaImage& frame : fitted) {
-        Result result = detail::reduce_levels(frame, shared, kind);
+    std::size_t at = 0;  // the frame's first pixel in the stack
+    for (std::size_t f = 0; f < inputs.size(); ++f) {
+        const RgbaImage& input = inputs[f];
+        const std::size_t pixels = static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
+        Result result = !drawn                              ? detail::reduce_levels(fitted[f], shared, kind)
+                        : shrinks_art(input, shared, kind) ? shrunk_art(input, std::span(decided.image.levels).subspan(at, pixels), shared)
+                                                            : detail::reduce_levels(resample_as(input, shared, kind), shared, kind);
+        at += pixels;
         if (result.status != Status::ok) {
             frames.status = result.status;
             frames.unmapped = result.unmapped;
