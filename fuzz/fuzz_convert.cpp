@@ -26,6 +26,12 @@ using qvk::fuzz::check;
 
 // The files of the conversion live in a folder of this process's own, made
 // once: a fuzzer runs millions of inputs and several may run side by side.
+// The converter names the work file after the out-file's name up to its
+// first dot, and the temporary folder's path may hold one (TMPDIR=/tmp/a.b),
+// so the names reach the folder through a handle of it, a path with no dot
+// before the file's own name. The working folder stays as it is: libFuzzer
+// writes its corpus and its artifacts by paths relative to it, a crash in
+// the converter included.
 class FuzzFiles {
 public:
     FuzzFiles()
@@ -33,9 +39,12 @@ public:
         std::string pattern = (fs::temp_directory_path() / "qvkfuzz-XXXXXX").string();
         check(mkdtemp(pattern.data()) != nullptr, "a private temporary folder can be made");
         folder_ = pattern;
-        in = (folder_ / "IN.BMP").string();
-        out = (folder_ / "OUT.QVK").string();
-        work = (folder_ / "OUT.QVR").string();
+        folder_handle_ = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(folder_handle_ >= 0, "the temporary folder opens");
+        const std::string through_handle = "/proc/self/fd/" + std::to_string(folder_handle_) + "/";
+        in = through_handle + "IN.BMP";
+        out = through_handle + "OUT.QVK";
+        work = through_handle + "OUT.QVR";
         console = ::open("/dev/null", O_RDWR);
         check(console >= 0, "/dev/null opens for the console");
     }
@@ -44,6 +53,7 @@ public:
     ~FuzzFiles()
     {
         ::close(console);
+        ::close(folder_handle_);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
@@ -55,6 +65,7 @@ public:
 
 private:
     fs::path folder_;
+    int folder_handle_ = -1;
 };
 
 FuzzFiles& files()

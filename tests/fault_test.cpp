@@ -164,9 +164,10 @@ TEST(Fault, WorkFileSeams)
     for (const SeamFault& fault : faults) {
         SCOPED_TRACE(fault.what);
         TempDir dir;
-        const std::string in = (dir / "PIC.BMP").string();
-        const std::string out = (dir / "PIC.QVK").string();
-        qvk::test::write_file(in, fault.picture.file);
+        const WorkingFolder here(dir.path());
+        const std::string in = "PIC.BMP";
+        const std::string out = "PIC.QVK";
+        qvk::test::write_file(dir / in, fault.picture.file);
         std::vector<std::string_view> args = {in};
         if (fault.keep) args.emplace_back("/s");
 

@@ -333,11 +333,12 @@ TEST(IoFault, ReadErrorsThroughSeams)
     for (const SeamRun& run : runs) {
         SCOPED_TRACE(run.what);
         TempDir dir;
+        const WorkingFolder here(dir.path());
         fs::create_directory(dir / "WORK");
-        work_folder = (dir / "WORK").string();
-        const std::string in = (dir / "PIC.BMP").string();
-        const std::string out = (dir / "PIC.QVK").string();
-        qvk::test::write_file(in, pic);
+        work_folder = "WORK";
+        const std::string in = "PIC.BMP";
+        const std::string out = "PIC.QVK";
+        qvk::test::write_file(dir / in, pic);
         int ends[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         ASSERT_EQ(::write(ends[1], pic.data(), 2000), 2000);

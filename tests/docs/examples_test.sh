@@ -19,7 +19,11 @@
 #     ci       a command that builds, installs or checks the project itself:
 #              it must occur, as written, in .ci/run or a .ci/*.sh script,
 #              which CI runs (or be bash .ci/run, CI itself)
-#     serves   a server: still running after two seconds
+#     serves   a server: still running after two seconds, and answering on
+#              its port by then. The test runs it on a free port it picks,
+#              written in place of the port the page shows ($shown_port below):
+#              a server already on that one (another run of the suite, on
+#              the same machine) would fail the run.
 #     lists    a ctest command on build/: run as written with -N added, on
 #              a copy of this build's lists of tests, it must name at least
 #              one test (it lists them rather than running the suite inside
@@ -41,6 +45,12 @@ own_tests=(docs/firmware.md docs/python.md)
 
 failures=0
 count=0
+
+# The port that the pages' servers show.
+shown_port=8000
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])'
+}
 
 # Once for every page: each page's ~/.local is a link to it.
 prefix=$tmp/prefix
@@ -113,10 +123,25 @@ example() {
       fi
       return ;;
     serves)
-      (cd "$work" && HOME=$work/home PATH=$work/build:$PATH timeout 2 bash -c "$command") \
-        </dev/null >"$tmp/out" 2>&1
+      local port server answered=false
+      grep -qw -- "$shown_port" <<<"$command" ||
+        { fail "$where: a server on another port than $shown_port, which the test replaces: $command"; return; }
+      port=$(free_port) || { fail "$where: no free port to serve on"; return; }
+      (cd "$work" && HOME=$work/home PATH=$work/build:$PATH timeout 2 bash -c "${command//$shown_port/$port}") \
+        </dev/null >"$tmp/out" 2>&1 &
+      server=$!
+      while kill -0 "$server" 2>/dev/null; do
+        if (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then answered=true; break; fi
+        sleep 0.1
+      done
+      wait "$server"
       status=$?
-      [[ $status -eq 124 ]] || { fail "$where: ended (exit code $status) instead of serving: $command"; cat "$tmp/out"; }
+      if [[ $status -ne 124 ]]; then
+        fail "$where: ended (exit code $status) instead of serving on port $port: $command"
+        cat "$tmp/out"
+      elif ! $answered; then
+        fail "$where: nothing answers on port $port, written in place of $shown_port: $command"
+      fi
       return ;;
   esac
   (cd "$work" && HOME=$work/home PATH=$work/build:$PATH bash -o pipefail -c "$command") \

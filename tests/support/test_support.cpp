@@ -37,6 +37,19 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
+WorkingFolder::WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+{
+    std::filesystem::current_path(folder);
+}
+
+WorkingFolder::~WorkingFolder()
+{
+    // A destructor must not throw, and the folder before is the one the
+    // test program started in, which no test removes.
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
 Bytes read_file(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -30,6 +30,22 @@ private:
     std::filesystem::path path_;
 };
 
+// The process's working folder is folder while the object lives, then the
+// one before again. A converter run in this process is given names relative
+// to its own folder: qvkconv names the out-file and the work file after the
+// in-file's name up to its first dot, and the temporary folder's path may
+// hold one (TMPDIR=/tmp/a.b), which would put them outside it.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder);
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder();
+
+private:
+    std::filesystem::path previous_;
+};
+
 Bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 

@@ -32,9 +32,9 @@ const probeTimeoutMs = 60_000;
 // message, else the first error that is not about the D-Bus it does without
 // (a container has none), else its first other line that is not a complaint
 // of the shell that runs Debian's wrapper script (NAME: LINE: ...).
-function whyNotStarted(executable, args) {
+function whyNotStarted(executable, args, env) {
   const probe = spawnSync(executable, [...args, '--dump-dom', 'about:blank'],
-    { encoding: 'utf8', timeout: probeTimeoutMs });
+    { encoding: 'utf8', timeout: probeTimeoutMs, env });
   const lines = (probe.stderr || '').split('\n').map((line) => line.trim()).filter((line) => line !== '');
   const message = (line) => line.replace(/^\[[^\]]*:(ERROR|FATAL):[^\]]*\]\s*/, '');
   const reason = lines.find((line) => /:FATAL:/.test(line)) ??
@@ -53,11 +53,15 @@ export async function launch() {
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   // Chromium refuses its sandbox to root, as CI runs.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  // Its crash reports' folder and the settings cache of GLib go into the
+  // home folder whatever the profile is: the profile is its home.
+  const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: join(profile, '.config'),
+    XDG_CACHE_HOME: join(profile, '.cache') };
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: executable, headless: true, args, pipe: true });
+    browser = await puppeteer.launch({ executablePath: executable, headless: true, args, pipe: true, env });
   } catch (error) {
-    const reason = whyNotStarted(executable, args) ?? error.message;
+    const reason = whyNotStarted(executable, args, env) ?? error.message;
     await rm(profile, { recursive: true, force: true });
     throw new Error(`Chromium (${executable}) cannot start: ${reason}`, { cause: error });
   }
