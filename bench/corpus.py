@@ -209,10 +209,12 @@ def art_figures(picture, output, mapped=None):
     counts = Counter(c for c in source if c is not None)
     levels = m.levels_by_colour(source, picture.size, levels_of(output), output.size)
     whole = output.size == picture.size
-    if mapped is not None and not whole:
+    if mapped and not whole:
         # Resized: the map qvkprep printed says each colour's level, also
-        # that of a colour no output pixel's centre falls on.
-        levels.update({c: Counter({mapped[c]: n}) for c, n in counts.items() if c in mapped})
+        # that of a colour no output pixel's centre falls on. A colour the
+        # shrink left out is not shown: the output pixel where the bench
+        # samples it shows a neighbour, whose level is no choice for it.
+        levels = {c: Counter({mapped[c]: n}) for c, n in counts.items() if c in mapped}
     transparent = None in source
     background = BACKGROUND_LEVEL if transparent else None
     shown = sum(m.grey_lightness(g) for g in output.getdata()) / (output.size[0] * output.size[1])

@@ -40,8 +40,9 @@ constexpr double cost_vanishes = 1e16;
 // (dE76 stays far below cost_merge / cost_merge_per_distance).
 constexpr double cost_merge = 1e12;
 constexpr double cost_merge_per_distance = 1e9;
-// An exact grey of the panel off its own level: the artist drew with the
-// panel's greys and meant them; only a vanishing sprite moves one.
+// An exact grey of the panel off its own level, in a picture drawn in the
+// panel's greys alone: the artist drew for the panel and meant them; only a
+// vanishing sprite moves one.
 constexpr double cost_inexact = 1e14;
 // A colour on the background's level or on a pinned colour's: allowed only
 // where no level is free.
@@ -72,9 +73,12 @@ struct Group {
     bool vanishes = false;         // may not take the background's level
     bool translucent = true;       // every member is
     std::vector<std::size_t> frames;  // sorted
+    // Its colours, where they are few enough to weigh each pair.
+    std::vector<const ArtColour*> members;
 };
 
-double distance(const Group& one, const Group& other)
+template <typename One, typename Other>
+double centre_distance(const One& one, const Other& other)
 {
     const double dl = one.lightness - other.lightness;
     const double da = one.a - other.a;
@@ -82,12 +86,19 @@ double distance(const Group& one, const Group& other)
     return std::sqrt(dl * dl + da * da + db * db);
 }
 
-double distance(const ArtColour& one, const ArtColour& other)
+double distance(const ArtColour& one, const ArtColour& other) { return centre_distance(one, other); }
+
+// Two groups are as far apart as their farthest members: a chain of
+// look-alikes can reach close to a colour that is clearly different from
+// its other end, and that pair is a difference the artist drew.
+double distance(const Group& one, const Group& other)
 {
-    const double dl = one.lightness - other.lightness;
-    const double da = one.a - other.a;
-    const double db = one.b - other.b;
-    return std::sqrt(dl * dl + da * da + db * db);
+    if (one.members.empty() || other.members.empty()) return centre_distance(one, other);
+    double farthest = 0;
+    for (const ArtColour* x : one.members) {
+        for (const ArtColour* y : other.members) farthest = std::max(farthest, distance(*x, *y));
+    }
+    return farthest;
 }
 
 std::size_t root(std::vector<std::size_t>& parent, std::size_t i)
@@ -343,6 +354,9 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
 std::vector<std::uint8_t> assign_art_levels(std::span<const ArtColour> colours, std::span<const ArtFrame> frames,
                                             const Greys& greys, ArtBackground background)
 {
+    // Among other colours an exact grey is one more colour the artist
+    // chose, not a promise of the panel's level.
+    const bool drawn_for_panel = std::all_of(colours.begin(), colours.end(), [](const ArtColour& c) { return c.exact != no_level; });
     const std::vector<std::size_t> leader = group_colours(colours);
     std::vector<std::size_t> group_of(colours.size());
     std::vector<Group> groups;
@@ -362,12 +376,13 @@ std::vector<std::uint8_t> assign_art_levels(std::span<const ArtColour> colours, 
         g.b += c.b * weight;
         g.count += c.count;
         g.translucent = g.translucent && c.translucent;
+        if (colours.size() <= art_max_colours) g.members.push_back(&c);
         // Look-alikes of a pinned colour join it; of two pins, the larger's.
         if (c.pinned != no_level && c.count >= g.pinned_count) {
             g.pinned = c.pinned;
             g.pinned_count = c.count;
         }
-        if (c.exact != no_level && c.count >= g.exact_count) {
+        if (drawn_for_panel && c.exact != no_level && c.count >= g.exact_count) {
             g.exact = c.exact;
             g.exact_count = c.count;
         }
