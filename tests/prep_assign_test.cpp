@@ -233,6 +233,14 @@ TEST(PrepAssign, EachFaultOfDrawnArtAsAnArtistWouldDrawIt)
         {"dark chain", drawn({"aaaabbbb", "aaaabbbb", "ccccdddd", "ccccdddd"},
                              {{'a', 0x000000}, {'b', 0x000808}, {'c', 0x081810}, {'d', 0x102929}}),
          {}, "00000000\n00000000\n11112222\n11112222\n"},
+        // Six greys clearly apart, a pale one over most of the picture: two
+        // must share. The closest two (the mid greys) sharing would leave the
+        // whole picture 19 L* too pale; the darkest two share instead.
+        {"pale field", drawn({"gggggggggg", "gggggggggg", "gggggggggg", "gggggggggg", "gggggggggg", "gggggggggg",
+                              "aaaaaaaabb", "bbbbbbcccc", "ccccdddddd", "ddeeeeeeee"},
+                             {{'g', 0xBEBEBE}, {'a', 0x000000}, {'b', 0x303030}, {'c', 0x505050}, {'d', 0x787878}, {'e', 0x969696}}),
+         {}, "4444444444\n4444444444\n4444444444\n4444444444\n4444444444\n4444444444\n0000000000\n0000001111\n"
+             "1111222222\n2233333333\n"},
         // Tone acts on art; the transparent surround keeps the background's level.
         {"darker cursor", cursor(), darker, "14444\n11444\n12144\n12214\n12221\n11111\n"},
         {"inverted cursor", cursor(), inverted, "14444\n11444\n10144\n10014\n10001\n11111\n"},

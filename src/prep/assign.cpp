@@ -37,9 +37,11 @@ constexpr std::size_t per_cent = 100;
 constexpr double cost_vanishes = 1e16;
 // Two clearly different colours seen together on one level: a detail
 // lost. Plus a share for their distance, so that the closest share first
-// (dE76 stays far below cost_merge / cost_merge_per_distance).
+// (dE76 stays far below cost_merge / cost_merge_per_distance), unless that
+// leaves the picture's mean lightness off (see max_mean_pull); a tenth of
+// a dE76 still outweighs cost_occupied.
 constexpr double cost_merge = 1e12;
-constexpr double cost_merge_per_distance = 1e9;
+constexpr double cost_merge_per_distance = 1e7;
 // An exact grey of the panel off its own level, in a picture drawn in the
 // panel's greys alone: the artist drew for the panel and meant them; only a
 // vanishing sprite moves one.
@@ -59,6 +61,20 @@ constexpr double cost_merge_unseen_per_distance = 1e2;
 // one this many L* (squared), so that free levels keep them apart but dark
 // or pale art is not stretched to black and white for them.
 constexpr double cost_merge_near = 30.0 * 30.0;
+// A mean lightness this far (L*) from the colours' own makes the whole
+// picture look darker or paler than drawn.
+constexpr double max_mean_error = 15.0;
+// The pull toward the mean, per L* of mean error, in the cost's units. The
+// mean error of any choice lies within 100 L* either way, so two choices'
+// pulls differ by at most 200 times the pull: at its most, half a merge of
+// clearly different colours seen together, so no pull ever merges them.
+constexpr double max_mean_pull = cost_merge / (2 * 2 * 100.0);
+// The least pull tried: below one squared L* of a level's error per L* of
+// the mean, it would move nothing the lightness term does not.
+constexpr double min_mean_pull = 1.0;
+// Halvings between a pull that is enough and half of it: the least pull
+// within a part in a thousand, which leaves the ties below it alone.
+constexpr int mean_pull_halvings = 10;
 
 struct Group {
     double lightness = 0;
@@ -335,18 +351,68 @@ void place_neighbours(const std::vector<Group>& groups, Chain& chain, const std:
     }
 }
 
-// The free groups in lightness order, each at a level no lower than the one before.
+// The mean L* of the picture's colours as their levels show them, less
+// their own mean: how much paler (or darker) the whole picture looks.
+double mean_error(const std::vector<Group>& groups, const Chain& chain, const std::array<double, levels>& grey_lightness,
+                  double opaque_pixels)
+{
+    double error = 0;
+    for (std::size_t i = 0; i < chain.order.size(); ++i) {
+        const Group& g = groups[chain.order[i]];
+        error += static_cast<double>(g.count) * (grey_lightness[static_cast<std::size_t>(chain.level[i])] - g.lightness);
+    }
+    for (const Group& g : groups) {
+        if (g.pinned != no_level) error += static_cast<double>(g.count) * (grey_lightness[static_cast<std::size_t>(g.pinned)] - g.lightness);
+    }
+    return error / opaque_pixels;
+}
+
+// The free groups in lightness order, each at a level no lower than the
+// one before. Where the choice leaves the picture's mean lightness more
+// than max_mean_error off, a pull on every level toward the mean (the
+// least that brings it back within, found by doubling then halving) is
+// weighed in: it may overrule the closest-share-first order and the terms
+// below it, never a merge, a vanishing sprite or a pin.
 void place(const std::vector<Group>& groups, Chain& chain, const std::array<double, levels>& grey_lightness,
            ArtBackground background, double opaque_pixels)
 {
     chain.level.assign(chain.order.size(), 0);
     if (chain.order.empty()) return;
     const auto own = level_costs(groups, chain, grey_lightness, background, opaque_pixels);
-    if (chain.order.size() <= max_weighed_groups) {
-        place_runs(groups, chain, own, opaque_pixels);
-    } else {
-        place_neighbours(groups, chain, own, opaque_pixels);
+    // The placement under a pull of `pull` per L* of mean error toward the
+    // source's mean (sense: +1 where it shows too pale), and its mean error.
+    const auto solve = [&](double pull, double sense) {
+        auto pulled = own;
+        for (std::size_t i = 0; i < chain.order.size(); ++i) {
+            const Group& g = groups[chain.order[i]];
+            for (std::size_t k = 0; k < levels; ++k)
+                pulled[i][k] += pull * sense * static_cast<double>(g.count) * (grey_lightness[k] - g.lightness) / opaque_pixels;
+        }
+        if (chain.order.size() <= max_weighed_groups) {
+            place_runs(groups, chain, pulled, opaque_pixels);
+        } else {
+            place_neighbours(groups, chain, pulled, opaque_pixels);
+        }
+        return mean_error(groups, chain, grey_lightness, opaque_pixels);
+    };
+    const double error = solve(0, 0);
+    if (std::abs(error) <= max_mean_error) return;
+    const double sense = error > 0 ? 1.0 : -1.0;
+    const Chain unpulled = chain;
+    double pull = min_mean_pull;
+    while (pull <= max_mean_pull && sense * solve(pull, sense) > max_mean_error) pull *= 2;
+    if (pull > max_mean_pull) {
+        chain = unpulled;  // the rules above leave no choice within reach
+        return;
     }
+    // The mean error falls as the pull grows: halve the step toward the least pull that is enough.
+    double enough = pull;
+    double short_of = pull / 2;
+    for (int step = 0; step < mean_pull_halvings; ++step) {
+        const double middle = (enough + short_of) / 2;
+        (sense * solve(middle, sense) > max_mean_error ? short_of : enough) = middle;
+    }
+    solve(enough, sense);
 }
 
 }  // namespace
