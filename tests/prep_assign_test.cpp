@@ -212,6 +212,10 @@ TEST(PrepAssign, EachFaultOfDrawnArtAsAnArtistWouldDrawIt)
         // closest two (the palest greys) share, and red takes a level.
         {"panel greys and red", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
          {}, "013442\n013442\n"},
+        // Red mapped, the rest is still drawn in the panel's greys, which
+        // keep their levels; red shares black's as the map says.
+        {"panel greys and a mapped red", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
+         red_pinned, "012340\n012340\n"},
         // Drawn in the panel's greys alone, the artist meant them: the
         // white speck stays white, though it shares the background's level.
         {"drawn in panel greys", framed_speck(), {},

@@ -69,8 +69,9 @@ constexpr double max_mean_error = 15.0;
 // pulls differ by at most 200 times the pull: at its most, half a merge of
 // clearly different colours seen together, so no pull ever merges them.
 constexpr double max_mean_pull = cost_merge / (2 * 2 * 100.0);
-// The least pull tried: below one squared L* of a level's error per L* of
-// the mean, it would move nothing the lightness term does not.
+// The first pull tried: a squared L* of a level's error per L* of the
+// mean, far too little to outweigh the lightness term, so the doubling
+// starts below the least pull that changes a choice.
 constexpr double min_mean_pull = 1.0;
 // Halvings between a pull that is enough and half of it: the least pull
 // within a part in a thousand, which leaves the ties below it alone.
@@ -421,8 +422,10 @@ std::vector<std::uint8_t> assign_art_levels(std::span<const ArtColour> colours, 
                                             const Greys& greys, ArtBackground background)
 {
     // Among other colours an exact grey is one more colour the artist
-    // chose, not a promise of the panel's level.
-    const bool drawn_for_panel = std::all_of(colours.begin(), colours.end(), [](const ArtColour& c) { return c.exact != no_level; });
+    // chose, not a promise of the panel's level; a mapped colour has its
+    // level said, so the rest may still be drawn for the panel.
+    const bool drawn_for_panel =
+        std::all_of(colours.begin(), colours.end(), [](const ArtColour& c) { return c.exact != no_level || c.pinned != no_level; });
     const std::vector<std::size_t> leader = group_colours(colours);
     std::vector<std::size_t> group_of(colours.size());
     std::vector<Group> groups;
