@@ -211,10 +211,12 @@ def art_figures(picture, output, mapped=None):
     counts = Counter(c for c in source if c is not None)
     levels = m.levels_by_colour(source, picture.size, levels_of(output), output.size)
     whole = output.size == picture.size
-    if mapped is not None and not whole:
+    if mapped and not whole:
         # Resized: the map qvkprep printed says each colour's level, also
-        # that of a colour no output pixel's centre falls on.
-        levels.update({c: Counter({mapped[c]: n}) for c, n in counts.items() if c in mapped})
+        # that of a colour no output pixel's centre falls on. A colour the
+        # shrink left out is not shown: the output pixel where the bench
+        # samples it shows a neighbour, whose level is no choice for it.
+        levels = {c: Counter({mapped[c]: n}) for c, n in counts.items() if c in mapped}
     transparent = None in source
     background = BACKGROUND_LEVEL if transparent else None
     shown = sum(m.grey_lightness(g) for g in output.getdata()) / (output.size[0] * output.size[1])
@@ -222,6 +224,7 @@ def art_figures(picture, output, mapped=None):
     light = {}
     mean = sum(light.setdefault(p, m.lightness(p)) for p in flat) / len(pixels)
     return {
+        "source_mean": mean,
         "whole": whole,
         "split": m.split_look_alikes(levels, whole) if whole else [],
         "mean": abs(shown - mean) > m.MAX_MEAN_DL,
@@ -233,16 +236,34 @@ def art_figures(picture, output, mapped=None):
     }
 
 
+def mean_choice(picture, source_mean):
+    """Whether the other rules, as this bench measures them, leave a choice
+    of levels whose mean L* is within MAX_MEAN_DL of the source's (None:
+    too many colours to try every choice)."""
+    pixels = list(picture.getdata())
+    counts = Counter(p[:3] for p in pixels if p[3] == 255)
+    background = BACKGROUND_LEVEL if len(pixels) > sum(counts.values()) else None
+    greys = [m.grey_lightness(g) for g in GREYS]
+    return m.mean_within_reach(counts, len(pixels), source_mean, greys, background)
+
+
 def measure_art(task):
     package, name, source, qvkprep, convert, work = task
     stem = os.path.join(work, "out", os.path.basename(source)[:-4])
     picture = Image.open(source).convert("RGBA")
     ours, mapped = by_qvkprep(qvkprep, source, stem + ".qvkprep.png")
-    return package, name, {
+    figures = {
         "qvkprep": art_figures(picture, ours, mapped),
         "ImageMagick": art_figures(picture, by_imagemagick(convert, source, stem + ".im.png", work)),
         "Pillow": art_figures(picture, by_pillow(source)),
     }
+    off = [f for f in figures.values() if f["mean"]]
+    choice = mean_choice(picture, off[0]["source_mean"]) if off else None
+    for f in figures.values():
+        # Where every choice is unknown (too many to try), the mean counts as free.
+        f["mean_forced"] = f["mean"] and choice is False
+        f["mean_free"] = f["mean"] and choice is not False
+    return package, name, figures
 
 
 # Text and UI, drawn here. Each set of lines is drawn at one shrink.
@@ -442,14 +463,18 @@ def report(versions, per_package, rows, texts, photo_rows):
     print("| Pictures where | qvkprep | ImageMagick | Pillow | Goal |")
     print("|:---|---:|---:|---:|---:|")
     figures = [("split", f"look-alike colours (< {m.LOOK_ALIKE_DE:g} dE76, chained) on different levels, of {len(whole)}", whole),
-               ("mean", f"mean L* more than {m.MAX_MEAN_DL:g} from the source's, of {len(rows)}", rows),
+               ("mean_forced", f"mean L* off (more than {m.MAX_MEAN_DL:g} from the source's), forced by the other rules, of {len(rows)}", rows),
+               ("mean_free", f"mean L* off while a choice within {m.MAX_MEAN_DL:g} existed, of {len(rows)}", rows),
                ("merged", f"colours >= {m.DISTINCT_DE:g} dE76 apart on one level while a level is free, of {len(rows)}", rows),
                ("inverted", f"lightness order inverted (>= {m.ORDER_MIN_DL:g} L* apart), of {len(rows)}", rows),
                ("background", f"a colour over {m.BACKGROUND_MIN_SHARE:.0%} on the background's level while another is free, of {len(transparent)}", transparent)]
+    # Figures without a goal, for information: the lightness the other rules force.
+    informational = {"mean_forced"}
     counts = {}
     for key, text, subset in figures:
         counts[key] = {t: sum(1 for r in subset if r[2][t][key]) for t in tools}
-        print(f"| {text} | " + " | ".join(str(counts[key][t]) for t in tools) + " | 0 |")
+        goal = "-" if key in informational else "0"
+        print(f"| {text} | " + " | ".join(str(counts[key][t]) for t in tools) + f" | {goal} |")
     print("")
     print("| Text and UI (tesseract, character accuracy) | qvkprep | ImageMagick |")
     print("|:---|---:|---:|")
@@ -469,8 +494,11 @@ def report(versions, per_package, rows, texts, photo_rows):
     for key, text, subset in figures:
         n = counts[key]
         where = f" ({examples(subset, 'qvkprep', key)})" if n["qvkprep"] else ""
-        verdict(n["qvkprep"] == 0, f"{text.replace(', of', ':')} pictures: {n['qvkprep']}{where}; "
-                f"ImageMagick {n['ImageMagick']}, Pillow {n['Pillow']} (goal: 0)")
+        line = f"{text.replace(', of', ':')} pictures: {n['qvkprep']}{where}; ImageMagick {n['ImageMagick']}, Pillow {n['Pillow']}"
+        if key in informational:
+            print(f"  info    {line}")
+        else:
+            verdict(n["qvkprep"] == 0, f"{line} (goal: 0)")
     worst = min(texts, key=lambda t: t[1]["qvkprep"] - t[1]["ImageMagick"])
     gap = worst[1]["qvkprep"] - worst[1]["ImageMagick"]
     verdict(ours >= theirs - OCR_MEAN_MARGIN,
@@ -486,10 +514,10 @@ def report(versions, per_package, rows, texts, photo_rows):
 def write_details(path, rows):
     """Each picture's findings, for a look at what a change moved."""
     with open(path, "w") as out:
-        out.write("package\tpicture\ttool\tsplit\tmean_dl\tmerged\tinverted\tbackground\n")
+        out.write("package\tpicture\ttool\tsplit\tmean_dl\tmean_forced\tmerged\tinverted\tbackground\n")
         for package, name, figures in rows:
             for tool, f in figures.items():
-                out.write(f"{package}\t{name}\t{tool}\t{len(f['split'])}\t{f['mean_dl']:.1f}\t"
+                out.write(f"{package}\t{name}\t{tool}\t{len(f['split'])}\t{f['mean_dl']:.1f}\t{int(f['mean_forced'])}\t"
                           f"{len(f['merged'])}\t{len(f['inverted'])}\t{len(f['background'])}\n")
 
 

@@ -7,6 +7,8 @@ Colours are sRGB triples of 0 to 255; lightness and distances are CIELAB
 levels as a dict colour -> collections.Counter of the levels its pixels
 landed on (one level each when the tool mapped the colour whole).
 """
+import functools
+import itertools
 import math
 from collections import Counter
 
@@ -32,6 +34,9 @@ BACKGROUND_MIN_SHARE = 0.01
 # A mean lightness this far from the source's changes how dark the picture
 # looks as a whole.
 MAX_MEAN_DL = 15.0
+# Up to this many look-alike groups every assignment of them to the levels
+# in lightness order is tried: C(16 + 4, 4) = 4845, a few seconds.
+MAX_ENUMERATED_GROUPS = 16
 
 
 def srgb_to_linear(value):
@@ -43,6 +48,7 @@ def _lab_f(t):
     return t ** (1 / 3) if t > LAB_EPSILON else (LAB_KAPPA * t + 16) / 116
 
 
+@functools.lru_cache(maxsize=None)
 def lab(rgb):
     """CIELAB (D65) of an sRGB colour."""
     r, g, b = (srgb_to_linear(v) for v in rgb)
@@ -70,6 +76,12 @@ def look_alike_groups(colours):
     """The colours in groups of look-alikes: two colours closer than
     LOOK_ALIKE_DE share a group, and so do chains of them. Groups of one are
     left out; each group is sorted, the list of groups too."""
+    return [group for group in look_alike_partition(colours) if len(group) > 1]
+
+
+def look_alike_partition(colours):
+    """Every colour in its group of look-alikes (groups of one too), each
+    group sorted, the list of groups too."""
     colours = sorted(colours)
     labs = [lab(c) for c in colours]
     parent = list(range(len(colours)))
@@ -87,7 +99,7 @@ def look_alike_groups(colours):
     groups = {}
     for i, colour in enumerate(colours):
         groups.setdefault(root(i), []).append(colour)
-    return sorted(group for group in groups.values() if len(group) > 1)
+    return sorted(groups.values())
 
 
 def main_level(counter):
@@ -147,6 +159,60 @@ def on_background(levels, counts, total, background):
         if free_levels(others, background):
             found.append(colour)
     return found
+
+
+def monotone_assignments(colours):
+    """Every choice of a level for each colour that keeps each look-alike
+    group on one level and never steps down a level from a group to a
+    lighter one (groups in order of their mean L*): C(groups + 4, 4)."""
+    groups = sorted(look_alike_partition(colours), key=lambda g: (sum(lightness(c) for c in g) / len(g), g))
+    for chosen in itertools.combinations_with_replacement(range(LEVEL_COUNT), len(groups)):
+        yield {c: level for group, level in zip(groups, chosen) for c in group}
+
+
+def keeps_the_other_rules(assignment, counts, total, background=None):
+    """Whether a choice of levels (colour -> level) scores 0 on this bench's
+    measures of the rules above lightness: clearly different colours apart
+    while a level is free, lightness order, and (background: its level,
+    when the picture has transparent pixels) the background's level."""
+    levels = {c: Counter({level: counts[c]}) for c, level in assignment.items()}
+    if merged_distinct(levels, background) or inverted_order(levels):
+        return False
+    return background is None or not on_background(levels, counts, total, background)
+
+
+def shown_mean(assignment, counts, total, grey_lightness_of, background=None):
+    """The mean L* a choice of levels shows over `total` pixels, the pixels
+    not in `counts` (transparent) on the background's level."""
+    opaque = sum(counts.values())
+    shown = sum(counts[c] * grey_lightness_of[level] for c, level in assignment.items())
+    if background is not None:
+        shown += (total - opaque) * grey_lightness_of[background]
+    return shown / total
+
+
+def distinct_pairs(colours):
+    """The pairs of clearly different colours (DISTINCT_DE or more apart)."""
+    colours = sorted(colours)
+    return [(a, b) for i, a in enumerate(colours) for b in colours[i + 1:] if de76(a, b) >= DISTINCT_DE]
+
+
+def mean_within_reach(counts, total, source_mean, grey_lightness_of, background=None):
+    """Whether some monotone choice of levels that keeps the other rules
+    shows a mean L* within MAX_MEAN_DL of source_mean; None when there are
+    too many groups to try them all. Keeping the other rules is scoring 0 on
+    this bench's measures of them and, since clearly different colours keep
+    levels of their own where five allow, sharing no more pairs of them than
+    the fewest any such choice shares: with every level taken the measure
+    of merges forgives any sharing, the rule only what five levels force."""
+    if len(look_alike_partition(counts)) > MAX_ENUMERATED_GROUPS:
+        return None
+    pairs = distinct_pairs(counts)
+    kept = [(sum(a[x] == a[y] for x, y in pairs), a) for a in monotone_assignments(counts)
+            if keeps_the_other_rules(a, counts, total, background)]
+    fewest = min(shared for shared, _ in kept)
+    return any(abs(shown_mean(a, counts, total, grey_lightness_of, background) - source_mean) <= MAX_MEAN_DL
+               for shared, a in kept if shared == fewest)
 
 
 def edit_distance(a, b):

@@ -98,6 +98,69 @@ class Levels(unittest.TestCase):
         self.assertEqual(m.levels_by_colour(source, (2, 2), [3], (1, 1)), {RED: Counter({3: 1})})
 
 
+# The L* of the default greys 0, 64, 128, 191 and 255.
+GREY_L = [m.grey_lightness(g) for g in (0, 64, 128, 191, 255)]
+# Dark greys over 10 L* apart: clearly different, each lighter than the one before.
+DARK_GREYS = [(g, g, g) for g in (0, 30, 52, 75)]
+
+
+class Choices(unittest.TestCase):
+    def test_monotone_assignments_keep_groups_whole_and_in_order(self):
+        colours = [WHITE, RED, BLACK, NEAR_RED]
+        found = list(m.monotone_assignments(colours))
+        # Three groups (the reds are one): C(3 + 4, 4) choices, each once.
+        self.assertEqual(len(found), 35)
+        self.assertEqual(len({tuple(sorted(a.items())) for a in found}), 35)
+        for a in found:
+            self.assertEqual(a[RED], a[NEAR_RED])
+            self.assertLessEqual(a[BLACK], a[RED])
+            self.assertLessEqual(a[RED], a[WHITE])
+
+    def test_shown_mean_counts_the_background(self):
+        self.assertAlmostEqual(m.shown_mean({BLACK: 0}, {BLACK: 50}, 100, GREY_L, background=4), 50, places=4)
+        self.assertAlmostEqual(m.shown_mean({BLACK: 1, WHITE: 3}, {BLACK: 1, WHITE: 1}, 2, GREY_L), (GREY_L[1] + GREY_L[3]) / 2)
+
+    def test_mean_within_reach_or_forced(self):
+        cases = [
+            # Black and mid grey: black and dark grey show them near enough.
+            ("a choice within reach", {BLACK: 10, MID_GREY: 10}, 20, 25, None, True),
+            # Four dark greys clearly apart need four levels in order: at best
+            # black to light grey, far paler than they are.
+            ("four levels needed", {c: 10 for c in DARK_GREYS}, 40, 16, None, False),
+            # White over half a picture of transparency goes one level down,
+            # which still looks white enough...
+            ("off the background", {WHITE: 50}, 100, 100, 4, True),
+            # ... but not over most of it: the background's rule forces it.
+            ("forced off the background", {WHITE: 90}, 100, 100, 4, False),
+        ]
+        for what, counts, total, source_mean, background, expected in cases:
+            self.assertEqual(m.mean_within_reach(counts, total, source_mean, GREY_L, background), expected, what)
+        for what, counts, total, source_mean, background, expected in cases:
+            kept = [a for a in m.monotone_assignments(counts) if m.keeps_the_other_rules(a, counts, total, background)]
+            self.assertTrue(kept, what)
+        # The kept choices are the bench's own verdicts: four dark greys on
+        # four levels, in order, one of them free.
+        kept = [a for a in m.monotone_assignments(DARK_GREYS)
+                if m.keeps_the_other_rules(a, {c: 10 for c in DARK_GREYS}, 40)]
+        self.assertEqual(len(kept), 5)
+        self.assertIn(dict(zip(DARK_GREYS, range(4))), kept)
+
+    def test_mean_within_reach_shares_no_more_than_five_levels_force(self):
+        # Seven dark greys about 5 L* apart, each clearly different from the
+        # next but one: four levels keep every such pair apart, but show the
+        # picture far too pale. Five levels with two of them sharing score 0
+        # on the bench's merges too (no level is free), and show it near
+        # enough; yet they share what five levels allow apart: no choice.
+        greys = [(g, g, g) for g in (0, 17, 28, 39, 50, 62, 74)]
+        counts = dict(zip(greys, (1, 1, 6, 1, 1, 1, 1)))
+        total = sum(counts.values())
+        source_mean = sum(n * m.lightness(c) for c, n in counts.items()) / total
+        kept = [a for a in m.monotone_assignments(counts) if m.keeps_the_other_rules(a, counts, total)]
+        self.assertTrue(any(abs(m.shown_mean(a, counts, total, GREY_L) - source_mean) <= m.MAX_MEAN_DL for a in kept))
+        self.assertFalse(m.mean_within_reach(counts, total, source_mean, GREY_L))
+        self.assertEqual(len(m.distinct_pairs(greys)), 15)
+
+
 class Text(unittest.TestCase):
     def test_edit_distance(self):
         for a, b, expected in [("", "", 0), ("abc", "", 3), ("kitten", "sitting", 3), ("flaw", "lawn", 2)]:

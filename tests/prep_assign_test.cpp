@@ -98,6 +98,25 @@ RgbaImage ghost_sheet()
     return picture(40, 10, [](int x, int y) { return ghost_pixel(ghost_bodies[x / 10], x % 10, y, true); });
 }
 
+// A picture drawn as rows of letters, each letter's colour in the key
+// ('.' is transparent).
+RgbaImage drawn(const std::vector<std::string>& rows, const std::map<char, std::uint32_t>& key)
+{
+    return picture(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), [&](int x, int y) {
+        const char letter = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        return letter == '.' ? clear : opaque(key.at(letter));
+    });
+}
+
+// A grey tile framed in black on transparency, with a white speck (less
+// than a visible share) and, if given, a speck of another colour.
+RgbaImage framed_speck(std::uint32_t other = 0x808080)
+{
+    return drawn({"............", ".000000000..", ".0gggggggg0.", ".0gggggggg0.", ".0ggggwggg0.", ".0gggggggg0.",
+                  ".0ggoggggg0.", ".000000000..", "............", "............"},
+                 {{'0', 0x000000}, {'g', 0x808080}, {'w', 0xFFFFFF}, {'o', other}});
+}
+
 constexpr std::uint32_t rgb_of(Rgba c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 // Each opaque colour's levels in a picture and its levels.
@@ -189,10 +208,43 @@ TEST(PrepAssign, EachFaultOfDrawnArtAsAnArtistWouldDrawIt)
         {"pinned", ghost(0xFF0000), red_pinned,
          "4444444444\n4440000444\n4000000004\n4033003304\n4031003104\n4000000004\n4000000004\n4000000004\n"
          "4000000004\n4400400404\n"},
-        // Drawn in the panel's own greys, which keep their levels: red
-        // shares with the grey nearest to it.
-        {"panel greys", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
-         {}, "012342\n012342\n"},
+        // The panel's greys with red are six colours like any other: the
+        // closest two (the palest greys) share, and red takes a level.
+        {"panel greys and red", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
+         {}, "013442\n013442\n"},
+        // Red mapped, the rest is still drawn in the panel's greys, which
+        // keep their levels; red shares black's as the map says.
+        {"panel greys and a mapped red", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
+         red_pinned, "012340\n012340\n"},
+        // Drawn in the panel's greys alone, the artist meant them: the
+        // white speck stays white, though it shares the background's level.
+        {"drawn in panel greys", framed_speck(), {},
+         "444444444444\n400000000044\n402222222204\n402222222204\n402222422204\n402222222204\n402222222204\n"
+         "400000000044\n444444444444\n444444444444\n"},
+        // With a red speck among them, the white speck is a colour like any
+        // other and keeps off the background's level, which a free level allows.
+        {"panel greys and a red speck", framed_speck(0xFF0000), {},
+         "444444444444\n400000000044\n402222222204\n402222222204\n402222322204\n402222222204\n402212222204\n"
+         "400000000044\n444444444444\n444444444444\n"},
+        // The panel's mid grey among clearly different pale colours gives
+        // up its level, so that no two of them share while level 1 is free.
+        {"grey among pale colours", drawn({"0000gggg", "0000gggg", "wwyycccc", "wwyycccc"},
+                                          {{'0', 0x000000}, {'g', 0x808080}, {'w', 0xFFFFFF}, {'y', 0xFFFF00}, {'c', 0x80FFFF}}),
+         {}, "00001111\n00001111\n44332222\n44332222\n"},
+        // Black and a look-alike of it; a dark teal within 10 of the
+        // look-alike but not of black is clearly different from black, so
+        // takes a level of its own while one is free.
+        {"dark chain", drawn({"aaaabbbb", "aaaabbbb", "ccccdddd", "ccccdddd"},
+                             {{'a', 0x000000}, {'b', 0x000808}, {'c', 0x081810}, {'d', 0x102929}}),
+         {}, "00000000\n00000000\n11112222\n11112222\n"},
+        // Six greys clearly apart, a pale one over most of the picture: two
+        // must share. The closest two (the mid greys) sharing would leave the
+        // whole picture 19 L* too pale; the darkest two share instead.
+        {"pale field", drawn({"gggggggggg", "gggggggggg", "gggggggggg", "gggggggggg", "gggggggggg", "gggggggggg",
+                              "aaaaaaaabb", "bbbbbbcccc", "ccccdddddd", "ddeeeeeeee"},
+                             {{'g', 0xBEBEBE}, {'a', 0x000000}, {'b', 0x303030}, {'c', 0x505050}, {'d', 0x787878}, {'e', 0x969696}}),
+         {}, "4444444444\n4444444444\n4444444444\n4444444444\n4444444444\n4444444444\n0000000000\n0000001111\n"
+             "1111222222\n2233333333\n"},
         // Tone acts on art; the transparent surround keeps the background's level.
         {"darker cursor", cursor(), darker, "14444\n11444\n12144\n12214\n12221\n11111\n"},
         {"inverted cursor", cursor(), inverted, "14444\n11444\n10144\n10014\n10001\n11111\n"},

@@ -37,11 +37,14 @@ constexpr std::size_t per_cent = 100;
 constexpr double cost_vanishes = 1e16;
 // Two clearly different colours seen together on one level: a detail
 // lost. Plus a share for their distance, so that the closest share first
-// (dE76 stays far below cost_merge / cost_merge_per_distance).
+// (dE76 stays far below cost_merge / cost_merge_per_distance), unless that
+// leaves the picture's mean lightness off (see max_mean_pull); a tenth of
+// a dE76 still outweighs cost_occupied.
 constexpr double cost_merge = 1e12;
-constexpr double cost_merge_per_distance = 1e9;
-// An exact grey of the panel off its own level: the artist drew with the
-// panel's greys and meant them; only a vanishing sprite moves one.
+constexpr double cost_merge_per_distance = 1e7;
+// An exact grey of the panel off its own level, in a picture drawn in the
+// panel's greys alone: the artist drew for the panel and meant them; only a
+// vanishing sprite moves one.
 constexpr double cost_inexact = 1e14;
 // A colour on the background's level or on a pinned colour's: allowed only
 // where no level is free.
@@ -58,6 +61,21 @@ constexpr double cost_merge_unseen_per_distance = 1e2;
 // one this many L* (squared), so that free levels keep them apart but dark
 // or pale art is not stretched to black and white for them.
 constexpr double cost_merge_near = 30.0 * 30.0;
+// A mean lightness this far (L*) from the colours' own makes the whole
+// picture look darker or paler than drawn.
+constexpr double max_mean_error = 15.0;
+// The pull toward the mean, per L* of mean error, in the cost's units. The
+// mean error of any choice lies within 100 L* either way, so two choices'
+// pulls differ by at most 200 times the pull: at its most, half a merge of
+// clearly different colours seen together, so no pull ever merges them.
+constexpr double max_mean_pull = cost_merge / (2 * 2 * 100.0);
+// The first pull tried: a squared L* of a level's error per L* of the
+// mean, far too little to outweigh the lightness term, so the doubling
+// starts below the least pull that changes a choice.
+constexpr double min_mean_pull = 1.0;
+// Halvings between a pull that is enough and half of it: the least pull
+// within a part in a thousand, which leaves the ties below it alone.
+constexpr int mean_pull_halvings = 10;
 
 struct Group {
     double lightness = 0;
@@ -72,9 +90,12 @@ struct Group {
     bool vanishes = false;         // may not take the background's level
     bool translucent = true;       // every member is
     std::vector<std::size_t> frames;  // sorted
+    // Its colours, where they are few enough to weigh each pair.
+    std::vector<const ArtColour*> members;
 };
 
-double distance(const Group& one, const Group& other)
+template <typename One, typename Other>
+double centre_distance(const One& one, const Other& other)
 {
     const double dl = one.lightness - other.lightness;
     const double da = one.a - other.a;
@@ -82,12 +103,19 @@ double distance(const Group& one, const Group& other)
     return std::sqrt(dl * dl + da * da + db * db);
 }
 
-double distance(const ArtColour& one, const ArtColour& other)
+double distance(const ArtColour& one, const ArtColour& other) { return centre_distance(one, other); }
+
+// Two groups are as far apart as their farthest members: a chain of
+// look-alikes can reach close to a colour that is clearly different from
+// its other end, and that pair is a difference the artist drew.
+double distance(const Group& one, const Group& other)
 {
-    const double dl = one.lightness - other.lightness;
-    const double da = one.a - other.a;
-    const double db = one.b - other.b;
-    return std::sqrt(dl * dl + da * da + db * db);
+    if (one.members.empty() || other.members.empty()) return centre_distance(one, other);
+    double farthest = 0;
+    for (const ArtColour* x : one.members) {
+        for (const ArtColour* y : other.members) farthest = std::max(farthest, distance(*x, *y));
+    }
+    return farthest;
 }
 
 std::size_t root(std::vector<std::size_t>& parent, std::size_t i)
@@ -324,18 +352,68 @@ void place_neighbours(const std::vector<Group>& groups, Chain& chain, const std:
     }
 }
 
-// The free groups in lightness order, each at a level no lower than the one before.
+// The mean L* of the picture's colours as their levels show them, less
+// their own mean: how much paler (or darker) the whole picture looks.
+double mean_error(const std::vector<Group>& groups, const Chain& chain, const std::array<double, levels>& grey_lightness,
+                  double opaque_pixels)
+{
+    double error = 0;
+    for (std::size_t i = 0; i < chain.order.size(); ++i) {
+        const Group& g = groups[chain.order[i]];
+        error += static_cast<double>(g.count) * (grey_lightness[static_cast<std::size_t>(chain.level[i])] - g.lightness);
+    }
+    for (const Group& g : groups) {
+        if (g.pinned != no_level) error += static_cast<double>(g.count) * (grey_lightness[static_cast<std::size_t>(g.pinned)] - g.lightness);
+    }
+    return error / opaque_pixels;
+}
+
+// The free groups in lightness order, each at a level no lower than the
+// one before. Where the choice leaves the picture's mean lightness more
+// than max_mean_error off, a pull on every level toward the mean (the
+// least that brings it back within, found by doubling then halving) is
+// weighed in: it may overrule the closest-share-first order and the terms
+// below it, never a merge, a vanishing sprite or a pin.
 void place(const std::vector<Group>& groups, Chain& chain, const std::array<double, levels>& grey_lightness,
            ArtBackground background, double opaque_pixels)
 {
     chain.level.assign(chain.order.size(), 0);
     if (chain.order.empty()) return;
     const auto own = level_costs(groups, chain, grey_lightness, background, opaque_pixels);
-    if (chain.order.size() <= max_weighed_groups) {
-        place_runs(groups, chain, own, opaque_pixels);
-    } else {
-        place_neighbours(groups, chain, own, opaque_pixels);
+    // The placement under a pull of `pull` per L* of mean error toward the
+    // source's mean (sense: +1 where it shows too pale), and its mean error.
+    const auto solve = [&](double pull, double sense) {
+        auto pulled = own;
+        for (std::size_t i = 0; i < chain.order.size(); ++i) {
+            const Group& g = groups[chain.order[i]];
+            for (std::size_t k = 0; k < levels; ++k)
+                pulled[i][k] += pull * sense * static_cast<double>(g.count) * (grey_lightness[k] - g.lightness) / opaque_pixels;
+        }
+        if (chain.order.size() <= max_weighed_groups) {
+            place_runs(groups, chain, pulled, opaque_pixels);
+        } else {
+            place_neighbours(groups, chain, pulled, opaque_pixels);
+        }
+        return mean_error(groups, chain, grey_lightness, opaque_pixels);
+    };
+    const double error = solve(0, 0);
+    if (std::abs(error) <= max_mean_error) return;
+    const double sense = error > 0 ? 1.0 : -1.0;
+    const Chain unpulled = chain;
+    double pull = min_mean_pull;
+    while (pull <= max_mean_pull && sense * solve(pull, sense) > max_mean_error) pull *= 2;
+    if (pull > max_mean_pull) {
+        chain = unpulled;  // the rules above leave no choice within reach
+        return;
     }
+    // The mean error falls as the pull grows: halve the step toward the least pull that is enough.
+    double enough = pull;
+    double short_of = pull / 2;
+    for (int step = 0; step < mean_pull_halvings; ++step) {
+        const double middle = (enough + short_of) / 2;
+        (sense * solve(middle, sense) > max_mean_error ? short_of : enough) = middle;
+    }
+    solve(enough, sense);
 }
 
 }  // namespace
@@ -343,6 +421,11 @@ void place(const std::vector<Group>& groups, Chain& chain, const std::array<doub
 std::vector<std::uint8_t> assign_art_levels(std::span<const ArtColour> colours, std::span<const ArtFrame> frames,
                                             const Greys& greys, ArtBackground background)
 {
+    // Among other colours an exact grey is one more colour the artist
+    // chose, not a promise of the panel's level; a mapped colour has its
+    // level said, so the rest may still be drawn for the panel.
+    const bool drawn_for_panel =
+        std::all_of(colours.begin(), colours.end(), [](const ArtColour& c) { return c.exact != no_level || c.pinned != no_level; });
     const std::vector<std::size_t> leader = group_colours(colours);
     std::vector<std::size_t> group_of(colours.size());
     std::vector<Group> groups;
@@ -362,12 +445,13 @@ std::vector<std::uint8_t> assign_art_levels(std::span<const ArtColour> colours, 
         g.b += c.b * weight;
         g.count += c.count;
         g.translucent = g.translucent && c.translucent;
+        if (colours.size() <= art_max_colours) g.members.push_back(&c);
         // Look-alikes of a pinned colour join it; of two pins, the larger's.
         if (c.pinned != no_level && c.count >= g.pinned_count) {
             g.pinned = c.pinned;
             g.pinned_count = c.count;
         }
-        if (c.exact != no_level && c.count >= g.exact_count) {
+        if (drawn_for_panel && c.exact != no_level && c.count >= g.exact_count) {
             g.exact = c.exact;
             g.exact_count = c.count;
         }
