@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Random RGBA pictures and options through qvkprep's pipeline: it must not
 // crash, must give the target size and levels 0 to 4, the same result twice,
-// and the same from its two halves as from the whole.
+// and the same from its two halves as from the whole (but for drawn art made
+// smaller, whose levels the whole decides on the drawing as it is).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,6 +10,8 @@
 
 #include "fuzz_check.h"
 #include "pipeline_layout.h"
+#include "prep/resample.h"
+#include "prep/rotate.h"
 #include "qvk/prep.hpp"
 
 using qvk::fuzz::check;
@@ -113,7 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The kind is the input's: a caller of the halves passes it on.
         Options decided = options;
         decided.kind = picture_kind(input, options);
-        check(same(result, reduce(resample(input, options), decided)), "the two halves give what the whole does");
+        const Size turned = detail::rotated_size(input.width, input.height, options.rotate);
+        const bool shrunk_art = decided.kind == Kind::art && !options.classic &&
+                                detail::kernel_for(decided.kind, options, detail::place(turned.width, turned.height, options)).light ==
+                                    detail::Light::display;
+        if (!shrunk_art) check(same(result, reduce(resample(input, options), decided)), "the two halves give what the whole does");
     }
     return 0;
 }

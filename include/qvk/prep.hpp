@@ -226,7 +226,11 @@ struct Result {
 Kind picture_kind(const RgbaImage& input, const Options& options);
 
 // The whole pipeline: the kind decided on the input, then
-// reduce(resample(input, options), options) with that kind.
+// reduce(resample(input, options), options) with that kind. Drawn art made
+// smaller under the automatic kernel is the exception: its levels are
+// decided on the drawing as it is, then each level's grey is averaged over
+// each target pixel (in display space) and the nearest grey taken, so that
+// thin lines keep a grey and every colour keeps its level at any size.
 Result prepare(const RgbaImage& input, const Options& options);
 
 // The first half: rotated, fitted and resampled (see Kernel) to the
