@@ -752,6 +752,14 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
         }
     }
     const Bytes drawn = encode_png(art);
+    // An anti-aliased drawing: hundreds of colours, art once all are counted.
+    const RgbaImage smooth = qvk::test::antialiased_drawing(230, 170, qvk::test::Blending::srgb);
+    PngLayout edges;
+    edges.width = smooth.width;
+    edges.height = smooth.height;
+    edges.colour_type = png_rgba;
+    edges.samples.assign(smooth.pixels.begin(), smooth.pixels.end());
+    const Bytes antialiased = encode_png(edges);
     std::vector<Options> cases;
     for (const Kernel kernel : {Kernel::automatic, Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
         for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) {
@@ -768,7 +776,7 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
         screen.rotate = 270;
         cases.push_back(screen);
     }
-    for (const Bytes& file : {plain, interlaced, drawn}) {
+    for (const Bytes& file : {plain, interlaced, drawn, antialiased}) {
         for (const Options& options : cases) {
             SCOPED_TRACE(std::to_string(static_cast<int>(options.kernel)) + " " + std::to_string(options.width) + " " +
                          std::to_string(static_cast<int>(options.fit)) + " " + std::to_string(options.rotate));
@@ -789,6 +797,9 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
             EXPECT_EQ(streamed.dither_used, whole.dither_used);
             EXPECT_EQ(streamed.in_width, 230);
             EXPECT_EQ(streamed.in_height, 170);
+            if (file == antialiased) {
+                EXPECT_EQ(streamed.kind_used, qvk::prep::Kind::art);
+            }
         }
     }
 }

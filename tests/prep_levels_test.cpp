@@ -213,11 +213,17 @@ TEST(PrepLevels, AutomaticDitherDependsOnTheKind)
     art.kind = Kind::art;
     EXPECT_EQ(reduced(colours(17, false), art).dither_used, Dither::none);
     EXPECT_EQ(reduced(colours(6, false), with(Dither::atkinson)).dither_used, Dither::atkinson);
-    // A pixel at opaque_alpha is a colour: the seventeenth.
-    RgbaImage seventeen = colours(16, false);
-    seventeen.pixels[0] = 0xFE;
-    seventeen.pixels[3] = opaque_alpha;
-    EXPECT_EQ(reduced(seventeen, Options{}).kind_used, Kind::photo);
+    // A pixel at opaque_alpha is a colour: a row of them the seventeenth,
+    // too many pixels to be a stray colour; a row less opaque is none.
+    for (const int alpha : {opaque_alpha, opaque_alpha - 1}) {
+        RgbaImage seventeen = colours(16, false);
+        for (int x = 0; x < seventeen.width; ++x) {
+            std::uint8_t* p = seventeen.pixels.data() + static_cast<std::size_t>(x) * 4;
+            p[0] = 0xFE;
+            p[3] = static_cast<std::uint8_t>(alpha);
+        }
+        EXPECT_EQ(reduced(seventeen, Options{}).kind_used, alpha == opaque_alpha ? Kind::photo : Kind::art) << alpha;
+    }
 }
 
 TEST(PrepLevels, MappedColoursTakeTheirLevelUnderEveryDither)

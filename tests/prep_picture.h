@@ -2,6 +2,8 @@
 // RGBA pictures for the pipeline's tests, made from a colour per pixel.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +52,67 @@ inline prep::RgbaImage noise(int width, int height, unsigned seed)
     return picture(width, height, [&random](int, int) {
         return Rgba{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                     static_cast<std::uint8_t>(random()), 255};
+    });
+}
+
+// How a renderer mixes an edge's colours: the sRGB codes (most do) or linear light.
+enum class Blending : std::uint8_t { srgb, linear };
+
+// a and b mixed, share of b, in sRGB codes or in linear light.
+inline Rgba mixed(Rgba a, Rgba b, double share, Blending blending)
+{
+    const auto channel = [&](std::uint8_t p, std::uint8_t q) {
+        if (blending == Blending::srgb) return static_cast<std::uint8_t>(std::lround(p + share * (q - p)));
+        const auto linear = [](double v) { v /= 255; return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const double l = linear(p) + share * (linear(q) - linear(p));
+        const double v = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
+    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), 255};
+}
+
+// A drawing as a renderer anti-aliases it: on a flat background a filled
+// disc, a ring and two slanted lines, apart, each edge pixel its shape's
+// colour mixed with the background by the share of 8 x 8 samples it
+// covers. Some hundred colours, each but the four drawn ones rare.
+inline prep::RgbaImage antialiased_drawing(int width, int height, Blending blending)
+{
+    constexpr int samples = 8;
+    constexpr Rgba background{0x3a, 0x6e, 0xa5, 255};
+    constexpr Rgba disc{0xf1, 0xc4, 0x0f, 255};
+    constexpr Rgba ring{0xff, 0xff, 0xff, 255};
+    constexpr Rgba line{0x20, 0x20, 0x20, 255};
+    const double w = width;
+    const double h = height;
+    // The shape under a point, 0 for none: the disc and the ring on the
+    // left half, the lines on the right.
+    const auto shape_at = [&](double x, double y) {
+        const double dx = x - 0.25 * w;
+        const double dy = y - 0.3 * h;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        if (r < 0.15 * std::min(w, h)) return 1;
+        const double ex = x - 0.25 * w;
+        const double ey = y - 0.75 * h;
+        const double e = std::sqrt(ex * ex + ey * ey);
+        if (std::abs(e - 0.15 * std::min(w, h)) < 0.012 * std::min(w, h) + 0.6) return 2;
+        if (x > 0.55 * w && x < 0.95 * w) {
+            if (std::abs((y - 0.1 * h) - 0.9 * (x - 0.55 * w)) < 0.9) return 3;
+            if (std::abs((y - 0.5 * h) - 0.35 * (x - 0.55 * w)) < 1.3) return 3;
+        }
+        return 0;
+    };
+    return picture(width, height, [&](int x, int y) {
+        int covered[4] = {0, 0, 0, 0};
+        for (int sy = 0; sy < samples; ++sy) {
+            for (int sx = 0; sx < samples; ++sx) {
+                ++covered[shape_at(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples)];
+            }
+        }
+        const int shape = std::max({covered[1], covered[2], covered[3]}) == covered[1] ? 1
+                          : covered[2] >= covered[3]                                  ? 2
+                                                                                      : 3;
+        const Rgba colour = shape == 1 ? disc : shape == 2 ? ring : line;
+        return mixed(background, colour, covered[shape] / double{samples * samples}, blending);
     });
 }
 

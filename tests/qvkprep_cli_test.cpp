@@ -715,6 +715,32 @@ TEST(QvkprepCli, ShrunkOneBitTextKeepsEveryStroke)
     EXPECT_GT(nearest_lost, 0) << "the sizes no longer show what nearest loses";
 }
 
+TEST(QvkprepCli, AntiAliasedTextIsArtAndItsDarkBackgroundStaysFlat)
+{
+    TempDir dir;
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font (fonts-dejavu-core)";
+    // A terminal's anti-aliased text, some 200 colours, light on a flat
+    // dark grey that lies between two levels: the automatic kind is art, the
+    // same file as --kind art gives, where a photo's dither would scatter
+    // the background over both levels.
+    const RunResult drawn = run_program(std::vector<std::string>{"convert"},
+                                        {"-background", "#1e1e1e", "-fill", "#8ae234", "-font", font, "-pointsize", "20",
+                                         "label:$ make test\nok 17 passed", "PNG24:text.png"},
+                                        dir.path());
+    if (drawn.exit_code != 0) GTEST_SKIP() << "no ImageMagick convert: " << drawn.err;
+    RunResult r = prep({"text.png", "-o", "auto.BMP"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(", art, none, "), std::string::npos) << r.out;
+    r = prep({"text.png", "--kind", "art", "-o", "art.BMP"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "auto.BMP"), read_file(dir / "art.BMP"));
+    r = prep({"text.png", "--kind", "photo", "-o", "photo.BMP"}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(", photo, floyd-steinberg, "), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir / "auto.BMP"), read_file(dir / "photo.BMP"));
+}
+
 TEST(QvkprepCli, TheManualsAndTheReadmesArtExamplesRun)
 {
     TempDir dir;

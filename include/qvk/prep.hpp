@@ -221,8 +221,10 @@ struct Result {
 };
 
 // The kind of a picture: art for at most art_max_colours distinct colours
-// among its pixels of alpha at least opaque_alpha, photo otherwise;
-// options.kind when that is not automatic.
+// among its pixels of alpha at least opaque_alpha, or for an anti-aliased
+// drawing (at most art_max_colours colours covering most of it, the others
+// blends of two of them), photo otherwise; options.kind when that is not
+// automatic.
 Kind picture_kind(const RgbaImage& input, const Options& options);
 
 // The whole pipeline: the kind decided on the input, then

@@ -3,7 +3,7 @@
 same pixels: Pillow images of each mode, animations and Windows bitmaps."""
 import struct
 
-from PIL import Image
+from PIL import Image, ImageDraw
 
 
 def _noise(seed):
@@ -47,6 +47,16 @@ def grey16_ramp(width=40, height=30):
     return Image.frombytes("I;16", (width, height), struct.pack(f"<{len(words)}H", *words))
 
 
+def antialiased_drawing(width=120, height=90):
+    """A disc and a line drawn at 8 times the size and box-averaged down:
+    anti-aliased edges, dozens of blends of three flat colours."""
+    big = Image.new("RGB", (width * 8, height * 8), (0x1E, 0x1E, 0x1E))
+    draw = ImageDraw.Draw(big)
+    draw.ellipse([60, 60, 60 + height * 4, 60 + height * 4], fill=(0x8A, 0xE2, 0x34))
+    draw.line([(width * 5, 40), (width * 8 - 40, height * 8 - 40)], fill=(0xD0, 0xD0, 0xD0), width=9)
+    return big.resize((width, height), Image.BOX)
+
+
 PALETTE = [(0x1A, 0x1C, 0x2C), (0xB1, 0x3E, 0x53), (0xEF, 0x7D, 0x57), (0xF4, 0xF0, 0xE0), (0xFF, 0xFF, 0xFF), (0x38, 0xB7, 0x64)]
 
 
@@ -84,6 +94,7 @@ def by_mode(mode):
         "1": lambda: grey_ramp(23, 11).convert("1"),
         "I;16": grey16_ramp,
         "small": lambda: rgba_scene(10, 7),
+        "anti-aliased": antialiased_drawing,
         # Drawn art: six colours, enlarged as sprites are, of a height no band holds whole.
         "art": lambda: palette_sprite(15, 11, transparent=None).resize((45, 33), Image.NEAREST).convert("RGB"),
     }

@@ -22,6 +22,7 @@ PREPARE_CASES = {
     "art, padded, tone": ("art", {"levels": "nearest", "contrast": 30, "invert": True}),
     "art taken for a photo": ("P", {"kind": "photo", "dither": "stucki", "dither_strength": 80}),
     "photo, auto level": ("RGB", {"auto_level": True, "sharpen": 50, "dither": "blue-noise"}),
+    "anti-aliased drawing": ("anti-aliased", {}),
 }
 
 
@@ -53,6 +54,15 @@ def test_prepare_gives_every_output_and_the_report_of_qvkprep(tmp_path, qvkprep,
     assert sum(result.level_counts) == result.width * result.height == len(result.levels)
     assert result.input_size == picture.size and result.size == (result.width, result.height)
     assert result.height % 4 == 0 or result.kind == "classic"  # padded to whole bands, as qvkprep pads
+
+
+def test_an_anti_aliased_drawing_is_art_and_a_photo_stays_a_photo():
+    drawn = by_mode("anti-aliased")
+    assert len(set(drawn.getdata())) > 50
+    result = qvk.prepare(drawn)
+    assert (result.kind, result.dither) == ("art", "none")
+    result = qvk.prepare(by_mode("RGB"))
+    assert (result.kind, result.dither) == ("photo", "floyd-steinberg")
 
 
 def test_strict_names_the_first_unmapped_colour_as_qvkprep_does(tmp_path, qvkprep):

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "prep/clusters.h"
+#include "prep/kind.h"
 #include "prep/levels.h"
 #include "prep/resample.h"
 #include "qvk/qvk.hpp"
@@ -133,8 +134,9 @@ DecodeHint hint_for(const Options& options, TileSize tile, FrameRange frames)
 
 // A picture whose rows the decoder gives one at a time is resampled as they
 // come, never held whole: the same bytes as prepare gives. Its colours are
-// counted as they come too; while the kind is open (at most art_max_colours
-// colours so far) both kernels' pictures are made. Drawn art made smaller
+// counted as they come too; while the kind is open (at most kind_max_colours
+// colours so far: art's blends are told from a photo's colours only once
+// all are counted) both kernels' pictures are made. Drawn art made smaller
 // is the exception: its levels are decided on the drawing as it is (see
 // prepare), so its rows are kept, while it can still be art.
 class Fitting : public RowSink {
@@ -163,9 +165,9 @@ public:
     }
     void row(int y, const std::uint8_t* rgba) override
     {
-        if (options_.kind == Kind::automatic && count_.kind() == Kind::art) {
+        if (options_.kind == Kind::automatic && !count_.past_limit()) {
             count_.add(rgba, width_);
-            if (count_.kind() == Kind::photo && photo_) {
+            if (count_.past_limit() && photo_) {
                 art_.reset();
                 drawing_.reset();
             }

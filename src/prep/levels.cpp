@@ -483,32 +483,6 @@ int bayer_rank(int x, int y)
     return bayer[static_cast<std::size_t>(y % bayer_size)][static_cast<std::size_t>(x % bayer_size)];
 }
 
-void ColourCount::add(const std::uint8_t* rgba, std::size_t pixels)
-{
-    for (std::size_t i = 0; i < pixels && !photo_; ++i) {
-        const std::uint8_t* p = rgba + i * rgba_channels;
-        if (p[3] < opaque_alpha) continue;
-        const std::uint32_t rgb = rgb_of(p);
-        const auto end = seen_.begin() + static_cast<std::ptrdiff_t>(count_);
-        if (std::find(seen_.begin(), end, rgb) != end) continue;
-        if (count_ == seen_.size()) {
-            photo_ = true;
-        } else {
-            seen_[count_++] = rgb;
-        }
-    }
-}
-
-Kind colour_kind(std::span<const RgbaImage> pictures)
-{
-    ColourCount count;
-    for (const RgbaImage& picture : pictures) {
-        count.add(picture.pixels.data(), static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-        if (count.kind() == Kind::photo) break;
-    }
-    return count.kind();
-}
-
 Result nearest_greys(const RgbaImage& fitted, const Options& options)
 {
     Result result;

@@ -3,7 +3,6 @@
 // levels, with fixed colours, strict and classic modes and the dithers.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,22 +23,6 @@ Result reduce_levels(const RgbaImage& fitted, const Options& options, Kind kind,
 // to levels: each pixel the grey nearest to its average, padded to whole
 // bands as reduce_levels pads. The mapping is the caller's.
 Result nearest_greys(const RgbaImage& fitted, const Options& options);
-
-// art for at most art_max_colours colours among the pixels of alpha at
-// least opaque_alpha of all the pictures together, else photo.
-Kind colour_kind(std::span<const RgbaImage> pictures);
-
-// The same count for pixels as they come (a decoder's rows).
-class ColourCount {
-public:
-    void add(const std::uint8_t* rgba, std::size_t pixels);
-    [[nodiscard]] Kind kind() const { return photo_ ? Kind::photo : Kind::art; }
-
-private:
-    std::array<std::uint32_t, art_max_colours> seen_{};
-    std::size_t count_ = 0;
-    bool photo_ = false;
-};
 
 // The 8 x 8 Bayer matrix, 0 to 63.
 int bayer_rank(int x, int y);

@@ -11,6 +11,7 @@ set(qvk_prep_sources
   ${CMAKE_CURRENT_LIST_DIR}/spread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clusters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/blue_noise.cpp
   ${CMAKE_CURRENT_LIST_DIR}/void_and_cluster.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pipeline.cpp

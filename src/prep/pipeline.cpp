@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "prep/kind.h"
 #include "prep/levels.h"
 #include "prep/resample.h"
 #include "prep/rotate.h"

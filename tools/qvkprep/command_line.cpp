@@ -275,7 +275,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                                     "Percent of the error diffused or of the pattern's swing, 0 to 100 (default 100)")
                          ->type_name("PERCENT")
                          ->transform(number_from(0, full_strength, "percent"));
-    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours, or a JPEG of at most 16 tight clusters), art or photo")
+    auto* kind_option = app.add_option("--kind", texts.kind, "auto (default: art for at most 16 colours, an anti-aliased drawing of at most 16 and their blends, or a JPEG of at most 16 tight clusters), art or photo")
                      ->type_name("KIND")
                      ->check(one_of(tooling::kind_named, Choice::kind));
     auto* levels_option = app.add_option("--levels", texts.levels,

@@ -11,7 +11,7 @@ import { describe, test } from 'node:test';
 import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, settled, updates }
   from './support/page.mjs';
 import { encodePng } from './support/png.mjs';
-import { scene, sheet, sprite } from './support/pictures.mjs';
+import { antialiased, scene, sheet, sprite } from './support/pictures.mjs';
 import { session } from './support/session.mjs';
 
 const s = session();
@@ -519,7 +519,7 @@ describe('settings are kept', () => {
 describe('the downloads are what the printed qvkprep command writes', { skip: !process.env.QVKPREP && 'QVKPREP is not set' }, () => {
   const shell = (word) => `'${word.replace(/'/g, `'\\''`)}'`;
   const cases = [
-    { name: 'defaults, zoom fit', settings: { zoom: 'fit' } },
+    { name: 'defaults, zoom fit', settings: { zoom: 'fit' }, kindUsed: 'photo' },
     { name: 'cover', settings: { width: 64, height: 60, fit: 'cover', zoom: 5 } },
     { name: 'stretch, box, rotate 270', settings: { width: 90, height: 150, fit: 'stretch', kernel: 'box', rotate: 270 } },
     { name: 'contain on level 1, linear, rotate 180', settings: { width: 100, height: 100, fit: 'contain', background: 1, kernel: 'linear', rotate: 180 } },
@@ -531,6 +531,7 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     { name: 'classic on level 2', settings: { classic: true, background: 2, zoom: 2 } },
     { name: 'a file name with a space and a quote', file: "my 'pic' 1.png", settings: {} },
     { name: 'art by default: nearest, spread, no dither', picture: sprite(), settings: { width: 30, height: 37, zoom: 2 } },
+    { name: 'an anti-aliased drawing is art by default, made smaller', picture: antialiased(), settings: {}, kindUsed: 'art' },
     { name: 'art as a photo, blue-noise at half strength', picture: sprite(), settings: { kind: 'photo', dither: 'blue-noise', strength: 50 } },
     { name: 'a photo as art, levels nearest', settings: { kind: 'art', levels: 'nearest' } },
     { name: 'a photo without dither, levels spread', settings: { dither: 'none', levels: 'spread' } },
@@ -573,6 +574,7 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     test(c.name, async () => {
       const file = c.file || 'picture.png';
       const opened = await loaded(c.picture || scene(), file, c.settings);
+      if (c.kindUsed) assert.equal(await text(opened.page, '#kind-used'), c.kindUsed);
       await assertCommandGives(opened.page, file);
       await closeClean(opened);
     });

@@ -48,6 +48,37 @@ export function sprite() {
   return { width, height, rgba };
 }
 
+// An anti-aliased drawing, 150 x 120: a disc and a ring on a flat dark
+// grey, each edge pixel its shape's colour mixed with the background by the
+// share of 4 x 4 samples it covers. Dozens of colours, art by default.
+export function antialiased(width = 150, height = 120) {
+  const background = [0x1e, 0x1e, 0x1e];
+  const shapes = [[0x8a, 0xe2, 0x34], [0xd0, 0xd0, 0xd0]];
+  const shapeAt = (x, y) => {
+    const disc = Math.hypot(x - width * 0.3, y - height * 0.5);
+    if (disc < height * 0.3) return 0;
+    const ring = Math.hypot(x - width * 0.75, y - height * 0.5);
+    return Math.abs(ring - height * 0.2) < 2 ? 1 : -1;
+  };
+  const rgba = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const covered = [0, 0];
+      for (let sy = 0; sy < 4; ++sy) {
+        for (let sx = 0; sx < 4; ++sx) {
+          const shape = shapeAt(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+          if (shape >= 0) ++covered[shape];
+        }
+      }
+      const shape = covered[0] >= covered[1] ? 0 : 1;
+      const share = covered[shape] / 16;
+      const mixed = background.map((c, i) => Math.round(c + share * (shapes[shape][i] - c)));
+      rgba.set([...mixed, 255], (y * width + x) * 4);
+    }
+  }
+  return { width, height, rgba };
+}
+
 // 16-bit ramps whose low bytes vary across the picture, with alpha from
 // opaque at the top to half at the bottom: 16-bit RGBA samples.
 export function ramps16(width = 150, height = 200) {
