@@ -126,9 +126,9 @@ offered() {
         [[ $2 == *" " ]] && COMP_WORDS+=("")
         COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMP_LINE=$2 COMP_POINT=${#2}
         # bash-completion loads a completion when first asked for it.
-        spec=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null) ||
-          { _completion_loader "${COMP_WORDS[0]}" 2>/dev/null; spec=$(complete -p "${COMP_WORDS[0]}"); } || exit 1
-        function=${spec#*-F } function=${function%% *}
+        registered=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null) ||
+          { _completion_loader "${COMP_WORDS[0]}" 2>/dev/null; registered=$(complete -p "${COMP_WORDS[0]}"); } || exit 1
+        function=${registered#*-F } function=${function%% *}
         "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
         printf "%s\n" "${COMPREPLY[@]}"' _ "$load" "$line" ;;
     zsh)
