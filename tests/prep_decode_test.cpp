@@ -752,6 +752,18 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
         }
     }
     const Bytes drawn = encode_png(art);
+    // Drawn art so large that its levels are decided on every few pixels.
+    PngLayout large = art;
+    large.width = 1200;
+    large.height = 900;
+    large.samples.clear();
+    for (int y = 0; y < large.height; ++y) {
+        for (int x = 0; x < large.width; ++x) {
+            const unsigned v = (x / 7 + y / 5) % 3 * 60u;
+            large.samples.insert(large.samples.end(), {v, v / 2, 255 - v});
+        }
+    }
+    const Bytes large_drawn = encode_png(large);
     // An anti-aliased drawing: hundreds of colours, art once all are counted.
     const RgbaImage smooth = qvk::test::antialiased_drawing(230, 170, qvk::test::Blending::srgb);
     PngLayout edges;
@@ -801,6 +813,24 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
                 EXPECT_EQ(streamed.kind_used, qvk::prep::Kind::art);
             }
         }
+    }
+    // Drawn art large enough to be decided on every few of its pixels: the
+    // rows kept as they stream are those the whole picture gives.
+    for (const Options& options : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(options.kernel)) + " large drawing, " + std::to_string(options.width));
+        std::size_t at = 0;
+        const qvk::prep::ReadStep read = [&](std::span<std::uint8_t> out) {
+            const std::size_t count = std::min(out.size(), large_drawn.size() - at);
+            std::copy_n(large_drawn.begin() + static_cast<std::ptrdiff_t>(at), count, out.begin());
+            at += count;
+            return count;
+        };
+        const qvkprep::Conversion streamed = qvkprep::convert_stream(read, large_drawn.size(), options);
+        const qvkprep::Conversion whole = qvkprep::convert_file(large_drawn, options);
+        ASSERT_TRUE(streamed.ok) << streamed.reason;
+        ASSERT_TRUE(whole.ok) << whole.reason;
+        EXPECT_EQ(streamed.packed, whole.packed);
+        EXPECT_EQ(streamed.mapping.size(), whole.mapping.size());
     }
 }
 

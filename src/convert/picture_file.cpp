@@ -138,10 +138,11 @@ DecodeHint hint_for(const Options& options, TileSize tile, FrameRange frames)
 // colours so far: art's blends are told from a photo's colours only once
 // all are counted) both kernels' pictures are made. Drawn art made smaller
 // is the exception: its levels are decided on the drawing as it is (see
-// prepare), so its rows are kept, while it can still be art.
+// prepare), so its rows are kept, while it can still be art, in memory
+// reserved from the budget as a whole picture's would be.
 class Fitting : public RowSink {
 public:
-    explicit Fitting(const Options& options) : options_(options) {}
+    Fitting(const Options& options, MemoryBudget& budget) : options_(options), budget_(budget) {}
     bool begin(int width, int height) override
     {
         // Turned or flipped pictures are read in another order than their rows.
@@ -154,7 +155,13 @@ public:
             if (options_.kind != Kind::automatic && options_.kind != kind) continue;
             const detail::Filter kernel = detail::kernel_for(kind, options_, placement);
             if (kind == Kind::art && kernel.light == detail::Light::display) {
-                drawing_.emplace(RgbaImage{width, 0, {}});
+                step_ = detail::drawing_step(width, height, options_);
+                original_ = {width, height};
+                drawing_.emplace(RgbaImage{(width + step_ - 1) / step_, 0, {}});
+                const std::size_t bytes = static_cast<std::size_t>(drawing_->width) *
+                                          static_cast<std::size_t>((height + step_ - 1) / step_) * detail::rgba_channels;
+                drawing_reservation_ = budget_.reserve(bytes);
+                drawing_->pixels.reserve(bytes);
                 continue;
             }
             if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
@@ -170,20 +177,25 @@ public:
             if (count_.past_limit() && photo_) {
                 art_.reset();
                 drawing_.reset();
+                drawing_reservation_.reset();
             }
         }
         if (art_) art_->add_row(y, rgba);
         if (photo_) photo_->add_row(y, rgba);
-        if (drawing_) {
-            drawing_->pixels.insert(drawing_->pixels.end(), rgba, rgba + width_ * detail::rgba_channels);
-            drawing_->height = y + 1;
+        if (drawing_ && y % step_ == 0) {
+            // Every step-th pixel of every step-th row, as prepare takes them.
+            for (std::size_t x = 0; x < width_; x += static_cast<std::size_t>(step_)) {
+                const std::uint8_t* pixel = rgba + x * detail::rgba_channels;
+                drawing_->pixels.insert(drawing_->pixels.end(), pixel, pixel + detail::rgba_channels);
+            }
+            ++drawing_->height;
         }
     }
     // The kind decided, and the picture fitted with its kernel.
     [[nodiscard]] Kind kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
-    // Drawn art to be made smaller: the picture itself, for prepare.
+    // Drawn art to be made smaller: its levels from the rows kept.
     [[nodiscard]] bool holds_drawing() const { return kind() == Kind::art && drawing_.has_value(); }
-    RgbaImage drawing() { return std::move(*drawing_); }
+    Result prepare_drawing(const Options& decided) const { return detail::prepare_drawing(*drawing_, step_, original_, decided); }
     RgbaImage finish() { return (kind() == Kind::art || !photo_ ? art_ : photo_)->finish(); }
 
 private:
@@ -194,6 +206,10 @@ private:
     std::optional<detail::RowResampler> photo_;
     detail::Filter art_kernel_;
     std::optional<RgbaImage> drawing_;
+    int step_ = 1;
+    Size original_;
+    MemoryBudget& budget_;
+    MemoryBudget::Reservation drawing_reservation_;
 };
 
 }  // namespace
@@ -269,14 +285,14 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
         return convert_decoded(decode_stream(read, hint_for(options, tile, frames), file_size), options, tile, frames);
     }
     // An animation's decoder gives no rows: its frames come whole.
-    Fitting fitting(options);
     DecodeHint hint = hint_for(options, tile, frames);
+    Fitting fitting(options, hint.budget != nullptr ? *hint.budget : shared_memory_budget());
     hint.rows = &fitting;
     Decoded decoded = decode_stream(read, hint, file_size);
     if (!decoded.ok || !decoded.streamed) return convert_decoded(std::move(decoded), options, tile, frames);
     Options decided = options;
     decided.kind = fitting.kind();
-    if (fitting.holds_drawing()) return stored_as(converted(prepare(fitting.drawing(), decided)), decoded);
+    if (fitting.holds_drawing()) return stored_as(converted(fitting.prepare_drawing(decided)), decoded);
     RgbaImage fitted = fitting.finish();
     return stored_as(converted(reduce(fitted, decided)), decoded);
 }

@@ -78,20 +78,47 @@ bool shrinks_art(const RgbaImage& input, const Options& options, Kind kind)
 }
 
 // Drawn art made smaller, from its levels as drawn (levels: one a pixel of
-// input): each level's grey averaged over each target pixel in display
-// space, then the nearest grey. A 1-pixel line or a glyph's stroke keeps a
-// grey of its own, and every colour keeps the level that the picture at its
-// own size gives it, so the printed map is the drawing's colours alone.
-Result shrunk_art(const RgbaImage& input, std::span<const std::uint8_t> levels, const Options& options)
+// drawing, every step-th pixel of a picture of size original): each level's
+// grey averaged over each target pixel in display space, then the nearest
+// grey. A 1-pixel line or a glyph's stroke keeps a grey of its own, and
+// every colour keeps the level that the picture at its own size gives it,
+// so the printed map is the drawing's colours alone.
+Result shrunk_art(const RgbaImage& drawing, std::span<const std::uint8_t> levels, const Options& options, int step,
+                  Size original)
 {
-    RgbaImage greys{input.width, input.height, std::vector<std::uint8_t>(input.pixels.size())};
+    RgbaImage greys{drawing.width, drawing.height, std::vector<std::uint8_t>(drawing.pixels.size())};
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        const std::uint8_t* from = input.pixels.data() + i * detail::rgba_channels;
+        const std::uint8_t* from = drawing.pixels.data() + i * detail::rgba_channels;
         std::uint8_t* to = greys.pixels.data() + i * detail::rgba_channels;
         to[0] = to[1] = to[2] = options.greys[levels[i]];
         to[3] = from[3] == 0 ? 0 : 255;  // a transparent pixel shows the background
     }
-    return detail::nearest_greys(resample_as(greys, options, Kind::art), options);
+    const detail::RotatedView view = detail::flipped(detail::rotated_view(greys, options.rotate), options.flip_h, options.flip_v);
+    // The picture's own placement, its source cut in step-th pixels.
+    const Size turned = detail::rotated_size(original.width, original.height, options.rotate);
+    detail::Placement placement = detail::place(turned.width, turned.height, options);
+    detail::Rect& source = placement.source;
+    const int x = source.x / step;
+    const int y = source.y / step;
+    source = {x, y, std::clamp((source.x + source.width + step - 1) / step - x, 1, view.width - x),
+              std::clamp((source.y + source.height + step - 1) / step - y, 1, view.height - y)};
+    return detail::nearest_greys(detail::resample_view(view, placement, {Kernel::box, detail::Light::display}), options);
+}
+
+// Every step-th pixel of every step-th row, from the first.
+RgbaImage subsampled(const RgbaImage& picture, int step)
+{
+    const auto width = static_cast<std::size_t>(picture.width);
+    RgbaImage kept{(picture.width + step - 1) / step, (picture.height + step - 1) / step, {}};
+    kept.pixels.reserve(static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height) * detail::rgba_channels);
+    for (int y = 0; y < picture.height; y += step) {
+        for (std::size_t x = 0; x < width; x += static_cast<std::size_t>(step)) {
+            const auto from = picture.pixels.begin() +
+                              static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * width + x) * detail::rgba_channels);
+            kept.pixels.insert(kept.pixels.end(), from, from + detail::rgba_channels);
+        }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -104,6 +131,37 @@ detail::Filter detail::kernel_for(Kind kind, const Options& options, const Place
         placement.content.width < placement.source.width || placement.content.height < placement.source.height;
     if (shrinks && !options.strict) return {Kernel::box, Light::display};
     return {Kernel::nearest, Light::linear};
+}
+
+// The levels of shrunk art are decided on at most this many times the
+// target's pixels in each direction: enough for lines that cover a part of a
+// target pixel, few enough that the picture's size no longer counts.
+constexpr int drawing_side_factor = 4;
+
+int detail::drawing_step(int width, int height, const Options& options)
+{
+    const Size turned = rotated_size(width, height, options.rotate);
+    const Placement placement = place(turned.width, turned.height, options);
+    const auto step = [](int source, int content) {
+        const int most = drawing_side_factor * std::max(content, 1);
+        return std::max(1, (source + most - 1) / most);
+    };
+    return std::min(step(placement.source.width, placement.content.width), step(placement.source.height, placement.content.height));
+}
+
+Result detail::prepare_drawing(const RgbaImage& drawing, int step, Size original, const Options& options)
+{
+    if (!valid_geometry(options) || !valid_levels(options)) {
+        Result refused;
+        refused.status = Status::bad_options;
+        return refused;
+    }
+    const Result drawn = reduce_levels(drawing, options, Kind::art);
+    if (drawn.status != Status::ok) return drawn;
+    const std::size_t pixels = static_cast<std::size_t>(drawing.width) * static_cast<std::size_t>(drawing.height);
+    Result shrunk = shrunk_art(drawing, std::span(drawn.image.levels).first(pixels), options, step, original);
+    shrunk.mapping = drawn.mapping;
+    return shrunk;
 }
 
 const char* status_text(Status status)
@@ -162,12 +220,10 @@ Result prepare(const RgbaImage& input, const Options& options)
     }
     const Kind kind = picture_kind(input, options);
     if (!shrinks_art(input, options, kind)) return detail::reduce_levels(resample_as(input, options, kind), options, kind);
-    const Result drawn = detail::reduce_levels(input, options, kind);
-    if (drawn.status != Status::ok) return drawn;
-    const std::size_t pixels = static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
-    Result shrunk = shrunk_art(input, std::span(drawn.image.levels).first(pixels), options);
-    shrunk.mapping = drawn.mapping;
-    return shrunk;
+    const int step = detail::drawing_step(input.width, input.height, options);
+    const Size original{input.width, input.height};
+    return step > 1 ? detail::prepare_drawing(subsampled(input, step), step, original, options)
+                    : detail::prepare_drawing(input, step, original, options);
 }
 
 std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int tile_height)
@@ -207,29 +263,39 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     Options shared = options;
     shared.kind = kind;
     if (shared.dither == Dither::automatic && kind == Kind::photo) shared.dither = Dither::blue_noise;
-    // Art made smaller is decided on the frames as drawn (see shrunk_art).
+    // Art made smaller is decided on the frames as drawn (see shrunk_art),
+    // every step-th pixel of the large ones.
     const bool drawn = std::any_of(inputs.begin(), inputs.end(),
                                    [&](const RgbaImage& input) { return shrinks_art(input, shared, kind); });
-    std::vector<RgbaImage> fitted;
-    if (!drawn) {
-        fitted.reserve(inputs.size());
-        for (const RgbaImage& input : inputs) fitted.push_back(resample_as(input, shared, kind));
+    std::vector<RgbaImage> fitted;  // the frames resampled, or the large frames' drawings
+    std::vector<int> steps(inputs.size(), 1);
+    std::vector<const RgbaImage*> decide_over;
+    fitted.reserve(inputs.size());
+    for (std::size_t f = 0; f < inputs.size(); ++f) {
+        const RgbaImage& input = inputs[f];
+        if (!drawn) {
+            fitted.push_back(resample_as(input, shared, kind));
+            decide_over.push_back(&fitted.back());
+            continue;
+        }
+        if (shrinks_art(input, shared, kind)) steps[f] = detail::drawing_step(input.width, input.height, shared);
+        if (steps[f] > 1) fitted.push_back(subsampled(input, steps[f]));
+        decide_over.push_back(steps[f] > 1 ? &fitted.back() : &input);
     }
-    const std::span<const RgbaImage> decide_over = drawn ? inputs : std::span<const RgbaImage>(fitted);
 
     // The level of each colour decided once, over the frames stacked. Frames
     // of several widths (pictures of a batch) fit no stack of rows: they are
     // stacked as one column of pixels, which gives colours the same levels
     // where no dither places them.
     const bool one_width = std::all_of(decide_over.begin(), decide_over.end(),
-                                       [&](const RgbaImage& frame) { return frame.width == decide_over[0].width; });
-    RgbaImage stacked{one_width ? decide_over[0].width : 1, 0, {}};
+                                       [&](const RgbaImage* frame) { return frame->width == decide_over[0]->width; });
+    RgbaImage stacked{one_width ? decide_over[0]->width : 1, 0, {}};
     std::vector<int> heights;  // each frame's rows in the stack
-    for (const RgbaImage& frame : decide_over) {
-        const int rows = one_width ? frame.height : frame.width * frame.height;
+    for (const RgbaImage* frame : decide_over) {
+        const int rows = one_width ? frame->height : frame->width * frame->height;
         stacked.height += rows;
         heights.push_back(rows);
-        stacked.pixels.insert(stacked.pixels.end(), frame.pixels.begin(), frame.pixels.end());
+        stacked.pixels.insert(stacked.pixels.end(), frame->pixels.begin(), frame->pixels.end());
     }
     const Result decided = detail::reduce_levels(stacked, shared, kind, heights);
     if (decided.status != Status::ok) {
@@ -245,10 +311,13 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     std::size_t at = 0;  // the frame's first pixel in the stack
     for (std::size_t f = 0; f < inputs.size(); ++f) {
         const RgbaImage& input = inputs[f];
-        const std::size_t pixels = static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
-        Result result = !drawn                              ? detail::reduce_levels(fitted[f], shared, kind)
-                        : shrinks_art(input, shared, kind) ? shrunk_art(input, std::span(decided.image.levels).subspan(at, pixels), shared)
-                                                            : detail::reduce_levels(resample_as(input, shared, kind), shared, kind);
+        const RgbaImage& decided_on = *decide_over[f];
+        const std::size_t pixels = static_cast<std::size_t>(decided_on.width) * static_cast<std::size_t>(decided_on.height);
+        Result result = !drawn ? detail::reduce_levels(decided_on, shared, kind)
+                        : shrinks_art(input, shared, kind)
+                            ? shrunk_art(decided_on, std::span(decided.image.levels).subspan(at, pixels), shared, steps[f],
+                                         {input.width, input.height})
+                            : detail::reduce_levels(resample_as(input, shared, kind), shared, kind);
         at += pixels;
         if (result.status != Status::ok) {
             frames.status = result.status;

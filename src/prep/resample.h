@@ -45,6 +45,16 @@ Placement place(int width, int height, const Options& options);
 // colour that is not the picture's; lanczos3 in linear light for photos.
 Filter kernel_for(Kind kind, const Options& options, const Placement& placement);
 
+// Drawn art made smaller decides its levels on every step-th pixel of every
+// step-th row of the picture (width x height, before turning), so that a
+// huge flat picture costs what one of a few times the target's size does;
+// 1 for a picture within that.
+int drawing_step(int width, int height, const Options& options);
+
+// Drawn art made smaller (see prepare), from drawing: every step-th pixel
+// of every step-th row of the picture as given, whose size was original.
+Result prepare_drawing(const RgbaImage& drawing, int step, Size original, const Options& options);
+
 // source's part of view resampled into the content rectangle of a fully
 // transparent picture of the placement's size.
 RgbaImage resample_view(const RotatedView& view, const Placement& placement, Filter filter);
