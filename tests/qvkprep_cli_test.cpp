@@ -601,6 +601,13 @@ TEST(QvkprepCli, AMapFileThatIsNoMapIsRefusedBeforeAnyInputIsRead)
     const RunResult r = prep({"--map", "@folder", "in.png"}, dir);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_TRUE(r.err.starts_with("qvkprep: folder: cannot ")) << r.err;
+    // A device without end is read no further than a map's size.
+    if (fs::exists("/dev/zero")) {
+        const RunResult endless = prep({"--map", "@/dev/zero", "in.png"}, dir);
+        EXPECT_EQ(endless.exit_code, 2);
+        EXPECT_EQ(endless.err, "qvkprep: /dev/zero: too large for a map (more than 1048576 bytes)\n");
+        EXPECT_FALSE(fs::exists(dir / "in.QVK"));
+    }
 }
 
 // A picture of 8-bit greys, as ImageMagick's convert renders it.

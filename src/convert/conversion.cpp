@@ -61,6 +61,11 @@ std::string refused_reason(Status status, const UnmappedColour& colour)
     return status == Status::unmapped_colour ? unmapped_reason(colour, "--map") : status_text(status);
 }
 
+std::string no_whole_tile_reason(TileSize tile)
+{
+    return "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
+}
+
 std::string colour_text(std::uint32_t rgb)
 {
     constexpr std::uint32_t rgb_bits = 0xFFFFFF;
@@ -121,8 +126,7 @@ Conversion convert_picture(const RgbaImage& picture, const Options& options, Til
     if (tile.width > 0) {
         const std::vector<RgbaImage> tiles = cut_tiles(picture, tile.width, tile.height);
         if (tiles.empty()) {
-            conversion.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " +
-                                std::to_string(tile.height);
+            conversion.reason = no_whole_tile_reason(tile);
             return conversion;
         }
         conversion = convert_frames(tiles, options);

@@ -84,6 +84,9 @@ std::string unmapped_reason(const prep::UnmappedColour& colour, std::string_view
 // Why the pipeline refused a picture, in qvkprep's words.
 std::string refused_reason(prep::Status status, const prep::UnmappedColour& colour);
 
+// Why a sheet too small for one tile gives nothing to convert.
+std::string no_whole_tile_reason(TileSize tile);
+
 // A colour 0xRRGGBB as "#rrggbb".
 std::string colour_text(std::uint32_t rgb);
 

@@ -245,7 +245,7 @@ FilePictures file_pictures(std::span<const std::uint8_t> file, const Options& op
     if (tile.width > 0) {
         got.pictures = cut_tiles(decoded.image, tile.width, tile.height);
         if (got.pictures.empty()) {
-            got.reason = "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
+            got.reason = no_whole_tile_reason(tile);
             return got;
         }
     } else {
