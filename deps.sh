@@ -15,8 +15,8 @@
 #                      netpbm for foreign fixtures, zsh, fish and
 #                      bash-completion for the completions, the cross
 #                      compilers and emulators of the firmware decoder's
-#                      tests, and Debian's
-#                      source packages of the decoders (cmake/fetch-decoder-sources.sh)
+#                      tests, and Debian's source packages of the decoders
+#                      (cmake/fetch-decoder-sources.sh)
 #   ./deps.sh ci       also what .ci/run adds: the fuzzers (clang), lintian
 #   ./deps.sh bench    also what bench/run measures with
 #

@@ -31,9 +31,7 @@ if ! unshare --mount true 2>/dev/null; then
   exit 1
 fi
 
-# In /tmp, which every user can reach; no dot in its name: qvkconv names a
-# work file after the out-file up to its first dot, so a dot in a folder
-# above would put it outside the folder.
+# In /tmp, which every user can reach.
 tmp=$(mktemp -d -p /tmp qvk-as-user-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 cp -a "$build" "$tmp/build"

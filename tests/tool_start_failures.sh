@@ -9,9 +9,8 @@
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
 node=${2:-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
+# shellcheck source-path=SCRIPTDIR source=support/test_script.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/test_script.sh"
 
 # stand_in NAME EXIT-STATUS [LINE...]: a tool that prints the lines on its
 # standard error and exits.

@@ -13,13 +13,8 @@ shell=$1
 source_dir=$(cd "$2" && pwd)
 build=$(cd "$3" && pwd)
 bash_completion=${4:-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/test_script.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/test_script.sh"
 # Nothing of the user's own settings.
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DATA_DIRS BASH_COMPLETION_USER_DIR ZDOTDIR
 

@@ -7,13 +7,8 @@
 # Usage: configure_test.sh SOURCE-DIR
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/test_script.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/test_script.sh"
 
 if ! cmake -S "$source_dir" -B "$tmp/build" -DPython3_EXECUTABLE="$tmp/no-python3" >"$tmp/out" 2>&1; then
   cat "$tmp/out"

@@ -8,9 +8,8 @@
 # Usage: deps_test.sh SOURCE-DIR
 set -euo pipefail
 source_dir=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
+# shellcheck source-path=SCRIPTDIR source=../support/test_script.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/test_script.sh"
 
 # The few commands deps.sh runs, and nothing else from the system (the
 # decoders' sources are fetched by a stand-in, made below).

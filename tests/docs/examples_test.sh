@@ -36,14 +36,13 @@
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/test_script.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/test_script.sh"
 
 # Pages whose commands their own tests run (the firmware decoder's and the
 # Python package's).
 own_tests=(docs/firmware.md docs/python.md)
 
-failures=0
 count=0
 
 # The port that the pages' servers show.
@@ -55,10 +54,6 @@ free_port() {
 # Once for every page: each page's ~/.local is a link to it.
 prefix=$tmp/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install $build_dir"; exit 1; }
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # A folder as the reader has it after the quick start, a new one for each page.
 fresh() {
