@@ -20,11 +20,6 @@ static_assert((table_size & (table_size - 1)) == 0, "the table's index is a mask
 // Fibonacci hashing: neighbouring colours land far apart.
 constexpr std::uint32_t hash_multiplier = 2654435761u;
 
-constexpr std::uint32_t rgb_of(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}
-
 // A colour in the two spaces that renderers blend in.
 struct Colour {
     std::array<double, 3> srgb{};    // 0 to 255
