@@ -487,6 +487,16 @@ Result nearest_greys(const RgbaImage& fitted, const Options& options)
     const std::size_t count = static_cast<std::size_t>(fitted.width) * static_cast<std::size_t>(fitted.height);
     result.image.levels.resize(count);
     const int background_grey = options.greys[static_cast<std::size_t>(options.background)];
+    // The nearest grey of each value, the darker of two as near.
+    std::array<std::uint8_t, 256> nearest{};
+    for (int grey = 0; grey < 256; ++grey) {
+        int level = 0;
+        for (int k = 1; k < level_count; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            if (std::abs(grey - options.greys[at]) < std::abs(grey - options.greys[static_cast<std::size_t>(level)])) level = k;
+        }
+        nearest[static_cast<std::size_t>(grey)] = static_cast<std::uint8_t>(level);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = fitted.pixels.data() + i * rgba_channels;
         const int alpha = p[3];
@@ -497,12 +507,7 @@ Result nearest_greys(const RgbaImage& fitted, const Options& options)
         }
         // A pixel at a transparent edge is partly the background's grey.
         const int grey = (p[0] * alpha + background_grey * (255 - alpha) + 127) / 255;
-        int level = 0;
-        for (int k = 1; k < level_count; ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            if (std::abs(grey - options.greys[at]) < std::abs(grey - options.greys[static_cast<std::size_t>(level)])) level = k;
-        }
-        result.image.levels[i] = static_cast<std::uint8_t>(level);
+        result.image.levels[i] = nearest[static_cast<std::size_t>(grey)];
     }
     pad_rows(result.image, fitted, options.background);
     return result;
