@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "prep/colour.h"
+#include "prep/kind.h"
 #include "prep/rotate.h"
 
 namespace qvk::prep::detail {
@@ -53,9 +55,7 @@ std::optional<RgbaImage> flat_colours(const RgbaImage& picture)
         a = b;
     }
     colours = {};
-    std::sort(frequent.begin(), frequent.end(), [](const auto& p, const auto& q) {
-        return p.first != q.first ? p.first > q.first : p.second < q.second;
-    });
+    sort_most_frequent_first(frequent);
     const double radius_squared = cluster_radius * cluster_radius;
     const auto slack = static_cast<std::uint64_t>(flat_slack * static_cast<double>(opaque));
     // Clusters in the order of their first colour's frequency: a flat
