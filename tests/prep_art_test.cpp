@@ -26,14 +26,13 @@ using qvk::test::opaque;
 using qvk::test::picture;
 using qvk::test::picture_text;
 using qvk::test::pixel;
+using qvk::test::rgb_of;
 using qvk::test::Rgba;
 
 // Sixteen drawn colours of many hues, in no order of lightness.
 constexpr std::uint32_t palette[art_max_colours] = {0x2B1D3A, 0xC0392B, 0x2E86C1, 0xF1C40F, 0x27AE60, 0x8E44AD,
                                                     0xE67E22, 0x1ABC9C, 0x7F8C8D, 0xF5CBA7, 0x154360, 0xD98880,
                                                     0x6E2C00, 0xA9DFBF, 0xFDFEFE, 0x512E5F};
-
-constexpr std::uint32_t rgb_of(Rgba c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 // A 12 x 9 drawing of colours 2 x 3 blocks, with, when asked, transparent holes.
 RgbaImage drawing(int colours, bool holes)

@@ -30,6 +30,7 @@ using qvk::test::level_at;
 using qvk::test::opaque;
 using qvk::test::picture;
 using qvk::test::picture_text;
+using qvk::test::rgb_of;
 using qvk::test::Rgba;
 
 constexpr Rgba clear{0, 0, 0, 0};
@@ -117,7 +118,11 @@ RgbaImage framed_speck(std::uint32_t other = 0x808080)
                  {{'0', 0x000000}, {'g', 0x808080}, {'w', 0xFFFFFF}, {'o', other}});
 }
 
-constexpr std::uint32_t rgb_of(Rgba c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+// The panel's five greys in columns, then a red one.
+RgbaImage panel_greys_and_red()
+{
+    return picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); });
+}
 
 // Each opaque colour's levels in a picture and its levels.
 std::map<std::uint32_t, std::set<int>> levels_by_colour(const RgbaImage& input, const LevelImage& levels)
@@ -140,9 +145,7 @@ int level_of(const std::map<std::uint32_t, std::set<int>>& found, std::uint32_t 
 
 double lightness(std::uint32_t rgb)
 {
-    return qvk::prep::detail::lab_of_srgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                          static_cast<std::uint8_t>(rgb))
-        .l;
+    return qvk::prep::detail::lab_of_rgb(rgb).l;
 }
 
 // The mean L* of a picture's opaque pixels, as given and as its levels' greys show it.
@@ -210,11 +213,11 @@ TEST(PrepAssign, EachFaultOfDrawnArtAsAnArtistWouldDrawIt)
          "4000000004\n4400400404\n"},
         // The panel's greys with red are six colours like any other: the
         // closest two (the palest greys) share, and red takes a level.
-        {"panel greys and red", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
+        {"panel greys and red", panel_greys_and_red(),
          {}, "013442\n013442\n"},
         // Red mapped, the rest is still drawn in the panel's greys, which
         // keep their levels; red shares black's as the map says.
-        {"panel greys and a mapped red", picture(6, 2, [](int x, int) { return x < 5 ? grey(default_greys[static_cast<std::size_t>(x)]) : opaque(0xFF0000); }),
+        {"panel greys and a mapped red", panel_greys_and_red(),
          red_pinned, "012340\n012340\n"},
         // Drawn in the panel's greys alone, the artist meant them: the
         // white speck stays white, though it shares the background's level.
@@ -459,10 +462,7 @@ TEST(PrepAssign, RandomSmallPicturesKeepTheRules)
             ASSERT_EQ(levels.size(), 1u) << what;
             colours.push_back(rgb);
         }
-        const auto lab = [](std::uint32_t rgb) {
-            return qvk::prep::detail::lab_of_srgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                                  static_cast<std::uint8_t>(rgb));
-        };
+        const auto lab = qvk::prep::detail::lab_of_rgb;
         std::array<int, level_count> users{};
         for (const std::uint32_t rgb : colours) ++users[static_cast<std::size_t>(level_of(found, rgb))];
         for (const std::uint32_t one : colours) {

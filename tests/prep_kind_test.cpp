@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "prep/colour.h"
 #include "prep/kind.h"
 #include "prep_picture.h"
 #include "qvk/prep.hpp"
@@ -33,7 +34,7 @@ std::size_t colour_count(const RgbaImage& image)
 {
     std::map<std::uint32_t, int> colours;
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        ++colours[(std::uint32_t{image.pixels[i]} << 16) | (std::uint32_t{image.pixels[i + 1]} << 8) | image.pixels[i + 2]];
+        ++colours[qvk::prep::detail::rgb_of(image.pixels.data() + i)];
     }
     return colours.size();
 }

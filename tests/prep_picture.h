@@ -26,6 +26,8 @@ constexpr Rgba opaque(std::uint32_t rgb)
 {
     return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb), 255};
 }
+// The other way: a colour's 0xRRGGBB, its alpha left out.
+constexpr std::uint32_t rgb_of(Rgba c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 inline prep::RgbaImage picture(int width, int height, const std::function<Rgba(int x, int y)>& colour)
 {

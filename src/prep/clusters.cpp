@@ -5,19 +5,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "prep/colour.h"
+#include "prep/kind.h"
 #include "prep/rotate.h"
 
 namespace qvk::prep::detail {
 
 namespace {
-
-Lab lab_of(std::uint32_t rgb)
-{
-    return lab_of_srgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
-}
 
 double distance_squared(const Lab& p, const Lab& q)
 {
@@ -34,11 +31,6 @@ struct Cluster {
 // Past this many clusters the colours are a photograph's, whatever the
 // largest hold: the count bounds the work on one.
 constexpr std::size_t max_clusters = 256;
-
-constexpr std::uint32_t rgb_of(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}
 
 }  // namespace
 
@@ -63,9 +55,7 @@ std::optional<RgbaImage> flat_colours(const RgbaImage& picture)
         a = b;
     }
     colours = {};
-    std::sort(frequent.begin(), frequent.end(), [](const auto& p, const auto& q) {
-        return p.first != q.first ? p.first > q.first : p.second < q.second;
-    });
+    sort_most_frequent_first(frequent);
     const double radius_squared = cluster_radius * cluster_radius;
     const auto slack = static_cast<std::uint64_t>(flat_slack * static_cast<double>(opaque));
     // Clusters in the order of their first colour's frequency: a flat
@@ -74,7 +64,7 @@ std::optional<RgbaImage> flat_colours(const RgbaImage& picture)
     std::vector<std::size_t> home_of;  // each distinct colour's cluster
     home_of.reserve(frequent.size());
     for (const auto& [pixels, rgb] : frequent) {
-        const Lab lab = lab_of(rgb);
+        const Lab lab = lab_of_rgb(rgb);
         std::size_t home = 0;
         while (home < clusters.size() && distance_squared(lab, clusters[home].centre) > radius_squared) ++home;
         // A photograph's colours make clusters without end: stop at once.
@@ -128,7 +118,7 @@ std::optional<RgbaImage> flat_colours(const RgbaImage& picture)
         std::uint32_t mean = 0;
         for (const std::uint64_t sum : colour.sums) mean = mean << 8 | static_cast<std::uint32_t>((sum + colour.pixels / 2) / colour.pixels);
         colour.mean = mean;
-        means.push_back(lab_of(mean));
+        means.push_back(lab_of_rgb(mean));
     }
     // Every opaque pixel to its colour's mean, or, outside the colours kept,
     // to the nearest one; each distinct colour looked up once.
@@ -140,7 +130,7 @@ std::optional<RgbaImage> flat_colours(const RgbaImage& picture)
         const auto at = std::find(kept.begin(), kept.end(), own);
         std::size_t nearest = static_cast<std::size_t>(at - kept.begin());
         if (at == kept.end()) {
-            const Lab lab = lab_of(rgb);
+            const Lab lab = lab_of_rgb(rgb);
             nearest = 0;
             for (std::size_t k = 1; k < means.size(); ++k) {
                 if (distance_squared(lab, means[k]) < distance_squared(lab, means[nearest])) nearest = k;

@@ -80,6 +80,19 @@ struct Lab {
 };
 Lab lab_of_srgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
+// A pixel's red, green and blue packed as 0xRRGGBB: one number per colour,
+// to sort, compare and look up.
+constexpr std::uint32_t rgb_of(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+}
+
+// lab_of_srgb of a packed 0xRRGGBB colour.
+inline Lab lab_of_rgb(std::uint32_t rgb)
+{
+    return lab_of_srgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
+}
+
 // base^exponent for 0 <= base <= 1 and exponent > 0, from + - * / alone.
 double power(double base, double exponent);
 

@@ -20,11 +20,6 @@ static_assert((table_size & (table_size - 1)) == 0, "the table's index is a mask
 // Fibonacci hashing: neighbouring colours land far apart.
 constexpr std::uint32_t hash_multiplier = 2654435761u;
 
-constexpr std::uint32_t rgb_of(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}
-
 // A colour in the two spaces that renderers blend in.
 struct Colour {
     std::array<double, 3> srgb{};    // 0 to 255
@@ -80,9 +75,7 @@ bool blend_of(const Colour& colour, const Colour& a, const Colour& b)
 // are no rare blend of two before them and art_max_colours are not yet taken.
 Kind blended_kind(std::vector<std::pair<std::uint64_t, std::uint32_t>> frequent)
 {
-    std::sort(frequent.begin(), frequent.end(), [](const auto& p, const auto& q) {
-        return p.first != q.first ? p.first > q.first : p.second < q.second;
-    });
+    sort_most_frequent_first(frequent);
     std::uint64_t opaque = 0;
     for (const auto& entry : frequent) opaque += entry.first;
     const auto strays_allowed = static_cast<std::uint64_t>(stray_share * static_cast<double>(opaque));
@@ -113,6 +106,13 @@ Kind blended_kind(std::vector<std::pair<std::uint64_t, std::uint32_t>> frequent)
 }
 
 }  // namespace
+
+void sort_most_frequent_first(std::vector<std::pair<std::uint64_t, std::uint32_t>>& colours)
+{
+    std::sort(colours.begin(), colours.end(), [](const auto& p, const auto& q) {
+        return p.first != q.first ? p.first > q.first : p.second < q.second;
+    });
+}
 
 ColourCount::ColourCount() : keys_(table_size, empty_key), pixels_(table_size, 0) {}
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "qvk/prep.hpp"
@@ -61,6 +62,10 @@ private:
     bool past_limit_ = false;
     mutable std::optional<Kind> decided_;  // kind(), until more pixels come
 };
+
+// Colours with their pixels, (pixels, 0xRRGGBB), the most frequent first
+// and ties by colour: the same order on every platform.
+void sort_most_frequent_first(std::vector<std::pair<std::uint64_t, std::uint32_t>>& colours);
 
 // The kind of all the pictures together (frames, tiles), as ColourCount.
 Kind colour_kind(std::span<const RgbaImage> pictures);

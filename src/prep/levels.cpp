@@ -58,11 +58,6 @@ constexpr std::array<std::array<std::uint8_t, bayer_size>, bayer_size> make_baye
 constexpr auto bayer = make_bayer();
 static_assert(bayer[0][0] == 0 && bayer[0][1] == 32 && bayer[1][1] == 16 && bayer[7][7] == 21);
 
-constexpr std::uint32_t rgb_of(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}
-
 // The picture after compositing: colour, luminance and fixed level per pixel.
 struct Composited {
     std::vector<std::uint32_t> rgb;
@@ -109,9 +104,7 @@ public:
             const auto found = std::lower_bound(map_.begin(), map_.end(), std::pair{rgb, std::int8_t{-128}});
             if (found != map_.end() && found->first == rgb) return found->second;
         }
-        const std::uint32_t grey = rgb & 0xFF;
-        if (greys_fixed && rgb == grey * 0x010101u) return grey_level_[grey];
-        return no_level;
+        return greys_fixed ? exact_grey_level(rgb) : no_level;
     }
 
     Composited composite(const RgbaImage& picture) const
@@ -409,7 +402,7 @@ void assign_levels(const Levels& levels, const Composited& picture, const Option
     std::vector<ArtColour> colours(keys.size());
     for (std::size_t c = 0; c < keys.size(); ++c) {
         const auto rgb = static_cast<std::uint32_t>((keys[c] & ~translucent_bit) >> 32);
-        const Lab lab = lab_of_srgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
+        const Lab lab = lab_of_rgb(rgb);
         colours[c].lightness = lightness_of_linear(static_cast<int32_t>(keys[c] & 0xFFFFFFFFu)) / (lightness_max / 100.0);
         colours[c].a = lab.a;
         colours[c].b = lab.b;
@@ -494,6 +487,16 @@ Result nearest_greys(const RgbaImage& fitted, const Options& options)
     const std::size_t count = static_cast<std::size_t>(fitted.width) * static_cast<std::size_t>(fitted.height);
     result.image.levels.resize(count);
     const int background_grey = options.greys[static_cast<std::size_t>(options.background)];
+    // The nearest grey of each value, the darker of two as near.
+    std::array<std::uint8_t, 256> nearest{};
+    for (int grey = 0; grey < 256; ++grey) {
+        int level = 0;
+        for (int k = 1; k < level_count; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            if (std::abs(grey - options.greys[at]) < std::abs(grey - options.greys[static_cast<std::size_t>(level)])) level = k;
+        }
+        nearest[static_cast<std::size_t>(grey)] = static_cast<std::uint8_t>(level);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = fitted.pixels.data() + i * rgba_channels;
         const int alpha = p[3];
@@ -504,12 +507,7 @@ Result nearest_greys(const RgbaImage& fitted, const Options& options)
         }
         // A pixel at a transparent edge is partly the background's grey.
         const int grey = (p[0] * alpha + background_grey * (255 - alpha) + 127) / 255;
-        int level = 0;
-        for (int k = 1; k < level_count; ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            if (std::abs(grey - options.greys[at]) < std::abs(grey - options.greys[static_cast<std::size_t>(level)])) level = k;
-        }
-        result.image.levels[i] = static_cast<std::uint8_t>(level);
+        result.image.levels[i] = nearest[static_cast<std::size_t>(grey)];
     }
     pad_rows(result.image, fitted, options.background);
     return result;

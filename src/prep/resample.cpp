@@ -225,10 +225,9 @@ RowResampler::RowResampler(const Placement& placement, Filter filter)
         }
         return;
     }
-    const Kernel kernel = filter.kernel;
-    kernel_ = kernel;
+    kernel_ = filter.kernel;
     light_ = filter.light;
-    const SidePasses across = side_passes(source_.width, content_.width, kernel);
+    const SidePasses across = side_passes(source_.width, content_.width, kernel_);
     across_box_ = across.box;
     across_ = across.kernel;
     across_middle_ = across.pre_shrunk ? across.middle : 0;
