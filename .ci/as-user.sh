@@ -38,13 +38,34 @@ cp -a "$build" "$tmp/build"
 mkdir "$tmp/home" "$tmp/tmp"
 chown -R "$user:$group" "$tmp"
 
+# The clone may lie in a folder that only root may pass (mktemp -d makes
+# one): the highest such folder on its path is then shown, in the mount
+# namespace below, as a folder that holds the clone alone at its place.
+blocked=
+folder=$PWD
+while [[ $folder != / ]]; do
+  folder=$(dirname "$folder")
+  "${as_user[@]}" test -x "$folder" || blocked=$folder
+done
+view=
+if [[ -n $blocked ]]; then
+  view=$tmp/view
+  mkdir -p "$view/${PWD#"$blocked"/}"
+  chmod -R a+rx "$view"
+fi
+
 # A mount namespace of its own, so that the copy stands in for the build
-# nowhere but here; the user gets a bare environment, not root's.
+# (and the view for the blocked folder) nowhere but here; the user gets a
+# bare environment, not root's.
 unshare --mount --propagation private -- bash -c '
-  copy=$1 build=$2 user=$3 group=$4 home=$5 tmp=$6
-  shift 6
+  copy=$1 build=$2 user=$3 group=$4 home=$5 tmp=$6 clone=$7 blocked=$8 view=$9
+  shift 9
+  if [[ -n $view ]]; then
+    mount --bind "$clone" "$view/${clone#"$blocked"/}"
+    mount --rbind "$view" "$blocked"
+  fi
   mount --bind "$copy" "$build"
   exec setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env \
     env HOME="$home" TMPDIR="$tmp" USER="$user" LOGNAME="$user" \
     ctest --test-dir "$build" -j"$(nproc)" --output-on-failure "$@"
-' as-user "$tmp/build" "$build" "$user" "$group" "$tmp/home" "$tmp/tmp" "$@"
+' as-user "$tmp/build" "$build" "$user" "$group" "$tmp/home" "$tmp/tmp" "$PWD" "$blocked" "$view" "$@"

@@ -183,3 +183,57 @@ TEST(PrepKind, FramesAreDecidedTogether)
 }
 
 }  // namespace
+
+namespace {
+
+// A yellow disc on a field of look-alike blues under a white bar, the disc's edge pixels
+// mixed in sRGB by their share of it (16 x 16 samples), or without edges
+// (the nearer colour).
+RgbaImage disc_on_field(bool edges)
+{
+    constexpr int samples = 16;
+    const Rgba disc = opaque(0xFFD700);
+    return picture(60, 40, [&](int x, int y) {
+        if (y < 4) return opaque(0xFFFFFF);
+        // Three blues a unit or two apart: one colour to the eye.
+        const Rgba field = opaque(y < 16 ? 0x0069A9 : y < 28 ? 0x006AA9 : 0x036BA6);
+        int inside = 0;
+        for (int sy = 0; sy < samples; ++sy) {
+            for (int sx = 0; sx < samples; ++sx) {
+                const double dx = x + (sx + 0.5) / samples - 20.37;
+                const double dy = y + (sy + 0.5) / samples - 19.71;
+                inside += dx * dx + dy * dy < 12.3 * 12.3 ? 1 : 0;
+            }
+        }
+        const int all = samples * samples;
+        if (!edges) return 2 * inside >= all ? disc : field;
+        const auto mix = [&](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>((a * (all - inside) + b * inside + all / 2) / all); };
+        return Rgba{mix(field.r, disc.r), mix(field.g, disc.g), mix(field.b, disc.b), 255};
+    });
+}
+
+}  // namespace
+
+TEST(PrepKind, AnAntiAliasedDrawingsColoursTakeTheLevelsOfTheDrawingWithoutItsEdges)
+{
+    const RgbaImage smooth = disc_on_field(true);
+    const RgbaImage flat = disc_on_field(false);
+    ASSERT_GT(colour_count(smooth), static_cast<std::size_t>(art_max_colours));
+    const Result with_edges = prepare(smooth, Options{});
+    const Result without = prepare(flat, Options{});
+    ASSERT_EQ(with_edges.status, Status::ok);
+    ASSERT_EQ(with_edges.kind_used, Kind::art);
+    // Away from the edge (the field's corner, the disc's middle) the levels
+    // are the flat drawing's; the edge's blends fall between the two.
+    EXPECT_EQ(level_at(with_edges.image, 59, 39), level_at(without.image, 59, 39));
+    EXPECT_EQ(level_at(with_edges.image, 20, 20), level_at(without.image, 20, 20));
+    EXPECT_EQ(level_at(with_edges.image, 0, 0), level_at(without.image, 0, 0));
+    const int low = std::min(level_at(without.image, 59, 39), level_at(without.image, 20, 20));
+    const int high = std::max(level_at(without.image, 59, 39), level_at(without.image, 20, 20));
+    for (int y = 4; y < 40; ++y) {  // below the bar
+        for (int x = 0; x < 60; ++x) {
+            EXPECT_GE(level_at(with_edges.image, x, y), low) << x << "," << y;
+            EXPECT_LE(level_at(with_edges.image, x, y), high) << x << "," << y;
+        }
+    }
+}

@@ -172,4 +172,13 @@ Kind colour_kind(std::span<const RgbaImage> pictures)
     return count.kind();
 }
 
+std::optional<double> blend_position(std::uint32_t colour, std::uint32_t a, std::uint32_t b)
+{
+    const Colour mixed = colour_of(colour);
+    const Colour from = colour_of(a);
+    const Colour to = colour_of(b);
+    if (!blend_of(mixed, from, to)) return std::nullopt;
+    return along(mixed.srgb, from.srgb, to.srgb);
+}
+
 }  // namespace qvk::prep::detail

@@ -67,6 +67,10 @@ private:
 // and ties by colour: the same order on every platform.
 void sort_most_frequent_first(std::vector<std::pair<std::uint64_t, std::uint32_t>>& colours);
 
+// Where colour lies from a (0) to b (1) in sRGB when it is a blend of the
+// two as the kind counts blends, else nothing.
+std::optional<double> blend_position(std::uint32_t colour, std::uint32_t a, std::uint32_t b);
+
 // The kind of all the pictures together (frames, tiles), as ColourCount.
 Kind colour_kind(std::span<const RgbaImage> pictures);
 

@@ -13,6 +13,7 @@
 #include "prep/assign.h"
 #include "prep/blue_noise.h"
 #include "prep/colour.h"
+#include "prep/kind.h"
 #include "prep/rotate.h"
 #include "prep/spread.h"
 #include "prep/tone.h"
@@ -380,6 +381,82 @@ std::vector<FixedColour> uniform_colours(const Composited& picture, const std::v
 
 // Art's levels: each colour (an rgb with its toned luminance, which tone's
 // sharpening can vary) one level, decided over all frames together.
+// An anti-aliased drawing's levels (more colours than a palette: keys give
+// each colour's rgb above bit 32, its translucency in bit 63). Its rare
+// blends of two of its colours are its edges: they take part in no choice,
+// or they would push the drawing's own colours off their levels to keep
+// levels of their own, but each takes the level nearest to its mix of its
+// two colours' greys, as an edge drawn in the greys would be.
+std::vector<std::uint8_t> levels_with_edges(std::span<const ArtColour> colours, std::span<const std::uint64_t> keys,
+                                            std::span<const ArtFrame> frames, const Options& options, bool any_background)
+{
+    constexpr std::uint64_t translucent_bit = std::uint64_t{1} << 63;
+    const auto rgb_at = [&](std::size_t c) { return static_cast<std::uint32_t>((keys[c] & ~translucent_bit) >> 32); };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> frequent;  // pixels, colour index
+    std::uint64_t opaque = 0;
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        frequent.emplace_back(colours[c].count, static_cast<std::uint32_t>(c));
+        opaque += colours[c].count;
+    }
+    sort_most_frequent_first(frequent);
+    const auto rare = static_cast<std::uint64_t>(blend_max_share * static_cast<double>(opaque));
+    struct Edge {
+        std::size_t colour, from, to;
+        double along;
+    };
+    std::vector<Edge> edges;
+    std::vector<std::size_t> drawn;  // the drawing's own colours, most frequent first
+    std::vector<std::size_t> kept_as(colours.size(), colours.size());
+    for (const auto& [pixels, index] : frequent) {
+        const std::size_t c = index;
+        bool edge = false;
+        if (pixels <= rare && colours[c].pinned == no_level && !colours[c].translucent) {
+            for (std::size_t i = 0; i < drawn.size() && !edge; ++i) {
+                for (std::size_t j = 0; j < i && !edge; ++j) {
+                    if (const auto t = blend_position(rgb_at(c), rgb_at(drawn[i]), rgb_at(drawn[j]))) {
+                        edges.push_back({c, drawn[i], drawn[j], *t});
+                        edge = true;
+                    }
+                }
+            }
+        }
+        if (edge) continue;
+        if (drawn.size() < art_max_colours) drawn.push_back(c);
+        kept_as[c] = 0;
+    }
+    std::vector<ArtColour> kept;
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        if (kept_as[c] == colours.size()) continue;
+        kept_as[c] = kept.size();
+        kept.push_back(colours[c]);
+    }
+    std::vector<ArtFrame> kept_frames(frames.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        kept_frames[f].pixels = frames[f].pixels;
+        for (const auto& [colour, pixels] : frames[f].colours) {
+            if (kept_as[colour] != colours.size()) kept_frames[f].colours.emplace_back(kept_as[colour], pixels);
+        }
+    }
+    const std::vector<std::uint8_t> kept_level =
+        assign_art_levels(kept, kept_frames, options.greys, {any_background, options.background});
+    std::vector<std::uint8_t> level(colours.size(), 0);
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        if (kept_as[c] != colours.size()) level[c] = kept_level[kept_as[c]];
+    }
+    for (const Edge& edge : edges) {
+        const double from = options.greys[level[edge.from]];
+        const double grey = from + edge.along * (options.greys[level[edge.to]] - from);
+        int nearest = 0;
+        for (int k = 1; k < level_count; ++k) {
+            if (std::abs(grey - options.greys[static_cast<std::size_t>(k)]) <
+                std::abs(grey - options.greys[static_cast<std::size_t>(nearest)]))
+                nearest = k;
+        }
+        level[edge.colour] = static_cast<std::uint8_t>(nearest);
+    }
+    return level;
+}
+
 void assign_levels(const Levels& levels, const Composited& picture, const Options& options, int width,
                    std::span<const int> frame_heights, std::vector<std::uint8_t>& out)
 {
@@ -435,8 +512,9 @@ void assign_levels(const Levels& levels, const Composited& picture, const Option
         }
         at += frame.pixels;
     }
-    const std::vector<std::uint8_t> level =
-        assign_art_levels(colours, frames, options.greys, {any_background, options.background});
+    const std::vector<std::uint8_t> level = colours.size() > art_max_colours
+                                                ? levels_with_edges(colours, keys, frames, options, any_background)
+                                                : assign_art_levels(colours, frames, options.greys, {any_background, options.background});
     for (std::size_t i = 0; i < count; ++i) {
         out[i] = picture.background[i] != 0 ? static_cast<std::uint8_t>(options.background) : level[index_of[i]];
     }
