@@ -44,7 +44,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     Conversion conversion;
     if (job.input == tooling::standard_stream) {
         // Standard input is read whole, as far as the largest picture allows.
-        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, qvk::prep::max_input_bytes);
+        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, qvk::decode::max_input_bytes);
         if (!read) return failure(ExitCode::failed, job.input, read.message());
         conversion = convert_file(*read, settings.pipeline, settings.tile, settings.frames);
     } else {

@@ -105,7 +105,7 @@ std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
     failure = ExitCode::failed;
     std::vector<qvk::prep::RgbaImage> pictures;
     for (const std::string& input : settings.inputs) {
-        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(input, qvk::prep::max_input_bytes);
+        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(input, qvk::decode::max_input_bytes);
         if (!read) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
             return std::nullopt;
