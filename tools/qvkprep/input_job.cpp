@@ -97,7 +97,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
                 }
             }
         }
-        if (outcome.exit_code != ExitCode::converted) return outcome;
+        if (outcome.exit_code != ExitCode::ok) return outcome;
     }
     // Only a report that is printed is made.
     if (!settings.quiet) {
