@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "console.h"
+#include "cli.h"
 #include "conversion.h"
 #include "decode/decode.h"
 #include "files.h"

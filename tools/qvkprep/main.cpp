@@ -15,7 +15,7 @@
 
 #include "batch.h"
 #include "command_line.h"
-#include "console.h"
+#include "cli.h"
 #include "depfile.h"
 #include "exit_code.h"
 #include "files.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "console.h"
+#include "cli.h"
 #include "editable_bitmap.h"
 #include "exit_code.h"
 #include "files.h"
