@@ -47,9 +47,10 @@ Bytes grey_bitmap(int width, int height)
     return build_bmp(layout);
 }
 
-// A photograph's 256 colours as an 8-bit bitmap of 10 x 6 (rows padded to
-// 12 bytes, the last band two rows short): a palette from blue through
-// green to red, the pixels a diagonal sweep through it.
+// An 8-bit bitmap of 10 x 6 with all 256 palette entries, as a photograph
+// saved so has them (rows padded to 12 bytes, the last band two rows
+// short): a palette from blue through green to red, the pixels a diagonal
+// sweep through it.
 Bytes colour_bitmap()
 {
     using namespace qvk::fixture;
