@@ -70,6 +70,7 @@
 //   decode_band_image     band image -> grid of grey levels
 //   pack                  band image (any bytes) -> whole .QVK file
 //   unpack                whole .QVK file -> band image, within a size limit
+//   read_image_file       whole .QVK or .QVR file -> picture, or why it is refused
 // Status results are [[nodiscard]]: every failure has its own Status.
 #pragma once
 
@@ -78,6 +79,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "qvk/qvk.h"
@@ -105,6 +108,7 @@ enum class Status : int {
     negative_width = QVK_E_NEGATIVE_WIDTH,
     bad_bit_count = QVK_E_BIT_COUNT,
     compressed = QVK_E_COMPRESSED,
+    file_too_large = QVK_E_FILE_SIZE,
 };
 
 // A short reason, for messages such as "qvkview: F: reason".
@@ -315,5 +319,49 @@ struct UnpackLimit {
 // holds what was unpacked before it.
 [[nodiscard]] Status unpack(std::span<const std::uint8_t> qvk, std::vector<std::uint8_t>& band,
                             UnpackLimit limit = {});
+
+// ---------------------------------------------------------------- image files
+//
+// The one check of a .QVK or .QVR file that qvkview, the Python module and
+// any other reader of such files make: the same limits, the same reasons.
+
+// The largest band image file that can be valid: its header describes at
+// most 256 bands (a count of 255 and a partial last band) of at most 255
+// bytes. A packed file holds one in at most packed_bound of that. Nothing
+// larger is read or unpacked, so that no file makes a reader run out of memory.
+constexpr std::size_t max_band_file_size = band_image_header_size + 256 * 255;
+constexpr std::size_t max_packed_file_size = packed_bound(max_band_file_size);
+// A reader that takes a file from a stream reads this much at most: one byte
+// past the largest valid file tells that the file is larger.
+constexpr std::size_t image_file_read_limit = max_packed_file_size + 1;
+
+// A file that begins with the magic is a packed image, any other a band image.
+struct ImageFile {
+    bool packed = false;
+    // ok, or the first check that refused the file: file_too_large, a status
+    // of unpack (output_too_small when the file unpacks to more than
+    // max_band_file_size), or of decode_band_image.
+    Status status = Status::ok;
+    // The packing was sound, the band image it holds is not.
+    bool band_image_refused = false;
+    std::vector<std::uint8_t> band_image;  // a packed file's unpacked; a band image file's bytes
+    GreyPicture picture;                   // the picture, when status is ok and it was decoded
+};
+
+// Which files a reader takes: qvkview --unpack and qvk.unpack take packed
+// images alone, a file without the magic being refused (bad_magic).
+enum class ImageFileKinds { packed_or_band, packed_only };
+
+// Checks a whole file and decodes its picture.
+[[nodiscard]] ImageFile read_image_file(std::span<const std::uint8_t> file,
+                                        ImageFileKinds kinds = ImageFileKinds::packed_or_band);
+
+// Why a file is refused, as qvkview says it after "qvkview: NAME: ";
+// empty when status is ok.
+[[nodiscard]] std::string image_file_reason(const ImageFile& file);
+
+// Why a picture of no pixels gives nothing to look at ("picture has width 0,
+// no preview can be made", made being "preview"); empty when it has pixels.
+[[nodiscard]] std::string empty_picture_reason(const GreyPicture& picture, std::string_view made);
 
 }  // namespace qvk
