@@ -189,6 +189,35 @@ using LevelTable = std::array<std::uint8_t, palette_size_8bit>;
 // as arrived.
 [[nodiscard]] LevelTable level_table(std::span<const std::uint8_t> palette, std::size_t entries);
 
+// Where the pixel rows of an uncompressed palette bitmap lie: rows of 1, 2,
+// 4 or 8-bit palette indices, the leftmost pixel in the high bits of its
+// byte, each row stride bytes after the one before, the bottom row first
+// unless top_down. The one reader of such rows: qvkconv's, qvkprep's BMP
+// decoder and bmp2png read them all through read_pixel_row.
+struct PixelRows {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    unsigned bits_per_pixel = 8;  // 1, 2, 4 or 8
+    bool top_down = false;
+    std::size_t stride = 0;  // bytes between the starts of two stored rows
+};
+
+// What each palette index becomes as read_pixel_row writes it: a grey level
+// for qvkconv, the index itself (index_identity) for a reader of colours.
+using IndexTable = std::array<std::uint8_t, palette_size_8bit>;
+constexpr IndexTable index_identity = [] {
+    IndexTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i);
+    return table;
+}();
+
+// Picture row y (0 the top row): table[index] of each of its pixels, into
+// out (rows.width bytes). pixels holds the bytes from the first stored row
+// on, as many as the file holds; a pixel whose byte it does not hold takes
+// index 0, as in the converter.
+void read_pixel_row(const PixelRows& rows, std::span<const std::uint8_t> pixels, std::size_t y,
+                    const IndexTable& table, std::uint8_t* out);
+
 // The whole .QVK file qvkconv writes for a bitmap file in memory; a refused
 // header gives the Status of its HeaderStatus.
 [[nodiscard]] Status convert_bitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t> out,
