@@ -8,7 +8,7 @@
 
 #include "qvk/qvk.hpp"
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 constexpr std::size_t file_header_size = 14;
@@ -335,4 +335,4 @@ BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget, std
     return result;
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode
