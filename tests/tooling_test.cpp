@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The tool support (src/tooling) as qvkprep and qvkview use it: one output
 // policy for both, temporary files that no signal leaves behind, the Make
-// rule as GNU Make reads it back, the option words, and the two PNG writers.
+// rule as GNU Make reads it back, the option words, and the one PNG writer.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -445,42 +445,91 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     EXPECT_EQ(tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
 }
 
-// The grey pixels of a PNG, read back with libpng.
-struct GreyPixels {
-    unsigned width = 0;
-    unsigned height = 0;
-    Bytes samples;
-    bool operator==(const GreyPixels&) const = default;
-};
-
-GreyPixels grey_pixels(const Bytes& png)
+// The one PNG writer: qvkprep's preview of a picture is qvkview's preview
+// of the .QVK that qvkprep makes of it, byte for byte, at any scale and in
+// any greys; a frame sheet's too, over the frames' own previews.
+TEST(ToolPreview, QvkprepsPreviewIsQvkviewsPreviewOfItsQvk)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) return {};
-    image.format = PNG_FORMAT_GRAY;
-    GreyPixels pixels{image.width, image.height, Bytes(PNG_IMAGE_SIZE(image))};
-    if (png_image_finish_read(&image, nullptr, pixels.samples.data(), 0, nullptr) == 0) return {};
-    return pixels;
+    TempDir dir;
+    // 6 x 5: a last band of one row, which both show as the padded picture.
+    write_file(dir / "PIC.BMP", grey_bitmap(6, 5));
+    write_file(dir / "TALL.BMP", grey_bitmap(100, 160));
+    struct Case {
+        const char* input;
+        std::vector<std::string> shades;  // the same options for both programs
+    };
+    const std::vector<Case> cases = {
+        {"PIC.BMP", {}},
+        {"PIC.BMP", {"--scale", "3"}},
+        {"TALL.BMP", {"--scale", "16"}},
+        {"PIC.BMP", {"--greys", "10,20,30,200,250", "--scale", "2"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> prep_args = {"-q", c.input, "-o", "prep.png", "-o", "prep.QVK"};
+        prep_args.insert(prep_args.end(), c.shades.begin(), c.shades.end());
+        std::vector<std::string> view_args = {"-q", "prep.QVK", "view.png"};
+        view_args.insert(view_args.end(), c.shades.begin(), c.shades.end());
+        SCOPED_TRACE(std::string(c.input) + (c.shades.empty() ? "" : " " + c.shades.back()));
+        ASSERT_EQ(run_program(QVKPREP_PATH, prep_args, dir.path()).exit_code, 0);
+        ASSERT_EQ(run_program(QVKVIEW_PATH, view_args, dir.path()).exit_code, 0);
+        const Bytes preview = read_file(dir / "prep.png");
+        EXPECT_EQ(read_file(dir / "view.png"), preview);
+        // Through the writer itself, on the levels qvkview reads.
+        Bytes band;
+        ASSERT_EQ(qvk::unpack(read_file(dir / "prep.QVK"), band), qvk::Status::ok);
+        qvk::GreyPicture picture;
+        ASSERT_EQ(qvk::decode_band_image(band, picture), qvk::Status::ok);
+        qvk::prep::Greys greys = qvk::prep::default_greys;
+        int scale = 1;
+        for (std::size_t i = 0; i + 1 < c.shades.size(); i += 2) {
+            if (c.shades[i] == "--scale") scale = std::stoi(c.shades[i + 1]);
+            if (c.shades[i] == "--greys") greys = *tooling::parse_greys(c.shades[i + 1]);
+        }
+        const auto written = tooling::encode_preview_png({picture.width, picture.height, picture.levels}, greys, scale);
+        ASSERT_TRUE(written) << written.message();
+        EXPECT_EQ(*written, preview);
+    }
 }
 
-// The tools' previews (libpng) and the page's (the core's own encoder) show
-// the same pixels.
-TEST(ToolPreview, LibpngAndTheCoresWriterGiveTheSamePixels)
+// What decides the bytes is fixed: the chunks are IHDR, sRGB, IDAT and IEND
+// (no time, no text), the rows 8-bit grey, not interlaced; the same picture
+// gives the same bytes each time.
+TEST(ToolPreview, TheWritersChunksAreFixed)
 {
-    qvk::prep::LevelImage image{7, 5, {}};
-    for (int i = 0; i < image.width * image.height; ++i) image.levels.push_back(static_cast<std::uint8_t>(i * 3 % 5));
-    for (const qvk::prep::Greys& greys : {qvk::prep::default_greys, qvk::prep::Greys{10, 20, 30, 200, 250}}) {
-        for (const int scale : {1, 3, 16}) {
-            SCOPED_TRACE(scale);
-            const auto libpng = tooling::encode_grey_preview(image.width, image.height, image.levels, greys, scale);
-            ASSERT_TRUE(libpng) << libpng.message();
-            const GreyPixels ours = grey_pixels(qvk::prep::encode_preview_png(image, greys, scale));
-            EXPECT_EQ(grey_pixels(*libpng), ours);
-            EXPECT_EQ(ours.width, 7u * scale);
-            EXPECT_EQ(ours.samples.at(static_cast<std::size_t>(scale)), greys[3]);
+    const qvk::prep::LevelImage image{7, 5, {0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 4, 0, 4, 0, 4,
+                                             0, 4, 1, 3, 1, 3, 1, 3, 2}};
+    const auto png = tooling::encode_preview_png(image, qvk::prep::default_greys, 2);
+    ASSERT_TRUE(png) << png.message();
+    const Bytes& file = *png;
+    const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    ASSERT_GT(file.size(), signature.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), signature);
+    std::vector<std::string> chunks;
+    constexpr std::size_t length_and_type = 8;
+    constexpr std::size_t crc = 4;
+    for (std::size_t at = signature.size(); at + length_and_type <= file.size();) {
+        const std::size_t length = static_cast<std::size_t>(file[at]) << 24 | static_cast<std::size_t>(file[at + 1]) << 16 |
+                                   static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3];
+        chunks.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (chunks.back() == "IHDR") {
+            const std::size_t data = at + length_and_type;
+            EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(data), file.begin() + static_cast<std::ptrdiff_t>(data + 13)),
+                      (Bytes{0, 0, 0, 14, 0, 0, 0, 10, 8, PNG_COLOR_TYPE_GRAY, 0, 0, PNG_INTERLACE_NONE}));
         }
+        at += length_and_type + length + crc;
     }
+    EXPECT_EQ(chunks, (std::vector<std::string>{"IHDR", "sRGB", "IDAT", "IEND"}));
+    EXPECT_EQ(*tooling::encode_preview_png(image, qvk::prep::default_greys, 2), file);
+}
+
+// A picture of no pixels, or fewer samples than pixels, is a failure with a
+// reason, never a file.
+TEST(ToolPreview, NoPngOfNoPixels)
+{
+    EXPECT_EQ(tooling::encode_png(0, 5, tooling::grey_channels, Bytes{}).message(), "a PNG needs at least one pixel");
+    EXPECT_EQ(tooling::encode_png(2, 2, tooling::rgb_channels, Bytes(11)).message(), "fewer samples than pixels");
+    EXPECT_EQ(tooling::encode_preview_png({0, 0, {}}, qvk::prep::default_greys, 1).message(), "a PNG needs at least one pixel");
+    EXPECT_TRUE(tooling::encode_png(2, 2, tooling::rgb_channels, Bytes(12)));
 }
 
 }  // namespace

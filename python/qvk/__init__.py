@@ -146,7 +146,9 @@ class Result:
         return _qvk.encode_bitmap(self.width, self.height, self.levels)
 
     def preview_png(self, scale: int = 1) -> bytes:
-        """qvkprep's preview .png, each pixel scale x scale (1 to 16)."""
+        """qvkprep's preview .png, each pixel scale x scale (1 to 16): the
+        same bytes as qvkprep's and qvkview's (ImportError where qvk was built
+        without libpng)."""
         return _qvk.encode_preview_png(self.width, self.height, self.levels, self.greys, scale)
 
     def c_header(self, file_name: str) -> str:

@@ -29,6 +29,9 @@
 #include "qvk/prep.hpp"
 #include "qvk/qvk.hpp"
 #include "tooling/option_words.h"
+#ifdef QVK_PYTHON_PNG
+#include "tooling/png_writer.h"
+#endif
 #ifdef QVK_PYTHON_DECODE
 #include "convert/picture_file.h"
 #include "tooling/files.h"
@@ -645,8 +648,23 @@ PYBIND11_MODULE(_qvk, m)
     m.def(
         "encode_preview_png",
         [](int width, int height, const py::handle& levels, const py::handle& greys, int scale) {
-            if (scale < 1 || scale > 16) throw py::value_error("scale " + std::to_string(scale) + " is not from 1 to 16");
-            return to_bytes(prep::encode_preview_png(level_image(width, height, levels), greys_of(greys), scale));
+            if (scale < prep::min_preview_scale || scale > prep::max_preview_scale) {
+                throw py::value_error("scale " + std::to_string(scale) + " is not from " +
+                                      std::to_string(prep::min_preview_scale) + " to " +
+                                      std::to_string(prep::max_preview_scale));
+            }
+            // Checked with or without libpng, so that a bad argument is always a ValueError.
+            [[maybe_unused]] const prep::LevelImage image = level_image(width, height, levels);
+            [[maybe_unused]] const prep::Greys shades = greys_of(greys);
+#ifdef QVK_PYTHON_PNG
+            const tooling::Result<std::vector<std::uint8_t>> png = tooling::encode_preview_png(image, shades, scale);
+            if (!png) throw QvkFault("cannot make the PNG: " + png.message());
+            return to_bytes(*png);
+#else
+            throw py::import_error("a preview .png needs libpng, and qvk was built without it (pkg-config did not find "
+                                   "libpng; on Debian: ./deps.sh, then pip install again); Result.preview is the same "
+                                   "picture as a Pillow image");
+#endif
         },
         py::arg("width"), py::arg("height"), py::arg("levels"), py::arg("greys"), py::arg("scale"),
         "qvkprep's preview .png of the levels.");

@@ -68,7 +68,7 @@ cd "$work"
 "$venv_python" -c "import qvk; assert qvk._qvk.has_decoders"
 
 # Without the decoders' libraries (pkg-config finds none) the module builds
-# all the same, and only prepare_file says what it lacks.
+# all the same, and only prepare_file and preview_png say what they lack.
 # A tree of its own, as the first build's objects in python/build hold the decoders.
 mkdir "$work/bare-tree"
 tar -C "$source" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - \
@@ -104,4 +104,14 @@ except ImportError as error:
     print("run.sh: without the decoders:", error)
 else:
     raise AssertionError("prepare_file worked without the decoders")
+# Without libpng there is no preview .png (no other encoder's bytes in its place).
+try:
+    qvk.prepare(Image.open(sys.argv[1])).preview_png()
+except ImportError as error:
+    assert str(error) == ("a preview .png needs libpng, and qvk was built without it (pkg-config did not find "
+                          "libpng; on Debian: ./deps.sh, then pip install again); Result.preview is the same "
+                          "picture as a Pillow image"), error
+    print("run.sh: without libpng:", error)
+else:
+    raise AssertionError("preview_png worked without libpng")
 PY

@@ -21,7 +21,6 @@ namespace {
 using namespace qvk;
 using tooling::ExitCode;
 
-constexpr int rgb = 3;
 constexpr char usage_text[] = "Usage: bmp2png IN.BMP OUT.png [--scale N]   (N from 1 to 16)\n";
 
 int fail(const std::string& name, const std::string& reason, ExitCode exit_code)
@@ -82,19 +81,22 @@ int main(int argc, char** argv)
                          .top_down = h.top_down,
                          .stride = h.row_stride};
     std::vector<std::uint8_t> indices(rows.width);
-    std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * rgb);
+    // Each pixel a scale x scale square: the samples are the enlarged picture's.
+    const auto times = static_cast<std::size_t>(scale);
+    std::vector<std::uint8_t> samples(rows.width * times * rows.height * times * tooling::rgb_channels);
     std::size_t out = 0;
-    for (std::size_t y = 0; y < rows.height; ++y) {
-        read_pixel_row(rows, pixels, y, index_identity, indices.data());
-        for (const std::uint8_t index : indices) {
-            const std::uint64_t entry = h.palette_offset + std::uint64_t{index} * palette_entry_size;
+    for (std::size_t y = 0; y < rows.height * times; ++y) {
+        if (y % times == 0) read_pixel_row(rows, pixels, y / times, index_identity, indices.data());
+        for (std::size_t x = 0; x < rows.width * times; ++x) {
+            const std::uint64_t entry = h.palette_offset + std::uint64_t{indices[x / times]} * palette_entry_size;
             samples[out++] = byte_at(entry + 2);  // red
             samples[out++] = byte_at(entry + 1);  // green
             samples[out++] = byte_at(entry);      // blue
         }
     }
 
-    const tooling::Result<std::vector<std::uint8_t>> png = tooling::encode_png(width, height, rgb, samples, scale);
+    const tooling::Result<std::vector<std::uint8_t>> png =
+        tooling::encode_png(width * scale, height * scale, tooling::rgb_channels, samples);
     if (!png) return fail(out_name, "cannot make the PNG: " + png.message(), ExitCode::failed);
     const tooling::Result<> written = tooling::write_file_atomically(out_name, *png);
     if (!written) return fail(out_name, written.message(), ExitCode::failed);

@@ -76,7 +76,7 @@ ExitCode run(const CommandLine& command)
         output = qvk::prep::encode_bitmap(editable_levels(picture));
     } else if (command.action == Action::preview) {
         tooling::Result<std::vector<std::uint8_t>> png =
-            tooling::encode_grey_preview(picture.width, picture.height, picture.levels, command.greys, command.scale);
+            tooling::encode_preview_png({picture.width, picture.height, picture.levels}, command.greys, command.scale);
         if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::failed);
         output = std::move(*png);
     } else if (command.action == Action::unpack) {
