@@ -600,6 +600,14 @@ prep::LevelImage level_image(int width, int height, const py::handle& levels)
     return {width, height, {bytes.begin(), bytes.end()}};
 }
 
+void check_preview_scale(int scale)
+{
+    if (scale < prep::min_preview_scale || scale > prep::max_preview_scale) {
+        throw py::value_error("scale " + std::to_string(scale) + " is not from " + std::to_string(prep::min_preview_scale) +
+                              " to " + std::to_string(prep::max_preview_scale));
+    }
+}
+
 prep::Greys greys_of(const py::handle& value)
 {
     Options options;
@@ -646,13 +654,17 @@ PYBIND11_MODULE(_qvk, m)
         [](int width, int height, const py::handle& levels) { return to_bytes(prep::encode_bitmap(level_image(width, height, levels))); },
         py::arg("width"), py::arg("height"), py::arg("levels"), "qvkprep's 4-bit .BMP of the levels.");
     m.def(
+        "preview_pixels",
+        [](int width, int height, const py::handle& levels, const py::handle& greys, int scale) {
+            check_preview_scale(scale);
+            return to_bytes(prep::preview_pixels(level_image(width, height, levels), greys_of(greys), scale).pixels);
+        },
+        py::arg("width"), py::arg("height"), py::arg("levels"), py::arg("greys"), py::arg("scale"),
+        "The preview's 8-bit grey pixels: each level in its grey, scale x scale.");
+    m.def(
         "encode_preview_png",
         [](int width, int height, const py::handle& levels, const py::handle& greys, int scale) {
-            if (scale < prep::min_preview_scale || scale > prep::max_preview_scale) {
-                throw py::value_error("scale " + std::to_string(scale) + " is not from " +
-                                      std::to_string(prep::min_preview_scale) + " to " +
-                                      std::to_string(prep::max_preview_scale));
-            }
+            check_preview_scale(scale);
             // Checked with or without libpng, so that a bad argument is always a ValueError.
             [[maybe_unused]] const prep::LevelImage image = level_image(width, height, levels);
             [[maybe_unused]] const prep::Greys shades = greys_of(greys);
