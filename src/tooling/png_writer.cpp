@@ -15,8 +15,9 @@ namespace tooling {
 namespace {
 
 // Every setting that decides the bytes is given here rather than left to
-// libpng's defaults, which a build of libpng may configure otherwise. zlib
-// gives the same stream for the same settings on every platform.
+// libpng's defaults, which a build of libpng may configure otherwise. One
+// zlib, Debian's (the system's, or built from its sources for WebAssembly
+// and Windows), gives the same stream for the same settings everywhere.
 // The most compression: previews are small, written once and looked at many times.
 constexpr int compression_level = Z_BEST_COMPRESSION;
 // No filter: a picture of five greys is runs and repeated rows, which
@@ -26,8 +27,8 @@ constexpr int compression_level = Z_BEST_COMPRESSION;
 // from choosing one row by row.
 constexpr int row_filter = PNG_FILTER_NONE;
 constexpr int compression_strategy = Z_DEFAULT_STRATEGY;
-constexpr int memory_level = 8;   // zlib's default: more gains nothing on these pictures
-constexpr int window_bits = 15;   // the largest window: a row of a 16 times enlarged screen is far apart
+constexpr int memory_level = 8;   // zlib's default, named so that no build's default decides it
+constexpr int window_bits = 15;   // the largest window, so that the row above stays in reach at any width
 constexpr int bit_depth = 8;
 
 constexpr std::size_t message_size = 200;  // libpng's reasons are one short line
