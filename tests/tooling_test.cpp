@@ -445,9 +445,20 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     EXPECT_EQ(tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
 }
 
+// The levels of a .QVK file, as qvkview reads them.
+qvk::prep::LevelImage levels_of(const Bytes& packed)
+{
+    Bytes band;
+    EXPECT_EQ(qvk::unpack(packed, band), qvk::Status::ok);
+    qvk::GreyPicture picture;
+    EXPECT_EQ(qvk::decode_band_image(band, picture), qvk::Status::ok);
+    return {picture.width, picture.height, picture.levels};
+}
+
 // The one PNG writer: qvkprep's preview of a picture is qvkview's preview
 // of the .QVK that qvkprep makes of it, byte for byte, at any scale and in
-// any greys; a frame sheet's too, over the frames' own previews.
+// any greys, and the writer's own of those levels; a frame sheet is the
+// writer's of the frames' .QVK files side by side.
 TEST(ToolPreview, QvkprepsPreviewIsQvkviewsPreviewOfItsQvk)
 {
     TempDir dir;
@@ -456,39 +467,44 @@ TEST(ToolPreview, QvkprepsPreviewIsQvkviewsPreviewOfItsQvk)
     write_file(dir / "TALL.BMP", grey_bitmap(100, 160));
     struct Case {
         const char* input;
-        std::vector<std::string> shades;  // the same options for both programs
+        int scale;
+        const char* greys;  // nullptr: the default
     };
     const std::vector<Case> cases = {
-        {"PIC.BMP", {}},
-        {"PIC.BMP", {"--scale", "3"}},
-        {"TALL.BMP", {"--scale", "16"}},
-        {"PIC.BMP", {"--greys", "10,20,30,200,250", "--scale", "2"}},
+        {"PIC.BMP", 1, nullptr},
+        {"PIC.BMP", 3, nullptr},
+        {"TALL.BMP", 16, nullptr},
+        {"PIC.BMP", 2, "10,20,30,200,250"},
     };
     for (const Case& c : cases) {
+        std::vector<std::string> shades = {"--scale", std::to_string(c.scale)};
+        if (c.greys != nullptr) shades.insert(shades.end(), {"--greys", c.greys});
+        SCOPED_TRACE(std::string(c.input) + " at " + std::to_string(c.scale));
         std::vector<std::string> prep_args = {"-q", c.input, "-o", "prep.png", "-o", "prep.QVK"};
-        prep_args.insert(prep_args.end(), c.shades.begin(), c.shades.end());
+        prep_args.insert(prep_args.end(), shades.begin(), shades.end());
         std::vector<std::string> view_args = {"-q", "prep.QVK", "view.png"};
-        view_args.insert(view_args.end(), c.shades.begin(), c.shades.end());
-        SCOPED_TRACE(std::string(c.input) + (c.shades.empty() ? "" : " " + c.shades.back()));
+        view_args.insert(view_args.end(), shades.begin(), shades.end());
         ASSERT_EQ(run_program(QVKPREP_PATH, prep_args, dir.path()).exit_code, 0);
         ASSERT_EQ(run_program(QVKVIEW_PATH, view_args, dir.path()).exit_code, 0);
         const Bytes preview = read_file(dir / "prep.png");
         EXPECT_EQ(read_file(dir / "view.png"), preview);
-        // Through the writer itself, on the levels qvkview reads.
-        Bytes band;
-        ASSERT_EQ(qvk::unpack(read_file(dir / "prep.QVK"), band), qvk::Status::ok);
-        qvk::GreyPicture picture;
-        ASSERT_EQ(qvk::decode_band_image(band, picture), qvk::Status::ok);
-        qvk::prep::Greys greys = qvk::prep::default_greys;
-        int scale = 1;
-        for (std::size_t i = 0; i + 1 < c.shades.size(); i += 2) {
-            if (c.shades[i] == "--scale") scale = std::stoi(c.shades[i + 1]);
-            if (c.shades[i] == "--greys") greys = *tooling::parse_greys(c.shades[i + 1]);
-        }
-        const auto written = tooling::encode_preview_png({picture.width, picture.height, picture.levels}, greys, scale);
+        const qvk::prep::Greys greys = c.greys != nullptr ? *tooling::parse_greys(c.greys) : qvk::prep::default_greys;
+        const auto written = tooling::encode_preview_png(levels_of(read_file(dir / "prep.QVK")), greys, c.scale);
         ASSERT_TRUE(written) << written.message();
         EXPECT_EQ(*written, preview);
     }
+
+    write_file(dir / "SHEET.BMP", grey_bitmap(12, 5));
+    ASSERT_EQ(run_program(QVKPREP_PATH, {"-q", "--tile", "6x5", "--scale", "2", "SHEET.BMP", "-o", "S.png", "-o", "S.QVK"},
+                          dir.path())
+                  .exit_code,
+              0);
+    const std::vector<qvk::prep::LevelImage> frames = {levels_of(read_file(dir / "S-000.QVK")),
+                                                       levels_of(read_file(dir / "S-001.QVK"))};
+    const qvk::prep::Options defaults;
+    const auto sheet = tooling::encode_preview_png(qvk::prep::frame_sheet(frames, defaults.background), defaults.greys, 2);
+    ASSERT_TRUE(sheet) << sheet.message();
+    EXPECT_EQ(*sheet, read_file(dir / "S.png"));
 }
 
 // What decides the bytes is fixed: the chunks are IHDR, sRGB, IDAT and IEND
