@@ -68,9 +68,9 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         for (std::size_t i = 0; i < job.outputs.size(); ++i) {
             const Output& output = job.outputs[i];
-            const std::vector<FileBytes> files = output_files(conversion, output.kind, output.path, settings.pipeline.greys,
+            const std::vector<OutputFile> files = output_files(conversion, output.kind, output.path, settings.pipeline.greys,
                                                               settings.scale, settings.pipeline.background);
-            for (const FileBytes& written : files) {
+            for (const OutputFile& written : files) {
                 outcome.files.push_back(written.path);
                 const bool to_standard_output = written.path == tooling::standard_stream;
                 if (to_standard_output && files.size() > 1) {
