@@ -333,4 +333,72 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
     return stored_as(converted(reduce(fitted, decided)), decoded);
 }
 
+HeldPicture::HeldPicture(std::vector<std::uint8_t> file, const Options& options) : file_(std::move(file))
+{
+    if (file_.size() > max_input_bytes) {
+        decoded_.format = format_of(file_);
+        decoded_.reason = too_large_reason();
+        file_.clear();
+        return;
+    }
+    if (std::optional<ClassicBitmap> bitmap = classic_band_image(file_)) classic_bitmap_ = Size{bitmap->width, bitmap->height};
+    take(decode(options, {}), options, {});
+}
+
+HeldPicture::HeldPicture(RgbaImage picture)
+{
+    decoded_.ok = true;
+    decoded_.format = "unknown";
+    decoded_.stored_width = picture.width;
+    decoded_.stored_height = picture.height;
+    pictures_.push_back(std::move(picture));
+}
+
+Size HeldPicture::stored_size() const
+{
+    if (decoded_.ok) return {decoded_.stored_width, decoded_.stored_height};
+    return classic_bitmap_.value_or(Size{});
+}
+
+Size HeldPicture::kept_for(const Options& options, TileSize tile) const
+{
+    const DecodeHint hint = hint_for(options, tile, {});
+    if (!hint.needed_size) return {};
+    return hint.needed_size(decoded_.stored_width, decoded_.stored_height);
+}
+
+Decoded HeldPicture::decode(const Options& options, TileSize tile) const
+{
+    DecodeHint hint = hint_for(options, tile, {});
+    // Every frame, also for tiles (cut from the first): a change of the
+    // tiles then asks for no decoding of its own.
+    hint.last_frame = FrameRange{}.last;
+    return decode_image(file_, hint);
+}
+
+void HeldPicture::take(Decoded decoded, const Options& options, TileSize tile)
+{
+    pictures_ = decoded.ok ? pictures_of(decoded) : std::vector<RgbaImage>{};
+    decoded_ = std::move(decoded);
+    decoded_for_ = kept_for(options, tile);
+    flat_.reset();
+}
+
+Conversion HeldPicture::convert(const Options& options, TileSize tile)
+{
+    if (std::optional<Conversion> classic = classic_path(file_, options)) return std::move(*classic);
+    if (!decoded_.ok) return undecoded(decoded_);
+    const Size kept = kept_for(options, tile);
+    if (decoded_.format == "JPEG" && (kept.width != decoded_for_.width || kept.height != decoded_for_.height)) {
+        Decoded again = decode(options, tile);
+        if (!again.ok) return undecoded(again);  // the picture held stays as it was
+        take(std::move(again), options, tile);
+    }
+    if (may_be_flat(decoded_.format, options)) {
+        if (!flat_) flat_ = detail::flat_colours(pictures_.front());
+        if (*flat_) return convert_pictures(decoded_, pictures_, **flat_, as_art(options), tile, {});
+    }
+    return convert_pictures(decoded_, pictures_, pictures_.front(), options, tile, {});
+}
+
 }  // namespace qvk::convert
