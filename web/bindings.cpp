@@ -175,7 +175,8 @@ public:
         out.set("height", shown.ok ? shown.image.height : 0);
         out.set("frames", static_cast<int>(shown.ok ? shown.frames.size() : 0));
         out.set("ditherUsed", std::string(tooling::word_of(shown.dither_used)));
-        out.set("kindUsed", std::string(tooling::word_of(shown.kind_used)));
+        // qvkconv's own path decides no kind: the word qvkprep's report gives it.
+        out.set("kindUsed", shown.classic_bitmap ? std::string("classic") : std::string(tooling::word_of(shown.kind_used)));
         // What --print-map writes: the colours' levels as a --map string.
         out.set("mapping", map_text(conversion_.mapping));
         double packed_size = static_cast<double>(conversion_.packed.size());
