@@ -7,14 +7,16 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "convert/outputs.h"
 #include "convert/picture_file.h"
-#include "decode/decode.h"
 #include "option_words.h"
 #include "qvk/prep.hpp"
 
