@@ -60,10 +60,11 @@ bool valid_levels(const Options& options)
     return true;
 }
 
+detail::Turn turn_of(const Options& options) { return {options.rotate, options.flip_h, options.flip_v}; }
+
 RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
 {
-    const detail::RotatedView view =
-        detail::flipped(detail::rotated_view(input, options.rotate), options.flip_h, options.flip_v);
+    const detail::RotatedView view = detail::turned_view(input, turn_of(options));
     const detail::Placement placement = detail::place(view.width, view.height, options);
     return detail::resample_view(view, placement, detail::kernel_for(kind, options, placement));
 }
@@ -93,7 +94,7 @@ Result shrunk_art(const RgbaImage& drawing, std::span<const std::uint8_t> levels
         to[0] = to[1] = to[2] = options.greys[levels[i]];
         to[3] = from[3] == 0 ? 0 : 255;  // a transparent pixel shows the background
     }
-    const detail::RotatedView view = detail::flipped(detail::rotated_view(greys, options.rotate), options.flip_h, options.flip_v);
+    const detail::RotatedView view = detail::turned_view(greys, turn_of(options));
     // The picture's own placement, its source cut in step-th pixels.
     const Size turned = detail::rotated_size(original.width, original.height, options.rotate);
     detail::Placement placement = detail::place(turned.width, turned.height, options);
