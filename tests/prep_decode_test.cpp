@@ -715,6 +715,58 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
     }
 }
 
+// A photo that the decoder scales down is written at the size the stored
+// one fits: the fitted side rounded to the nearest pixel, as for any other
+// picture, and decoded at the smallest scale that covers it (rounded up, the
+// fit would ask for one pixel more than is written and a larger scale).
+TEST(DecodeJpeg, AScaledPhotoIsWrittenAtTheStoredPicturesSize)
+{
+    using qvk::prep::Fit;
+    using qvk::prep::Options;
+    struct Case {
+        const char* name;
+        int stored_width;
+        int stored_height;
+        Options options;
+        int decoded_width;  // upright
+        int decoded_height;
+        int written_width;
+        int written_height;
+    };
+    Options turned;
+    turned.rotate = 90;
+    Options contain;
+    contain.width = 100;
+    contain.height = 160;
+    contain.fit = Fit::contain;
+    const std::vector<Case> cases = {
+        // 52.16 x 160: 4/8 is 52 x 160, where 53 would take 5/8 (65 x 200).
+        {"104 x 319", 104, 319, {}, 52, 160, 52, 160},
+        // 79.2 x 160, though 7/8 (89 x 179) by its own proportions fits 80 x 160.
+        {"101 x 204", 101, 204, {}, 89, 179, 79, 160},
+        {"101 x 204 turned", 101, 204, turned, 51, 102, 100, 50},
+        {"101 x 204 contain", 101, 204, contain, 89, 179, 100, 160},
+        {"4000 x 3000", 4000, 3000, {}, 500, 375, 100, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg = encode_jpeg(flat(c.stored_width, c.stored_height, 128), JpegColours::grey);
+        const Decoded result = decoded(jpeg, qvk::prep::decode_hint(c.options));
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(result.image.width, c.decoded_width);
+        EXPECT_EQ(result.image.height, c.decoded_height);
+        const qvk::prep::Size written = qvk::prep::target_size(c.stored_width, c.stored_height, c.options);
+        EXPECT_EQ(written.width, c.written_width);
+        EXPECT_EQ(written.height, c.written_height);
+        const qvkprep::Conversion conversion = qvkprep::convert_file(jpeg, c.options);
+        ASSERT_TRUE(conversion.ok) << conversion.reason;
+        EXPECT_EQ(conversion.image.width, c.written_width);
+        EXPECT_EQ(conversion.picture_height, c.written_height);
+        EXPECT_EQ(conversion.in_width, c.stored_width);
+        EXPECT_EQ(conversion.in_height, c.stored_height);
+    }
+}
+
 // qvkprep resamples a PNG's rows as libpng gives them, never holding the
 // picture: the same outputs as the whole picture's, for every kernel and fit,
 // with alpha, for drawn art (its kind known only at the last row), and for

@@ -92,6 +92,22 @@ Options flattened(Decoded& decoded, const Options& options)
     return art;
 }
 
+// A picture that the decoder scaled down (a JPEG's DCT scaling) is written
+// at the size that the stored one fits the screen at: each side of the
+// decode is rounded up to a whole pixel, which shifts its proportions
+// enough to change the fitted size by one. The decode covers that size.
+Options placed_as_stored(const Decoded& decoded, const Options& options)
+{
+    const bool scaled = decoded.image.width != decoded.stored_width || decoded.image.height != decoded.stored_height;
+    if (!scaled || options.width != 0) return options;
+    const Size size = target_size(decoded.stored_width, decoded.stored_height, options);
+    Options placed = options;
+    placed.width = size.width;
+    placed.height = size.height;
+    placed.fit = Fit::stretch;
+    return placed;
+}
+
 // A decoded picture, its tiles or its frames, through the pipeline.
 Conversion convert_decoded(Decoded decoded, const Options& given, TileSize tile, FrameRange frames)
 {
@@ -100,7 +116,7 @@ Conversion convert_decoded(Decoded decoded, const Options& given, TileSize tile,
         conversion.reason = decoded.reason;  // the format named in it, where known
         return conversion;
     }
-    const Options options = flattened(decoded, given);
+    const Options options = placed_as_stored(decoded, flattened(decoded, given));
     if (tile.width > 0) return stored_as(convert_picture(decoded.image, options, tile), decoded);
     if (frames.first > 0 && decoded.format != "GIF") {
         Conversion conversion;

@@ -78,10 +78,10 @@ struct Decoded {
     MemoryBudget::Reservation reservation;
 };
 
-// The size the decoder may scale a large picture down to for these options:
-// the target, or the screen when the target follows the picture, in the
-// picture's own orientation (rotation comes after decoding). qvkprep and the
-// web page ask for the same, so that both decode a JPEG at the same scale.
+// The size the decoder may scale a large picture down to for these options
+// (prep::needed_size, in the picture's own orientation: rotation comes after
+// decoding). qvkprep and the web page ask for the same, so that both decode a
+// JPEG at the same scale.
 [[nodiscard]] DecodeHint decode_hint(const Options& options);
 
 // Picks the format by its signature, not by the file name.

@@ -11,6 +11,7 @@
 #include "prep/levels.h"
 #include "prep/resample.h"
 #include "prep/rotate.h"
+#include "prep/streaming.h"
 #include "qvk/prep.hpp"
 
 namespace qvk::prep {
@@ -181,6 +182,20 @@ Size target_size(int width, int height, const Options& options)
     if (width <= 0 || height <= 0 || !valid_geometry(options)) return {};
     const Size turned = detail::rotated_size(width, height, options.rotate);
     return detail::place(turned.width, turned.height, options).size;
+}
+
+Size needed_size(int width, int height, const Options& options)
+{
+    if (width <= 0 || height <= 0 || !valid_geometry(options)) return {};
+    const Size turned = detail::rotated_size(width, height, options.rotate);
+    const detail::Placement placement = detail::place(turned.width, turned.height, options);
+    const auto side = [](int whole, int content, int source) {
+        return static_cast<int>((std::int64_t{whole} * content + source - 1) / source);
+    };
+    const Size needed{side(turned.width, placement.content.width, placement.source.width),
+                      side(turned.height, placement.content.height, placement.source.height)};
+    // A quarter turn's sides swap back.
+    return detail::rotated_size(needed.width, needed.height, options.rotate);
 }
 
 Kind picture_kind(const RgbaImage& input, const Options& options)
