@@ -72,10 +72,10 @@ RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
 
 // Whether drawn art is made smaller (where the automatic kernel averages
 // in display space) rather than kept or enlarged.
-bool shrinks_art(const RgbaImage& input, const Options& options, Kind kind)
+bool shrinks_art(int width, int height, const Options& options, Kind kind)
 {
     if (kind != Kind::art || options.classic) return false;
-    const Size turned = detail::rotated_size(input.width, input.height, options.rotate);
+    const Size turned = detail::rotated_size(width, height, options.rotate);
     return detail::kernel_for(kind, options, detail::place(turned.width, turned.height, options)).light == detail::Light::display;
 }
 
@@ -235,11 +235,70 @@ Result prepare(const RgbaImage& input, const Options& options)
         return result;
     }
     const Kind kind = picture_kind(input, options);
-    if (!shrinks_art(input, options, kind)) return detail::reduce_levels(resample_as(input, options, kind), options, kind);
+    if (!shrinks_art(input.width, input.height, options, kind)) return detail::reduce_levels(resample_as(input, options, kind), options, kind);
     const int step = detail::drawing_step(input.width, input.height, options);
     const Size original{input.width, input.height};
     return step > 1 ? detail::prepare_drawing(subsampled(input, step), step, original, options)
                     : detail::prepare_drawing(input, step, original, options);
+}
+
+bool RowPreparer::takes(int width, int height, const Options& options)
+{
+    return options.rotate == 0 && !options.flip_h && !options.flip_v && target_size(width, height, options).width != 0;
+}
+
+RowPreparer::RowPreparer(int width, int height, const Options& options)
+    : options_(options), width_(static_cast<std::size_t>(width)), original_{width, height}
+{
+    const detail::Placement placement = detail::place(width, height, options_);
+    std::optional<detail::Filter> art_filter;
+    for (const Kind kind : {Kind::art, Kind::photo}) {
+        if (options_.kind != Kind::automatic && options_.kind != kind) continue;
+        const detail::Filter filter = detail::kernel_for(kind, options_, placement);
+        if (kind == Kind::art && shrinks_art(width, height, options_, kind)) {
+            step_ = detail::drawing_step(width, height, options_);
+            drawing_.emplace(RgbaImage{(width + step_ - 1) / step_, 0, {}});
+            drawing_bytes_ = static_cast<std::size_t>(drawing_->width) *
+                             static_cast<std::size_t>((height + step_ - 1) / step_) * detail::rgba_channels;
+            drawing_->pixels.reserve(drawing_bytes_);
+            continue;
+        }
+        if (kind == Kind::photo && art_filter == filter) continue;  // one picture serves both
+        (kind == Kind::art ? art_ : photo_).emplace(placement, filter);
+        if (kind == Kind::art) art_filter = filter;
+    }
+}
+
+Kind RowPreparer::kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
+
+void RowPreparer::add_row(int y, const std::uint8_t* rgba)
+{
+    if (options_.kind == Kind::automatic && !count_.past_limit()) {
+        count_.add(rgba, width_);
+        if (count_.past_limit() && photo_) {  // a photo: what art needs goes
+            art_.reset();
+            drawing_.reset();
+        }
+    }
+    if (art_) art_->add_row(y, rgba);
+    if (photo_) photo_->add_row(y, rgba);
+    if (drawing_ && y % step_ == 0) {
+        // Every step-th pixel of every step-th row, as prepare takes them.
+        for (std::size_t x = 0; x < width_; x += static_cast<std::size_t>(step_)) {
+            const std::uint8_t* pixel = rgba + x * detail::rgba_channels;
+            drawing_->pixels.insert(drawing_->pixels.end(), pixel, pixel + detail::rgba_channels);
+        }
+        ++drawing_->height;
+    }
+}
+
+Result RowPreparer::finish()
+{
+    Options decided = options_;
+    decided.kind = kind();
+    if (decided.kind == Kind::art && drawing_) return detail::prepare_drawing(*drawing_, step_, original_, decided);
+    std::optional<detail::RowResampler>& fitted = decided.kind == Kind::art || !photo_ ? art_ : photo_;
+    return reduce(fitted->finish(), decided);
 }
 
 std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int tile_height)
@@ -282,7 +341,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     // Art made smaller is decided on the frames as drawn (see shrunk_art),
     // every step-th pixel of the large ones.
     const bool drawn = std::any_of(inputs.begin(), inputs.end(),
-                                   [&](const RgbaImage& input) { return shrinks_art(input, shared, kind); });
+                                   [&](const RgbaImage& input) { return shrinks_art(input.width, input.height, shared, kind); });
     std::vector<RgbaImage> fitted;  // the frames resampled, or the large frames' drawings
     std::vector<int> steps(inputs.size(), 1);
     std::vector<const RgbaImage*> decide_over;
@@ -294,7 +353,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
             decide_over.push_back(&fitted.back());
             continue;
         }
-        if (shrinks_art(input, shared, kind)) steps[f] = detail::drawing_step(input.width, input.height, shared);
+        if (shrinks_art(input.width, input.height, shared, kind)) steps[f] = detail::drawing_step(input.width, input.height, shared);
         if (steps[f] > 1) fitted.push_back(subsampled(input, steps[f]));
         decide_over.push_back(steps[f] > 1 ? &fitted.back() : &input);
     }
@@ -330,7 +389,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
         const RgbaImage& decided_on = *decide_over[f];
         const std::size_t pixels = static_cast<std::size_t>(decided_on.width) * static_cast<std::size_t>(decided_on.height);
         Result result = !drawn ? detail::reduce_levels(decided_on, shared, kind)
-                        : shrinks_art(input, shared, kind)
+                        : shrinks_art(input.width, input.height, shared, kind)
                             ? shrunk_art(decided_on, std::span(decided.image.levels).subspan(at, pixels), shared, steps[f],
                                          {input.width, input.height})
                             : detail::reduce_levels(resample_as(input, shared, kind), shared, kind);
