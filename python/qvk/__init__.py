@@ -230,7 +230,7 @@ def _read_capped(fp: IO[bytes]) -> bytes:
     """The file from its start, one byte more than any valid file holds at
     most: more is never read."""
     fp.seek(0)
-    return fp.read(_qvk.max_packed_file_size + 1)
+    return fp.read(_qvk.read_limit)
 
 
 class QvkImageFile(ImageFile.ImageFile):

@@ -10,6 +10,7 @@ class QvkError(ValueError): ...
 version: str
 max_band_file_size: int
 max_packed_file_size: int
+read_limit: int
 default_greys: Tuple[int, int, int, int, int]
 # Whether the decoders (libpng, libjpeg, giflib) were built in, for prepare_data and prepare_path.
 has_decoders: bool

@@ -8,7 +8,7 @@
 #include "decode/decoders.h"
 #include "prep/streaming.h"
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 template <std::size_t N>
@@ -163,4 +163,4 @@ Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optiona
     return decode_image(input.file.bytes(), hint);
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

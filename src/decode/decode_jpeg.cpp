@@ -24,7 +24,7 @@
 #error "qvkprep needs libjpeg-turbo's jpeglib.h (Debian: libjpeg62-turbo-dev)"
 #endif
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 constexpr unsigned dct_scale_denominator = 8;  // libjpeg scales by n/8
@@ -149,7 +149,7 @@ int exif_orientation(const std::uint8_t* data, std::size_t size)
 // The turn that brings the stored picture upright: orientation 2 mirrors, 3
 // turns 180 degrees, 4 flips, 5 transposes, 6 turns 90 degrees clockwise, 7
 // transverses, 8 turns 90 degrees anticlockwise.
-detail::Turn upright_turn(int orientation)
+prep::detail::Turn upright_turn(int orientation)
 {
     constexpr int quarter = 90;
     constexpr int half = 180;
@@ -169,7 +169,7 @@ detail::Turn upright_turn(int orientation)
 RgbaImage oriented(RgbaImage stored, int orientation)
 {
     if (orientation <= 1 || orientation > 8) return stored;
-    return detail::copied(detail::turned_view(stored, upright_turn(orientation)));
+    return prep::detail::copied(prep::detail::turned_view(stored, upright_turn(orientation)));
 }
 
 // A file read as libjpeg consumes it: first the bytes already read, then
@@ -399,4 +399,4 @@ Decoded decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& 
     return decoded_jpeg(job, hint);
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

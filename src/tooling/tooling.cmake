@@ -23,7 +23,7 @@ if(NOT EMSCRIPTEN)
     endif()
     add_library(qvk_tooling STATIC
       ${qvk_files_source}
-      ${CMAKE_CURRENT_LIST_DIR}/console.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
       ${CMAKE_CURRENT_LIST_DIR}/read_file.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "console.h"
+#include "cli.h"
 #include "editable_bitmap.h"
 #include "exit_code.h"
 #include "files.h"
@@ -22,17 +22,11 @@
 #include "summary.h"
 
 namespace qvkview {
+
+using tooling::ExitCode;
 namespace {
 
 using qvk::Status;
-
-// The largest file that can be valid. A band image's header describes at
-// most 256 bands (a count of 255 and a partial last band) of at most 255
-// bytes; a packed image holds one at most packed_bound of that. Nothing
-// larger is read, nor unpacked, so no file makes qvkview run out of memory.
-constexpr std::size_t max_band_file_size = qvk::band_image_header_size + 256 * 255;
-constexpr std::size_t max_packed_file_size = qvk::packed_bound(max_band_file_size);
-static_assert(max_band_file_size == 65282);
 
 ExitCode fail(const std::string& name, const std::string& reason, ExitCode exit_code)
 {
@@ -55,65 +49,35 @@ std::string what_is_written(const CommandLine& command, const qvk::GreyPicture& 
 
 ExitCode run(const CommandLine& command)
 {
-    tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(command.file, max_packed_file_size);
-    if (!read) return fail(command.file, read.message(), ExitCode::file_error);
+    tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(command.file, qvk::max_packed_file_size);
+    if (!read) return fail(command.file, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     // A preview written over its own source would destroy the only copy.
     std::error_code ec;
     const bool to_standard_output = command.out == tooling::standard_stream;
     if (command.action != Action::check && command.file != tooling::standard_stream && !to_standard_output &&
         std::filesystem::equivalent(tooling::utf8_path(command.file), tooling::utf8_path(command.out), ec)) {
-        return fail(command.out, "is the input file; give another name", ExitCode::file_error);
+        return fail(command.out, "is the input file; give another name", ExitCode::failed);
     }
 
-    // Only a file that begins with the magic is packed; everything else is
-    // taken for a band image and checked as one.
-    const bool packed = qvk::has_packed_magic(file);
-    const std::size_t max_size = packed ? max_packed_file_size : max_band_file_size;
-    if (file.size() > max_size) {
-        return fail(command.file,
-                    "larger than any valid " + std::string(packed ? "packed" : "band") + " image (more than " +
-                        std::to_string(max_size) + " bytes)",
-                    ExitCode::invalid);
-    }
-    std::vector<std::uint8_t> band_image;
-    if (packed) {
-        const Status status = qvk::unpack(file, band_image, qvk::UnpackLimit{max_band_file_size});
-        if (status == Status::output_too_small) {
-            return fail(command.file,
-                        "unpacks to more than any band image holds (" + std::to_string(max_band_file_size) + " bytes)",
-                        ExitCode::invalid);
-        }
-        if (status != Status::ok) return fail(command.file, qvk::status_text(status), ExitCode::invalid);
-    } else if (command.action == Action::unpack) {
-        return fail(command.file, qvk::status_text(Status::bad_magic), ExitCode::invalid);
-    } else {
-        band_image = file;
-    }
-
-    qvk::GreyPicture picture;
-    const Status decoded = qvk::decode_band_image(band_image, picture);
-    if (decoded != Status::ok) {
-        const std::string reason = qvk::status_text(decoded);
-        // Say which reading failed: a file without the magic may have been
-        // meant as a packed image (or be no image at all).
-        return fail(command.file,
-                    (packed ? "holds an invalid band image: " : "no \"QVK\" magic, and not a band image: ") + reason,
-                    ExitCode::invalid);
-    }
+    const qvk::ImageFile image = qvk::read_image_file(
+        file, command.action == Action::unpack ? qvk::ImageFileKinds::packed_only : qvk::ImageFileKinds::packed_or_band);
+    if (image.status != Status::ok) return fail(command.file, qvk::image_file_reason(image), ExitCode::invalid);
+    const bool packed = image.packed;
+    const std::vector<std::uint8_t>& band_image = image.band_image;
+    const qvk::GreyPicture& picture = image.picture;
 
     std::vector<std::uint8_t> output;
     if (command.action == Action::preview || command.action == Action::bitmap) {
-        const char* const made = command.action == Action::preview ? "preview" : "bitmap";
-        if (picture.width == 0) return fail(command.file, std::string("picture has width 0, no ") + made + " can be made", ExitCode::invalid);
-        if (picture.height == 0) return fail(command.file, std::string("picture has height 0, no ") + made + " can be made", ExitCode::invalid);
+        const std::string empty = qvk::empty_picture_reason(picture, command.action == Action::preview ? "preview" : "bitmap");
+        if (!empty.empty()) return fail(command.file, empty, ExitCode::invalid);
     }
     if (command.action == Action::bitmap) {
         output = qvk::prep::encode_bitmap(editable_levels(picture));
     } else if (command.action == Action::preview) {
         tooling::Result<std::vector<std::uint8_t>> png =
             tooling::encode_grey_preview(picture.width, picture.height, picture.levels, command.greys, command.scale);
-        if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::file_error);
+        if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::failed);
         output = std::move(*png);
     } else if (command.action == Action::unpack) {
         output = band_image;
@@ -128,18 +92,18 @@ ExitCode run(const CommandLine& command)
         } else {
             const tooling::Result<> written = to_standard_output ? tooling::write_standard_output(output)
                                                                  : tooling::write_file_atomically(command.out, output);
-            if (!written) return fail(to_standard_output ? "-" : command.out, written.message(), ExitCode::file_error);
+            if (!written) return fail(to_standard_output ? "-" : command.out, written.message(), ExitCode::failed);
             detail = "wrote " + (to_standard_output ? std::string("standard output") : command.out) + ": " +
                      what_is_written(command, picture) + ", " + std::to_string(output.size()) + " bytes";
         }
     }
 
-    if (quiet) return ExitCode::success;
+    if (quiet) return ExitCode::ok;
     const std::string line = packed ? packed_image_summary(command.file, picture, band_image.size(), file.size())
                                     : band_image_summary(command.file, picture);
     std::fprintf(console, "%s\n", line.c_str());
     if (command.verbosity == Verbosity::verbose && !detail.empty()) std::fprintf(console, "%s\n", detail.c_str());
-    return ExitCode::success;
+    return ExitCode::ok;
 }
 
 // A console that cannot take the output is a failure like any failed write.
@@ -148,7 +112,7 @@ int flush_standard_output(ExitCode exit_code)
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return static_cast<int>(exit_code);
     const int error_number = errno;
     std::fprintf(stderr, "qvkview: cannot write to standard output (%s)\n", std::strerror(error_number));
-    return static_cast<int>(ExitCode::file_error);
+    return static_cast<int>(ExitCode::failed);
 }
 
 }  // namespace
@@ -162,22 +126,22 @@ int main(int argc, char** argv)
     const tooling::Result<CommandLine> parsed = parse_command_line(argc, argv);
     if (!parsed) {
         std::fputs(tooling::usage_error("qvkview", parsed.message()).c_str(), stderr);
-        return static_cast<int>(ExitCode::file_error);
+        return static_cast<int>(ExitCode::failed);
     }
     const CommandLine& command = *parsed;
     if (command.action == Action::help) {
         std::fputs(usage_text, stdout);
-        return flush_standard_output(ExitCode::success);
+        return flush_standard_output(ExitCode::ok);
     }
     if (command.action == Action::version) {
         std::fputs("qvkview " QVK_VERSION "\n", stdout);
-        return flush_standard_output(ExitCode::success);
+        return flush_standard_output(ExitCode::ok);
     }
     try {
         return flush_standard_output(run(command));
     } catch (const std::bad_alloc&) {
         // Never an abort: one line and the exit code of a failure.
         std::fputs("qvkview: out of memory\n", stderr);
-        return static_cast<int>(ExitCode::file_error);
+        return static_cast<int>(ExitCode::failed);
     }
 }
