@@ -27,18 +27,6 @@ bool valid_picture(const RgbaImage& picture)
     return picture.pixels.size() / 4 / static_cast<std::size_t>(picture.width) >= static_cast<std::size_t>(picture.height);
 }
 
-bool valid_geometry(const Options& options)
-{
-    const bool default_size = options.width == 0 && options.height == 0;
-    const bool explicit_size = options.width >= 1 && options.width <= screen_width && options.height >= 1 &&
-                               options.height <= screen_height;
-    const bool rotation = options.rotate == 0 || options.rotate == 90 || options.rotate == 180 || options.rotate == 270;
-    const auto share = [](double value) { return value >= 0.0 && value <= 1.0; };
-    return (default_size || explicit_size) && rotation && share(options.crop_x) && share(options.crop_y) &&
-           options.fit <= Fit::stretch &&
-           options.kernel <= Kernel::automatic && options.kind <= Kind::photo;
-}
-
 bool valid_levels(const Options& options)
 {
     if (options.background < 0 || options.background >= level_count) return false;
@@ -153,7 +141,7 @@ int detail::drawing_step(int width, int height, const Options& options)
 
 Result detail::prepare_drawing(const RgbaImage& drawing, int step, Size original, const Options& options)
 {
-    if (!valid_geometry(options) || !valid_levels(options)) {
+    if (!detail::valid_geometry(options) || !valid_levels(options)) {
         Result refused;
         refused.status = Status::bad_options;
         return refused;
@@ -179,23 +167,9 @@ const char* status_text(Status status)
 
 Size target_size(int width, int height, const Options& options)
 {
-    if (width <= 0 || height <= 0 || !valid_geometry(options)) return {};
+    if (width <= 0 || height <= 0 || !detail::valid_geometry(options)) return {};
     const Size turned = detail::rotated_size(width, height, options.rotate);
     return detail::place(turned.width, turned.height, options).size;
-}
-
-Size needed_size(int width, int height, const Options& options)
-{
-    if (width <= 0 || height <= 0 || !valid_geometry(options)) return {};
-    const Size turned = detail::rotated_size(width, height, options.rotate);
-    const detail::Placement placement = detail::place(turned.width, turned.height, options);
-    const auto side = [](int whole, int content, int source) {
-        return static_cast<int>((std::int64_t{whole} * content + source - 1) / source);
-    };
-    const Size needed{side(turned.width, placement.content.width, placement.source.width),
-                      side(turned.height, placement.content.height, placement.source.height)};
-    // A quarter turn's sides swap back.
-    return detail::rotated_size(needed.width, needed.height, options.rotate);
 }
 
 Kind picture_kind(const RgbaImage& input, const Options& options)
@@ -206,7 +180,7 @@ Kind picture_kind(const RgbaImage& input, const Options& options)
 
 RgbaImage resample(const RgbaImage& input, const Options& options)
 {
-    if (!valid_picture(input) || !valid_geometry(options)) return {};
+    if (!valid_picture(input) || !detail::valid_geometry(options)) return {};
     return resample_as(input, options, picture_kind(input, options));
 }
 
@@ -226,7 +200,7 @@ Result reduce(const RgbaImage& fitted, const Options& options)
 Result prepare(const RgbaImage& input, const Options& options)
 {
     Result result;
-    if (!valid_geometry(options) || !valid_levels(options)) {
+    if (!detail::valid_geometry(options) || !valid_levels(options)) {
         result.status = Status::bad_options;
         return result;
     }
@@ -325,7 +299,7 @@ std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int til
 FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& options)
 {
     FramesResult frames;
-    if (!valid_geometry(options) || !valid_levels(options)) {
+    if (!detail::valid_geometry(options) || !valid_levels(options)) {
         frames.status = Status::bad_options;
         return frames;
     }
