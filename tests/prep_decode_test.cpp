@@ -673,17 +673,25 @@ TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
 }
 
 // qvkprep's hint: the scale follows the size that is written, from the
-// picture's own proportions, not the whole screen.
+// picture's own proportions, not the whole screen. The size written is the
+// one the stored picture fits, its fitted side rounded to the nearest pixel
+// as for any other picture, whatever the decoder's own rounding of a scaled
+// side; and the decode is the smallest that covers it (rounded up, the fit
+// would ask for one pixel more than is written, and a larger scale).
 TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
 {
     using qvk::prep::Fit;
     using qvk::prep::Options;
     struct Case {
         const char* name;
+        int stored_width;
+        int stored_height;
         Options options;
         int orientation;
         int width;  // decoded, upright
         int height;
+        int written_width;
+        int written_height;
     };
     const auto sized = [](int width, int height, Fit fit) {
         Options options;
@@ -694,24 +702,36 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
     };
     Options turned;
     turned.rotate = 90;
-    // 1280 x 800 stored.
     const std::vector<Case> cases = {
-        {"fits the screen's width: 100 x 63", {}, 1, 160, 100},
-        {"turned: 100 x 160", turned, 1, 160, 100},
-        {"upright by EXIF: 100 x 160", {}, 6, 100, 160},
-        {"contain 100 x 160", sized(100, 160, Fit::contain), 1, 160, 100},
-        {"cover 100 x 160: 256 x 160 of it", sized(100, 160, Fit::cover), 1, 320, 200},
-        {"stretch 100 x 160", sized(100, 160, Fit::stretch), 1, 320, 200},
-        {"cover 50 x 20: 50 x 32 of it", sized(50, 20, Fit::cover), 1, 160, 100},
+        {"fits the screen's width: 100 x 63", 1280, 800, {}, 1, 160, 100, 100, 63},
+        {"turned: 100 x 160", 1280, 800, turned, 1, 160, 100, 100, 160},
+        {"upright by EXIF: 100 x 160", 1280, 800, {}, 6, 100, 160, 100, 160},
+        {"contain 100 x 160", 1280, 800, sized(100, 160, Fit::contain), 1, 160, 100, 100, 160},
+        {"cover 100 x 160: 256 x 160 of it", 1280, 800, sized(100, 160, Fit::cover), 1, 320, 200, 100, 160},
+        {"stretch 100 x 160", 1280, 800, sized(100, 160, Fit::stretch), 1, 320, 200, 100, 160},
+        {"cover 50 x 20: 50 x 32 of it", 1280, 800, sized(50, 20, Fit::cover), 1, 160, 100, 50, 20},
+        {"52.16 x 160: 4/8 is 52 x 160, where 53 would take 5/8", 104, 319, {}, 1, 52, 160, 52, 160},
+        {"79.2 x 160, though 7/8 by its own proportions fits 80 x 160", 101, 204, {}, 1, 89, 179, 79, 160},
+        {"79.2 x 160 turned: 100 x 50", 101, 204, turned, 1, 51, 102, 100, 50},
+        {"contain 100 x 160 of 101 x 204", 101, 204, sized(100, 160, Fit::contain), 1, 89, 179, 100, 160},
+        {"a 12-megapixel photo", 4000, 3000, {}, 1, 500, 375, 100, 75},
     };
-    const Bytes jpeg = encode_jpeg(flat(1280, 800, 128), JpegColours::grey);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Bytes jpeg = encode_jpeg(flat(c.stored_width, c.stored_height, 128), JpegColours::grey);
         const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
         const Decoded result = decoded(file, qvk::decode::decode_hint(c.options));
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(result.image.width, c.width);
         EXPECT_EQ(result.image.height, c.height);
+        const qvkprep::Conversion conversion = qvkprep::convert_file(file, c.options);
+        ASSERT_TRUE(conversion.ok) << conversion.reason;
+        EXPECT_EQ(conversion.image.width, c.written_width);
+        EXPECT_EQ(conversion.picture_height, c.written_height);
+        const qvk::prep::Size upright{result.stored_width, result.stored_height};
+        const qvk::prep::Size fitted = qvk::prep::target_size(upright.width, upright.height, c.options);
+        EXPECT_EQ(fitted.width, c.written_width);
+        EXPECT_EQ(fitted.height, c.written_height);
     }
 }
 

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "prep/clusters.h"
-#include "prep/kind.h"
-#include "prep/levels.h"
-#include "prep/resample.h"
+#include "prep/streaming.h"
 #include "qvk/qvk.hpp"
 
 namespace qvk::convert {
@@ -93,13 +91,30 @@ Options as_art(Options options)
     return options;
 }
 
+// A picture that the decoder scaled down (a JPEG's DCT scaling) is written
+// at the size that the stored one fits the screen at: each side of the
+// decode is rounded up to a whole pixel, which shifts its proportions
+// enough to change the fitted size by one. The decode covers that size.
+Options placed_as_stored(const Decoded& decoded, const RgbaImage& picture, const Options& options)
+{
+    const bool scaled = picture.width != decoded.stored_width || picture.height != decoded.stored_height;
+    if (!scaled || options.width != 0) return options;
+    const Size size = target_size(decoded.stored_width, decoded.stored_height, options);
+    Options placed = options;
+    placed.width = size.width;
+    placed.height = size.height;
+    placed.fit = Fit::stretch;
+    return placed;
+}
+
 // A decoded file's pictures (its picture, or an animation's frames), its
 // tiles or its frames, through the pipeline, first (a JPEG's snapped
 // colours, or its picture) for the first. decoded gives the format, the
 // stored size and the delays; its own pictures are not read.
 Conversion convert_pictures(const Decoded& decoded, std::span<const RgbaImage> pictures, const RgbaImage& first,
-                            const Options& options, TileSize tile, FrameRange frames)
+                            const Options& given, TileSize tile, FrameRange frames)
 {
+    const Options options = placed_as_stored(decoded, first, given);
     if (tile.width > 0) return stored_as(convert_picture(first, options, tile), decoded);
     if (frames.first > 0 && decoded.format != "GIF") {
         Conversion conversion;
@@ -170,83 +185,31 @@ DecodeHint hint_for(const Options& options, TileSize tile, FrameRange frames)
     return hint;
 }
 
-// A picture whose rows the decoder gives one at a time is resampled as they
-// come, never held whole: the same bytes as prepare gives. Its colours are
-// counted as they come too; while the kind is open (at most kind_max_colours
-// colours so far: art's blends are told from a photo's colours only once
-// all are counted) both kernels' pictures are made. Drawn art made smaller
-// is the exception: its levels are decided on the drawing as it is (see
-// prepare), so its rows are kept, while it can still be art, in memory
-// reserved from the budget as a whole picture's would be.
+// A picture whose rows the decoder gives one at a time is prepared as they
+// come (prep::RowPreparer), never held whole: the same bytes as prepare
+// gives. The drawing's rows that it keeps are reserved from the budget as a
+// whole picture's would be, and given back once the picture is a photo.
 class Fitting : public RowSink {
 public:
     Fitting(const Options& options, MemoryBudget& budget) : options_(options), budget_(budget) {}
     bool begin(int width, int height) override
     {
-        // Turned or flipped pictures are read in another order than their rows.
-        if (options_.rotate != 0 || options_.flip_h || options_.flip_v || target_size(width, height, options_).width == 0) {
-            return false;
-        }
-        width_ = static_cast<std::size_t>(width);
-        const detail::Placement placement = detail::place(width, height, options_);
-        for (const Kind kind : {Kind::art, Kind::photo}) {
-            if (options_.kind != Kind::automatic && options_.kind != kind) continue;
-            const detail::Filter kernel = detail::kernel_for(kind, options_, placement);
-            if (kind == Kind::art && kernel.light == detail::Light::display) {
-                step_ = detail::drawing_step(width, height, options_);
-                original_ = {width, height};
-                drawing_.emplace(RgbaImage{(width + step_ - 1) / step_, 0, {}});
-                const std::size_t bytes = static_cast<std::size_t>(drawing_->width) *
-                                          static_cast<std::size_t>((height + step_ - 1) / step_) * detail::rgba_channels;
-                drawing_reservation_ = budget_.reserve(bytes);
-                drawing_->pixels.reserve(bytes);
-                continue;
-            }
-            if (kind == Kind::photo && art_ && art_kernel_ == kernel) continue;  // one kernel for both
-            (kind == Kind::art ? art_ : photo_).emplace(placement, kernel);
-            if (kind == Kind::art) art_kernel_ = kernel;
-        }
+        if (!RowPreparer::takes(width, height, options_)) return false;
+        preparer_.emplace(width, height, options_);
+        if (preparer_->drawing_bytes() > 0) drawing_reservation_ = budget_.reserve(preparer_->drawing_bytes());
         return true;
     }
     void row(int y, const std::uint8_t* rgba) override
     {
-        if (options_.kind == Kind::automatic && !count_.past_limit()) {
-            count_.add(rgba, width_);
-            if (count_.past_limit() && photo_) {
-                art_.reset();
-                drawing_.reset();
-                drawing_reservation_.reset();
-            }
-        }
-        if (art_) art_->add_row(y, rgba);
-        if (photo_) photo_->add_row(y, rgba);
-        if (drawing_ && y % step_ == 0) {
-            // Every step-th pixel of every step-th row, as prepare takes them.
-            for (std::size_t x = 0; x < width_; x += static_cast<std::size_t>(step_)) {
-                const std::uint8_t* pixel = rgba + x * detail::rgba_channels;
-                drawing_->pixels.insert(drawing_->pixels.end(), pixel, pixel + detail::rgba_channels);
-            }
-            ++drawing_->height;
-        }
+        preparer_->add_row(y, rgba);
+        if (drawing_reservation_ && !preparer_->keeps_drawing()) drawing_reservation_.reset();
     }
-    // The kind decided, and the picture fitted with its kernel.
-    [[nodiscard]] Kind kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
-    // Drawn art to be made smaller: its levels from the rows kept.
-    [[nodiscard]] bool holds_drawing() const { return kind() == Kind::art && drawing_.has_value(); }
-    Result prepare_drawing(const Options& decided) const { return detail::prepare_drawing(*drawing_, step_, original_, decided); }
-    RgbaImage finish() { return (kind() == Kind::art || !photo_ ? art_ : photo_)->finish(); }
+    [[nodiscard]] Result finish() { return preparer_->finish(); }
 
 private:
     const Options& options_;
-    std::size_t width_ = 0;
-    detail::ColourCount count_;
-    std::optional<detail::RowResampler> art_;
-    std::optional<detail::RowResampler> photo_;
-    detail::Filter art_kernel_;
-    std::optional<RgbaImage> drawing_;
-    int step_ = 1;
-    Size original_;
     MemoryBudget& budget_;
+    std::optional<RowPreparer> preparer_;
     MemoryBudget::Reservation drawing_reservation_;
 };
 
@@ -327,11 +290,7 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
     hint.rows = &fitting;
     Decoded decoded = decode_stream(read, hint, file_size);
     if (!decoded.ok || !decoded.streamed) return convert_decoded(std::move(decoded), options, tile, frames);
-    Options decided = options;
-    decided.kind = fitting.kind();
-    if (fitting.holds_drawing()) return stored_as(converted(fitting.prepare_drawing(decided)), decoded);
-    RgbaImage fitted = fitting.finish();
-    return stored_as(converted(reduce(fitted, decided)), decoded);
+    return stored_as(converted(fitting.finish()), decoded);
 }
 
 HeldPicture::HeldPicture(std::vector<std::uint8_t> file, const Options& options) : file_(std::move(file))

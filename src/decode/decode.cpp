@@ -6,6 +6,7 @@
 
 #include "decode/bmp_reader.h"
 #include "decode/decoders.h"
+#include "prep/streaming.h"
 
 namespace qvk::decode {
 namespace {
@@ -76,55 +77,6 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
 
 namespace {
 
-bool is_quarter_turn(int rotate)
-{
-    constexpr int quarter = 90;
-    constexpr int three_quarters = 270;
-    return rotate == quarter || rotate == three_quarters;
-}
-
-// a * b / c rounded up, for sizes within the decoders' limits.
-int ceil_ratio(int a, int b, int c)
-{
-    return static_cast<int>((std::int64_t{a} * b + c - 1) / c);
-}
-
-// The size the upright width x height picture must keep at least, so that
-// what is written of it is never enlarged from a smaller decode: the
-// picture's part in the output, scaled back to the whole picture, in the
-// picture's own orientation (rotation comes after decoding).
-Size needed_size(int width, int height, const Options& options)
-{
-    const bool quarter = is_quarter_turn(options.rotate);
-    const int turned_width = quarter ? height : width;
-    const int turned_height = quarter ? width : height;
-    // What is written: the explicit size, or the picture shrunk to fit the
-    // screen (rounded up here, so that it is never less than the fit).
-    Size output{options.width, options.height};
-    if (options.width == 0) {
-        output = {turned_width, turned_height};
-        if (turned_width > screen_width || turned_height > screen_height) {
-            if (std::int64_t{screen_width} * turned_height <= std::int64_t{screen_height} * turned_width) {
-                output = {screen_width, ceil_ratio(turned_height, screen_width, turned_width)};
-            } else {
-                output = {ceil_ratio(turned_width, screen_height, turned_height), screen_height};
-            }
-        }
-    }
-    Size needed = output;
-    if (options.width != 0 && options.fit != prep::Fit::stretch && output.width > 0) {
-        // contain fits the wider side, cover fills the narrower.
-        const bool wider = std::int64_t{turned_width} * output.height > std::int64_t{output.width} * turned_height;
-        if (wider == (options.fit == prep::Fit::contain)) {
-            needed.height = ceil_ratio(turned_height, output.width, turned_width);
-        } else {
-            needed.width = ceil_ratio(turned_width, output.height, turned_height);
-        }
-    }
-    if (quarter) std::swap(needed.width, needed.height);
-    return needed;
-}
-
 // Only the JPEG decoder scales; the others decode at the stored size.
 Decoded finished(Decoded decoded)
 {
@@ -141,7 +93,7 @@ Decoded finished(Decoded decoded)
 DecodeHint decode_hint(const Options& options)
 {
     DecodeHint hint;
-    hint.needed_size = [options](int width, int height) { return needed_size(width, height, options); };
+    hint.needed_size = [options](int width, int height) { return prep::needed_size(width, height, options); };
     return hint;
 }
 

@@ -83,10 +83,10 @@ struct Decoded {
     MemoryBudget::Reservation reservation;
 };
 
-// The size the decoder may scale a large picture down to for these options:
-// the target, or the screen when the target follows the picture, in the
-// picture's own orientation (rotation comes after decoding). qvkprep and the
-// web page ask for the same, so that both decode a JPEG at the same scale.
+// The size the decoder may scale a large picture down to for these options
+// (prep::needed_size, in the picture's own orientation: rotation comes after
+// decoding). qvkprep and the web page ask for the same, so that both decode a
+// JPEG at the same scale.
 [[nodiscard]] DecodeHint decode_hint(const Options& options);
 
 // Picks the format by its signature, not by the file name.
@@ -106,26 +106,17 @@ Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
 // only at the end of the file. Throws on a read error (the caller reports it).
 using ReadStep = std::function<std::size_t(std::span<std::uint8_t>)>;
 
-// A file's bytes, grown without the zero-fill that the read overwrites.
-struct UninitialisedByte {
-    std::uint8_t value;
-    UninitialisedByte() {}  // NOLINT: leaves value unset on purpose
-};
-static_assert(sizeof(UninitialisedByte) == 1);
-
+// A file's bytes as they are read.
 class FileBytes {
 public:
-    [[nodiscard]] std::span<const std::uint8_t> bytes() const
-    {
-        return {reinterpret_cast<const std::uint8_t*>(storage_.data()), storage_.size()};
-    }
-    [[nodiscard]] std::span<std::uint8_t> writable() { return {reinterpret_cast<std::uint8_t*>(storage_.data()), storage_.size()}; }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const { return storage_; }
+    [[nodiscard]] std::span<std::uint8_t> writable() { return storage_; }
     void resize(std::size_t size) { storage_.resize(size); }
     void reserve(std::size_t size) { storage_.reserve(size); }
     [[nodiscard]] std::size_t size() const { return storage_.size(); }
 
 private:
-    std::vector<UninitialisedByte> storage_;
+    std::vector<std::uint8_t> storage_;
 };
 
 // A whole file read through read by the rules above, or, when refused

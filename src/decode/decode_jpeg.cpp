@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "prep/rotate.h"
 
 // RGBA output straight from the decoder is libjpeg-turbo's.
 #if !defined(JCS_EXTENSIONS) || !defined(JCS_ALPHA_EXTENSIONS)
@@ -145,39 +146,30 @@ int exif_orientation(const std::uint8_t* data, std::size_t size)
     return 1;
 }
 
-// Turns the stored picture upright: orientation 2 mirrors, 3 turns 180
-// degrees, 4 flips, 5 transposes, 6 turns 90 degrees clockwise, 7 transverses,
-// 8 turns 90 degrees anticlockwise.
+// The turn that brings the stored picture upright: orientation 2 mirrors, 3
+// turns 180 degrees, 4 flips, 5 transposes, 6 turns 90 degrees clockwise, 7
+// transverses, 8 turns 90 degrees anticlockwise.
+prep::detail::Turn upright_turn(int orientation)
+{
+    constexpr int quarter = 90;
+    constexpr int half = 180;
+    constexpr int three_quarters = 270;
+    switch (orientation) {
+    case 2: return {0, true, false};
+    case 3: return {half, false, false};
+    case 4: return {0, false, true};
+    case 5: return {quarter, true, false};
+    case 6: return {quarter, false, false};
+    case 7: return {quarter, false, true};
+    case 8: return {three_quarters, false, false};
+    default: return {};
+    }
+}
+
 RgbaImage oriented(RgbaImage stored, int orientation)
 {
     if (orientation <= 1 || orientation > 8) return stored;
-    const std::size_t w = static_cast<std::size_t>(stored.width);
-    const std::size_t h = static_cast<std::size_t>(stored.height);
-    const bool swap = orientation >= 5;
-    RgbaImage out;
-    out.width = swap ? stored.height : stored.width;
-    out.height = swap ? stored.width : stored.height;
-    out.pixels.resize(stored.pixels.size());
-    const std::size_t ow = static_cast<std::size_t>(out.width);
-    const std::size_t oh = static_cast<std::size_t>(out.height);
-    for (std::size_t y = 0; y < oh; ++y) {
-        for (std::size_t x = 0; x < ow; ++x) {
-            std::size_t sx = x;
-            std::size_t sy = y;
-            switch (orientation) {
-            case 2: sx = w - 1 - x; break;
-            case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-            case 4: sy = h - 1 - y; break;
-            case 5: sx = y; sy = x; break;
-            case 6: sx = y; sy = h - 1 - x; break;
-            case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-            case 8: sx = w - 1 - y; sy = x; break;
-            default: break;
-            }
-            std::memcpy(&out.pixels[(y * ow + x) * 4], &stored.pixels[(sy * w + sx) * 4], 4);
-        }
-    }
-    return out;
+    return prep::detail::copied(prep::detail::turned_view(stored, upright_turn(orientation)));
 }
 
 // A file read as libjpeg consumes it: first the bytes already read, then

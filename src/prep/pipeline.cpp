@@ -11,6 +11,7 @@
 #include "prep/levels.h"
 #include "prep/resample.h"
 #include "prep/rotate.h"
+#include "prep/streaming.h"
 #include "qvk/prep.hpp"
 
 namespace qvk::prep {
@@ -24,18 +25,6 @@ bool valid_picture(const RgbaImage& picture)
     if (picture.width <= 0 || picture.height <= 0) return false;
     // Divided rather than multiplied: no overflow where size_t has 32 bits.
     return picture.pixels.size() / 4 / static_cast<std::size_t>(picture.width) >= static_cast<std::size_t>(picture.height);
-}
-
-bool valid_geometry(const Options& options)
-{
-    const bool default_size = options.width == 0 && options.height == 0;
-    const bool explicit_size = options.width >= 1 && options.width <= screen_width && options.height >= 1 &&
-                               options.height <= screen_height;
-    const bool rotation = options.rotate == 0 || options.rotate == 90 || options.rotate == 180 || options.rotate == 270;
-    const auto share = [](double value) { return value >= 0.0 && value <= 1.0; };
-    return (default_size || explicit_size) && rotation && share(options.crop_x) && share(options.crop_y) &&
-           options.fit <= Fit::stretch &&
-           options.kernel <= Kernel::automatic && options.kind <= Kind::photo;
 }
 
 bool valid_levels(const Options& options)
@@ -60,20 +49,21 @@ bool valid_levels(const Options& options)
     return true;
 }
 
+detail::Turn turn_of(const Options& options) { return {options.rotate, options.flip_h, options.flip_v}; }
+
 RgbaImage resample_as(const RgbaImage& input, const Options& options, Kind kind)
 {
-    const detail::RotatedView view =
-        detail::flipped(detail::rotated_view(input, options.rotate), options.flip_h, options.flip_v);
+    const detail::RotatedView view = detail::turned_view(input, turn_of(options));
     const detail::Placement placement = detail::place(view.width, view.height, options);
     return detail::resample_view(view, placement, detail::kernel_for(kind, options, placement));
 }
 
 // Whether drawn art is made smaller (where the automatic kernel averages
 // in display space) rather than kept or enlarged.
-bool shrinks_art(const RgbaImage& input, const Options& options, Kind kind)
+bool shrinks_art(int width, int height, const Options& options, Kind kind)
 {
     if (kind != Kind::art || options.classic) return false;
-    const Size turned = detail::rotated_size(input.width, input.height, options.rotate);
+    const Size turned = detail::rotated_size(width, height, options.rotate);
     return detail::kernel_for(kind, options, detail::place(turned.width, turned.height, options)).light == detail::Light::display;
 }
 
@@ -93,7 +83,7 @@ Result shrunk_art(const RgbaImage& drawing, std::span<const std::uint8_t> levels
         to[0] = to[1] = to[2] = options.greys[levels[i]];
         to[3] = from[3] == 0 ? 0 : 255;  // a transparent pixel shows the background
     }
-    const detail::RotatedView view = detail::flipped(detail::rotated_view(greys, options.rotate), options.flip_h, options.flip_v);
+    const detail::RotatedView view = detail::turned_view(greys, turn_of(options));
     // The picture's own placement, its source cut in step-th pixels.
     const Size turned = detail::rotated_size(original.width, original.height, options.rotate);
     detail::Placement placement = detail::place(turned.width, turned.height, options);
@@ -151,7 +141,7 @@ int detail::drawing_step(int width, int height, const Options& options)
 
 Result detail::prepare_drawing(const RgbaImage& drawing, int step, Size original, const Options& options)
 {
-    if (!valid_geometry(options) || !valid_levels(options)) {
+    if (!detail::valid_geometry(options) || !valid_levels(options)) {
         Result refused;
         refused.status = Status::bad_options;
         return refused;
@@ -177,7 +167,7 @@ const char* status_text(Status status)
 
 Size target_size(int width, int height, const Options& options)
 {
-    if (width <= 0 || height <= 0 || !valid_geometry(options)) return {};
+    if (width <= 0 || height <= 0 || !detail::valid_geometry(options)) return {};
     const Size turned = detail::rotated_size(width, height, options.rotate);
     return detail::place(turned.width, turned.height, options).size;
 }
@@ -190,7 +180,7 @@ Kind picture_kind(const RgbaImage& input, const Options& options)
 
 RgbaImage resample(const RgbaImage& input, const Options& options)
 {
-    if (!valid_picture(input) || !valid_geometry(options)) return {};
+    if (!valid_picture(input) || !detail::valid_geometry(options)) return {};
     return resample_as(input, options, picture_kind(input, options));
 }
 
@@ -210,7 +200,7 @@ Result reduce(const RgbaImage& fitted, const Options& options)
 Result prepare(const RgbaImage& input, const Options& options)
 {
     Result result;
-    if (!valid_geometry(options) || !valid_levels(options)) {
+    if (!detail::valid_geometry(options) || !valid_levels(options)) {
         result.status = Status::bad_options;
         return result;
     }
@@ -219,11 +209,70 @@ Result prepare(const RgbaImage& input, const Options& options)
         return result;
     }
     const Kind kind = picture_kind(input, options);
-    if (!shrinks_art(input, options, kind)) return detail::reduce_levels(resample_as(input, options, kind), options, kind);
+    if (!shrinks_art(input.width, input.height, options, kind)) return detail::reduce_levels(resample_as(input, options, kind), options, kind);
     const int step = detail::drawing_step(input.width, input.height, options);
     const Size original{input.width, input.height};
     return step > 1 ? detail::prepare_drawing(subsampled(input, step), step, original, options)
                     : detail::prepare_drawing(input, step, original, options);
+}
+
+bool RowPreparer::takes(int width, int height, const Options& options)
+{
+    return options.rotate == 0 && !options.flip_h && !options.flip_v && target_size(width, height, options).width != 0;
+}
+
+RowPreparer::RowPreparer(int width, int height, const Options& options)
+    : options_(options), width_(static_cast<std::size_t>(width)), original_{width, height}
+{
+    const detail::Placement placement = detail::place(width, height, options_);
+    std::optional<detail::Filter> art_filter;
+    for (const Kind kind : {Kind::art, Kind::photo}) {
+        if (options_.kind != Kind::automatic && options_.kind != kind) continue;
+        const detail::Filter filter = detail::kernel_for(kind, options_, placement);
+        if (kind == Kind::art && shrinks_art(width, height, options_, kind)) {
+            step_ = detail::drawing_step(width, height, options_);
+            drawing_.emplace(RgbaImage{(width + step_ - 1) / step_, 0, {}});
+            drawing_bytes_ = static_cast<std::size_t>(drawing_->width) *
+                             static_cast<std::size_t>((height + step_ - 1) / step_) * detail::rgba_channels;
+            drawing_->pixels.reserve(drawing_bytes_);
+            continue;
+        }
+        if (kind == Kind::photo && art_filter == filter) continue;  // one picture serves both
+        (kind == Kind::art ? art_ : photo_).emplace(placement, filter);
+        if (kind == Kind::art) art_filter = filter;
+    }
+}
+
+Kind RowPreparer::kind() const { return options_.kind != Kind::automatic ? options_.kind : count_.kind(); }
+
+void RowPreparer::add_row(int y, const std::uint8_t* rgba)
+{
+    if (options_.kind == Kind::automatic && !count_.past_limit()) {
+        count_.add(rgba, width_);
+        if (count_.past_limit() && photo_) {  // a photo: what art needs goes
+            art_.reset();
+            drawing_.reset();
+        }
+    }
+    if (art_) art_->add_row(y, rgba);
+    if (photo_) photo_->add_row(y, rgba);
+    if (drawing_ && y % step_ == 0) {
+        // Every step-th pixel of every step-th row, as prepare takes them.
+        for (std::size_t x = 0; x < width_; x += static_cast<std::size_t>(step_)) {
+            const std::uint8_t* pixel = rgba + x * detail::rgba_channels;
+            drawing_->pixels.insert(drawing_->pixels.end(), pixel, pixel + detail::rgba_channels);
+        }
+        ++drawing_->height;
+    }
+}
+
+Result RowPreparer::finish()
+{
+    Options decided = options_;
+    decided.kind = kind();
+    if (decided.kind == Kind::art && drawing_) return detail::prepare_drawing(*drawing_, step_, original_, decided);
+    std::optional<detail::RowResampler>& fitted = decided.kind == Kind::art || !photo_ ? art_ : photo_;
+    return reduce(fitted->finish(), decided);
 }
 
 std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int tile_height)
@@ -250,7 +299,7 @@ std::vector<RgbaImage> cut_tiles(const RgbaImage& sheet, int tile_width, int til
 FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& options)
 {
     FramesResult frames;
-    if (!valid_geometry(options) || !valid_levels(options)) {
+    if (!detail::valid_geometry(options) || !valid_levels(options)) {
         frames.status = Status::bad_options;
         return frames;
     }
@@ -266,7 +315,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
     // Art made smaller is decided on the frames as drawn (see shrunk_art),
     // every step-th pixel of the large ones.
     const bool drawn = std::any_of(inputs.begin(), inputs.end(),
-                                   [&](const RgbaImage& input) { return shrinks_art(input, shared, kind); });
+                                   [&](const RgbaImage& input) { return shrinks_art(input.width, input.height, shared, kind); });
     std::vector<RgbaImage> fitted;  // the frames resampled, or the large frames' drawings
     std::vector<int> steps(inputs.size(), 1);
     std::vector<const RgbaImage*> decide_over;
@@ -278,7 +327,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
             decide_over.push_back(&fitted.back());
             continue;
         }
-        if (shrinks_art(input, shared, kind)) steps[f] = detail::drawing_step(input.width, input.height, shared);
+        if (shrinks_art(input.width, input.height, shared, kind)) steps[f] = detail::drawing_step(input.width, input.height, shared);
         if (steps[f] > 1) fitted.push_back(subsampled(input, steps[f]));
         decide_over.push_back(steps[f] > 1 ? &fitted.back() : &input);
     }
@@ -314,7 +363,7 @@ FramesResult prepare_frames(std::span<const RgbaImage> inputs, const Options& op
         const RgbaImage& decided_on = *decide_over[f];
         const std::size_t pixels = static_cast<std::size_t>(decided_on.width) * static_cast<std::size_t>(decided_on.height);
         Result result = !drawn ? detail::reduce_levels(decided_on, shared, kind)
-                        : shrinks_art(input, shared, kind)
+                        : shrinks_art(input.width, input.height, shared, kind)
                             ? shrunk_art(decided_on, std::span(decided.image.levels).subspan(at, pixels), shared, steps[f],
                                          {input.width, input.height})
                             : detail::reduce_levels(resample_as(input, shared, kind), shared, kind);

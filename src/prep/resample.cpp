@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "prep/colour.h"
+#include "prep/streaming.h"
 
 namespace qvk::prep::detail {
 
@@ -358,6 +359,18 @@ int cut(int overflow, double share)
 
 }  // namespace
 
+bool valid_geometry(const Options& options)
+{
+    const bool default_size = options.width == 0 && options.height == 0;
+    const bool explicit_size = options.width >= 1 && options.width <= screen_width && options.height >= 1 &&
+                               options.height <= screen_height;
+    const bool rotation = options.rotate == 0 || options.rotate == 90 || options.rotate == 180 || options.rotate == 270;
+    const auto share = [](double value) { return value >= 0.0 && value <= 1.0; };
+    return (default_size || explicit_size) && rotation && share(options.crop_x) && share(options.crop_y) &&
+           options.fit <= Fit::stretch &&
+           options.kernel <= Kernel::automatic && options.kind <= Kind::photo;
+}
+
 Placement place(int width, int height, const Options& options)
 {
     Placement placement;
@@ -423,3 +436,21 @@ RgbaImage resample_view(const RotatedView& view, const Placement& placement, Fil
 }
 
 }  // namespace qvk::prep::detail
+
+namespace qvk::prep {
+
+Size needed_size(int width, int height, const Options& options)
+{
+    if (width <= 0 || height <= 0 || !detail::valid_geometry(options)) return {};
+    const Size turned = detail::rotated_size(width, height, options.rotate);
+    const detail::Placement placement = detail::place(turned.width, turned.height, options);
+    const auto side = [](int whole, int content, int source) {
+        return static_cast<int>((std::int64_t{whole} * content + source - 1) / source);
+    };
+    const Size needed{side(turned.width, placement.content.width, placement.source.width),
+                      side(turned.height, placement.content.height, placement.source.height)};
+    // A quarter turn's sides swap back.
+    return detail::rotated_size(needed.width, needed.height, options.rotate);
+}
+
+}  // namespace qvk::prep

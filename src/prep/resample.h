@@ -35,6 +35,10 @@ struct Filter {
     bool operator==(const Filter&) const = default;
 };
 
+// Whether the options' size, fit, turn, crop, kernel and kind are ones the
+// pipeline knows.
+bool valid_geometry(const Options& options);
+
 // For a rotated input of width x height (both at least 1) and valid options.
 Placement place(int width, int height, const Options& options);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "prep/rotate.h"
 
+#include <cstring>
+
 namespace qvk::prep::detail {
 
 RotatedView rotated_view(const RgbaImage& input, int degrees)
@@ -33,6 +35,22 @@ RotatedView flipped(RotatedView view, bool horizontal, bool vertical)
         view.step_y = -view.step_y;
     }
     return view;
+}
+
+RotatedView turned_view(const RgbaImage& input, Turn turn)
+{
+    return flipped(rotated_view(input, turn.degrees), turn.flip_h, turn.flip_v);
+}
+
+RgbaImage copied(const RotatedView& view)
+{
+    RgbaImage out{view.width, view.height, {}};
+    out.pixels.resize(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height) * rgba_channels);
+    std::uint8_t* to = out.pixels.data();
+    for (int y = 0; y < view.height; ++y) {
+        for (int x = 0; x < view.width; ++x, to += rgba_channels) std::memcpy(to, view.at(x, y), rgba_channels);
+    }
+    return out;
 }
 
 Size rotated_size(int width, int height, int degrees)

@@ -29,6 +29,21 @@ RotatedView rotated_view(const RgbaImage& input, int degrees);
 // view mirrored left to right (horizontal) and top to bottom (vertical).
 RotatedView flipped(RotatedView view, bool horizontal, bool vertical);
 
+// A turn: clockwise by degrees, then mirrored. The options' rotation and
+// flips are one, and so is each EXIF orientation.
+struct Turn {
+    int degrees = 0;
+    bool flip_h = false;
+    bool flip_v = false;
+};
+
+// input seen turned (rotated_view, then flipped).
+RotatedView turned_view(const RgbaImage& input, Turn turn);
+
+// The pixels of view as a picture of its own, for a picture that must be
+// handed on turned (a photo upright by its EXIF orientation).
+RgbaImage copied(const RotatedView& view);
+
 // The size of a width x height picture turned by degrees.
 Size rotated_size(int width, int height, int degrees);
 

@@ -161,11 +161,11 @@ ExitCode run(const Settings& given)
         if (const auto identity = tooling::identity_of(input)) inputs.push_back(*identity);
     }
 
-    // Every output name looked at here, before any write takes its folder's lock.
+    // Every output name looked at here, before any write takes its folder's
+    // lock (a look at a missing name waits on it).
     if (!settings.check) {
-        tooling::OutputFolders folders;
         for (InputJob& job : jobs) {
-            for (const Output& output : job.outputs) job.names.push_back(folders.look_at(output.path));
+            for (const Output& output : job.outputs) job.names.emplace_back(output.path);
         }
     }
 
