@@ -114,7 +114,8 @@ public:
     {
         return {reinterpret_cast<const std::uint8_t*>(storage_.data()), storage_.size()};
     }
-    [[nodiscard]] std::span<std::uint8_t> writable() { return {reinterpret_cast<std::uint8_t*>(storage_.data()), storage_.size()}; }
+    [[nodiscard]] std::span<std::uint8_t> writable() { return {data(), storage_.size()}; }
+    [[nodiscard]] std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(storage_.data()); }
     void resize(std::size_t size) { storage_.resize(size); }
     void reserve(std::size_t size) { storage_.reserve(size); }
     [[nodiscard]] std::size_t size() const { return storage_.size(); }

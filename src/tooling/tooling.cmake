@@ -7,28 +7,22 @@ add_library(qvk_option_words STATIC ${CMAKE_CURRENT_LIST_DIR}/option_words.cpp)
 target_include_directories(qvk_option_words PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvk_option_words PUBLIC qvk)
 
-# Files (POSIX or Windows), the depfile and the libpng previews, for qvkprep
-# and qvkview, which both need libpng; without it neither is built. A cross
-# build has libpng from Debian's sources (cmake/QvkDecoderSources.cmake).
+# The console, the depfile and the libpng previews over the OS layer's files
+# (src/os), for qvkprep and qvkview, which both need libpng; without it
+# neither is built. A cross build has libpng from Debian's sources
+# (cmake/QvkDecoderSources.cmake).
 if(NOT EMSCRIPTEN)
   if(NOT QVK_DECODERS_FROM_SOURCE)
     # QUIET: qvkview and qvkprep warn when it is missing.
     find_package(PNG QUIET GLOBAL)  # GLOBAL: the tests read the previews back with libpng
   endif()
   if(PNG_FOUND)
-    if(WIN32)
-      set(qvk_files_source ${CMAKE_CURRENT_LIST_DIR}/files_windows.cpp)
-    else()
-      set(qvk_files_source ${CMAKE_CURRENT_LIST_DIR}/files.cpp)
-    endif()
     add_library(qvk_tooling STATIC
-      ${qvk_files_source}
       ${CMAKE_CURRENT_LIST_DIR}/console.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/read_file.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
     # Shared, or its archives in a program linked static (qvk_link_static_runtime).
     qvk_image_library(qvk_image_png IMPORTED PNG::PNG ARCHIVES libpng16.a libz.a SYSTEM m)
-    target_link_libraries(qvk_tooling PUBLIC qvk_option_words qvk_image_png)
+    target_link_libraries(qvk_tooling PUBLIC qvk_os qvk_option_words qvk_image_png)
   endif()
 endif()

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// What posix.cpp and posix_output.cpp share beyond os.h.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "os/os.h"
+
+namespace qvk::platform {
+
+// The identity of what a stat, fstat or lstat showed.
+[[nodiscard]] FileIdentity identity_from(const struct stat& info);
+
+}  // namespace qvk::platform
