@@ -30,7 +30,7 @@ struct PictureBytes {
     bool failed = false;                    // a read error
 };
 
-// Where the palette and the pixel rows of a regular file are read to.
+// Where the in-file's header, palette and pixel rows are read to.
 struct PictureBuffers {
     std::array<std::uint8_t, bitmap_header_size> header;
     std::array<std::uint8_t, max_palette_bytes> palette;
@@ -71,8 +71,7 @@ PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureB
         result.failed = result.failed || more.failed;
         return more.size;
     };
-    // Its cap is one byte before the end: read_capped reads one more.
-    if (!result.failed) platform::read_capped(stream, read_on, static_cast<std::size_t>(std::min<std::uint64_t>(end, SIZE_MAX) - 1));
+    if (!result.failed) platform::read_up_to(stream, read_on, static_cast<std::size_t>(std::min<std::uint64_t>(end, SIZE_MAX)));
     const auto piece = [&](std::uint64_t offset, std::size_t length) {
         if (offset >= stream.size()) return std::span<const std::uint8_t>{};
         const auto at = static_cast<std::size_t>(offset);

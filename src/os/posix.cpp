@@ -18,13 +18,10 @@
 #include <unistd.h>
 
 #include "os/os.h"
-#include "os/posix_stat.h"
+#include "os/posix_internal.h"
 
 namespace qvk::platform {
 namespace {
-
-// Created files get every permission the umask leaves, as fopen gives them.
-constexpr mode_t created_file_mode = 0666;
 
 // A name that another process removes or replaces each time this one has
 // waited for its lock is given up after this many tries, never looped on.

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "os/os.h"
-#include "os/posix_stat.h"
+#include "os/posix_internal.h"
 
 namespace qvk::platform {
 namespace {
@@ -33,10 +33,9 @@ using tooling::Result;
 // so it is read once, at start-up, before any worker thread runs (in this
 // file only, which qvkconv does not link: it has no such start-up cost).
 const mode_t create_mode = [] {
-    constexpr mode_t everyone_read_write = 0666;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return everyone_read_write & ~mask;
+    return created_file_mode & ~mask;
 }();
 
 // The names of the temporary files that exist now, for the signal handler.

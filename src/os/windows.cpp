@@ -64,10 +64,6 @@ constexpr DWORD delete_pending_pause_ms = 1;
 // Windows' own limit on reparse points in one path (63) stays above it.
 constexpr int max_links_followed = 40;
 
-// As POSIX opens them: others may read, write and delete the file while it
-// is open.
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 std::uint64_t from_halves(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
 FileIdentity identity_from(HANDLE native)
@@ -384,7 +380,7 @@ FileIdentity identity_of(const std::string& name)
 {
     // No access asked, only the file's attributes; backup semantics open
     // folders too.
-    const HANDLE native = CreateFileW(long_path(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE native = CreateFileW(long_path(name).c_str(), 0, share_all, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (native == INVALID_HANDLE_VALUE) return {};
     const FileIdentity identity = identity_from(native);

@@ -10,6 +10,10 @@
 
 namespace qvk::platform {
 
+// As POSIX opens them: others may read, write and delete the file while it
+// is open.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The name as the file system sees it: made absolute, "/" turned into "\",
 // "." and ".." steps resolved and trailing dots and spaces dropped, in the
 // UTF-16 that file names are kept in. Empty when Windows cannot make it.

@@ -26,8 +26,6 @@ using tooling::Result;
 
 Failure with_reason(const char* what, DWORD error) { return platform::with_reason(what, errno_of(error)); }
 
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // What is at path now, as the POSIX policy sees it: nothing, a file or a link
 // (written over), or why nothing may be written there.
 Result<> may_write_over(const std::wstring& path)

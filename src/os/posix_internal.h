@@ -8,6 +8,9 @@
 
 namespace qvk::platform {
 
+// Created files get every permission the umask leaves, as fopen gives them.
+constexpr mode_t created_file_mode = 0666;
+
 // The identity of what a stat, fstat or lstat showed.
 [[nodiscard]] FileIdentity identity_from(const struct stat& info);
 
