@@ -32,7 +32,7 @@ constexpr std::size_t kind_count = 3;
 // A plane byte as the conversion writes one: four rows of random grey levels.
 std::uint8_t random_plane_byte(std::mt19937& random)
 {
-    std::uniform_int_distribution<int> level(0, qvk::grey_levels - 1);
+    std::uniform_int_distribution<int> level(0, qvk::level_count - 1);
     unsigned byte = 0;
     for (int row = 0; row < qvk::band_rows; ++row) byte = (byte << 2) | qvk::code_pairs[level(random)].first;
     return static_cast<std::uint8_t>(byte);

@@ -139,9 +139,11 @@ set(CPACK_DEBIAN_LIBQVK-DEV_DESCRIPTION
   "band image and packed grey picture formats as a C and C++ library
 libqvk holds the formats that qvkconv reads and writes as plain functions
 over bytes in memory: the bitmap header check, palette to grey levels,
-bitmap to band image, band image encode and decode, pack and unpack. This
-package holds the static library, its C and C++ headers, a CMake package
-(find_package(qvk)) and a pkg-config file (qvk).")
+bitmap to band image, band image encode and decode, pack and unpack, and
+the picture pipeline of qvkprep (any RGBA picture to five grey levels, and
+the bitmaps, C headers and previews made of them). This package holds the
+static library, its C and C++ headers, a CMake package (find_package(qvk))
+and a pkg-config file (qvk).")
 # libqvk is C++ inside: a program that links it links the C++ runtime of the
 # compiler that built it (qvk.pc names -lstdc++).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

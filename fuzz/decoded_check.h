@@ -22,7 +22,7 @@ constexpr std::size_t fuzz_max_pixels = std::size_t{1} << 20;
 // The file, and the hint: "H" and one byte of hint may come first, so that
 // the JPEG decoder's scaling is fuzzed too.
 inline std::span<const std::uint8_t> hinted_file(const std::uint8_t* data, std::size_t size,
-                                                 qvk::prep::DecodeHint& hint)
+                                                 qvk::decode::DecodeHint& hint)
 {
     hint.max_pixels = fuzz_max_pixels;
     std::span<const std::uint8_t> file(data, size);
@@ -34,7 +34,7 @@ inline std::span<const std::uint8_t> hinted_file(const std::uint8_t* data, std::
     return file;
 }
 
-inline void check_decoded(const qvk::prep::Decoded& result, const std::string& format)
+inline void check_decoded(const qvk::decode::Decoded& result, const std::string& format)
 {
     check(result.format == format, "the format is the decoder's");
     if (!result.ok) {
@@ -44,7 +44,7 @@ inline void check_decoded(const qvk::prep::Decoded& result, const std::string& f
         check(result.reservation == nullptr, "a refused file holds no memory");
         return;
     }
-    check(qvk::prep::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
+    check(qvk::decode::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
     check(result.image.pixels.size() ==
               static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.image.height) * 4,
           "there are four bytes a pixel");

@@ -15,9 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using qvk::fuzz::check;
-    qvk::prep::DecodeHint hint;
+    qvk::decode::DecodeHint hint;
     const std::span<const std::uint8_t> file = qvk::fuzz::hinted_file(data, size, hint);
-    const qvk::prep::Decoded result = qvk::prep::decode_image(file, hint);
+    const qvk::decode::Decoded result = qvk::decode::decode_image(file, hint);
     const std::string& format = result.format;
     check(format == "PNG" || format == "JPEG" || format == "GIF" || format == "BMP" || format == "unknown",
           "the format is one of the five");
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(format != "unknown", "an accepted file has a format");
-    check(qvk::prep::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
+    check(qvk::decode::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
     check(result.image.pixels.size() ==
               static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.image.height) * 4,
           "there are four bytes a pixel");

@@ -16,6 +16,6 @@ constexpr int every_frame = std::numeric_limits<int>::max();
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> file(data, size);
-    qvk::fuzz::check_decoded(qvk::prep::decode_gif(file, {0, 0, nullptr, qvk::fuzz::fuzz_max_pixels, 0, every_frame}), "GIF");
+    qvk::fuzz::check_decoded(qvk::decode::decode_gif(file, {0, 0, nullptr, qvk::fuzz::fuzz_max_pixels, 0, every_frame}), "GIF");
     return 0;
 }

@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    qvk::prep::DecodeHint hint;
+    qvk::decode::DecodeHint hint;
     const std::span<const std::uint8_t> file = qvk::fuzz::hinted_file(data, size, hint);
-    qvk::fuzz::check_decoded(qvk::prep::decode_jpeg(file, hint), "JPEG");
+    qvk::fuzz::check_decoded(qvk::decode::decode_jpeg(file, hint), "JPEG");
     return 0;
 }

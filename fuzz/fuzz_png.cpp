@@ -12,6 +12,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> file(data, size);
-    qvk::fuzz::check_decoded(qvk::prep::decode_png(file, {0, 0, nullptr, qvk::fuzz::fuzz_max_pixels}), "PNG");
+    qvk::fuzz::check_decoded(qvk::decode::decode_png(file, {0, 0, nullptr, qvk::fuzz::fuzz_max_pixels}), "PNG");
     return 0;
 }

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the band count is the bands held or one less");
     check(picture.levels.size() == static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height),
           "there is one grey level a pixel");
-    for (const std::uint8_t level : picture.levels) check(level < qvk::grey_levels, "every grey level is 0 to 4");
+    for (const std::uint8_t level : picture.levels) check(level < qvk::level_count, "every grey level is 0 to 4");
     const std::vector<std::uint8_t> again = band_image_of(picture);
     check(std::equal(again.begin(), again.end(), band.begin(), band.end()),
           "the picture codes back to the band image it came from");

@@ -40,10 +40,14 @@ def project_version():
     return found.group(1)
 
 
-# libqvk is every source under these folders (src/driver is qvkconv's
-# shell, the decoders are qvkprep's).
-library_folders = ["src/bitmap", "src/pack", "src/core", "src/prep"]
-library_sources = sorted(str(path) for folder in library_folders for path in (root / folder).glob("*.cpp"))
+def listed_sources(listing):
+    """The sources a list file names (one a line, from the root; # comments)."""
+    lines = (line.strip() for line in (root / listing).read_text(encoding="utf-8").splitlines())
+    return [str(root / line) for line in lines if line and not line.startswith("#")]
+
+
+# libqvk's sources, as the CMake build lists them.
+library_sources = listed_sources("src/libqvk_sources.txt")
 # The words of the choice options, as qvkprep reads them, and qvkprep's
 # conversion of pixels.
 library_sources.append(str(root / "src" / "tooling" / "option_words.cpp"))

@@ -17,7 +17,7 @@ namespace {
 // memory that is reserved but never touched: refused by its size alone.
 TEST(ConvertFile, AFileLargerThanAnyPictureIsRefusedUnread)
 {
-    const std::size_t size = qvk::prep::max_input_bytes + 1;
+    const std::size_t size = qvk::decode::max_input_bytes + 1;
     void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);
     auto* bytes = static_cast<std::uint8_t*>(mapped);

@@ -26,12 +26,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qvk::prep::decode_image;
-using qvk::prep::decode_stream;
-using qvk::prep::Decoded;
-using qvk::prep::DecodeHint;
-using qvk::prep::MemoryBudget;
-using qvk::prep::ReadStep;
+using qvk::decode::decode_image;
+using qvk::decode::decode_stream;
+using qvk::decode::Decoded;
+using qvk::decode::DecodeHint;
+using qvk::decode::MemoryBudget;
+using qvk::decode::ReadStep;
 
 // Made once: the JPEGs of many scans take a while to encode.
 const std::vector<qvk::hostile::Picture>& hostile_set()
@@ -150,7 +150,7 @@ TEST(DecodeStream, TheSignatureComesFirst)
     Reader zeros{{}, true};
     const Decoded from_zeros = decode_stream(std::ref(zeros), {});
     EXPECT_EQ(from_zeros.reason, "unknown format");
-    EXPECT_EQ(zeros.asked, qvk::prep::signature_bytes);  // like /dev/zero: refused after its first bytes
+    EXPECT_EQ(zeros.asked, qvk::decode::signature_bytes);  // like /dev/zero: refused after its first bytes
 
     Reader empty;
     EXPECT_EQ(decode_stream(std::ref(empty), {}).reason, "empty file");
@@ -172,7 +172,7 @@ TEST(DecodeStream, AFileLargerThanAnyPictureIsRefusedAtOnce)
 {
     qvk::test::TempDir dir;
     qvk::hostile::Bytes signature = qvk::hostile::small_png(1, 1);
-    signature.resize(qvk::prep::signature_bytes);
+    signature.resize(qvk::decode::signature_bytes);
     const std::vector<std::pair<qvk::hostile::Bytes, std::string>> cases = {
         {{}, "unknown format"},
         {signature, "file too large (more than 553648128 bytes, which a picture of 64 megapixels never needs)"},
@@ -181,7 +181,7 @@ TEST(DecodeStream, AFileLargerThanAnyPictureIsRefusedAtOnce)
         SCOPED_TRACE(reason);
         const fs::path path = dir / "sparse";
         qvk::test::write_file(path, start);
-        fs::resize_file(path, qvk::prep::max_input_bytes + 1);
+        fs::resize_file(path, qvk::decode::max_input_bytes + 1);
         std::ifstream in(path, std::ios::binary);
         std::size_t asked = 0;
         const auto read = [&](std::span<std::uint8_t> out) {
@@ -190,7 +190,7 @@ TEST(DecodeStream, AFileLargerThanAnyPictureIsRefusedAtOnce)
             return static_cast<std::size_t>(in.gcount());
         };
         EXPECT_EQ(decode_stream(read, {}, fs::file_size(path)).reason, reason);
-        EXPECT_EQ(asked, qvk::prep::signature_bytes);
+        EXPECT_EQ(asked, qvk::decode::signature_bytes);
     }
 }
 

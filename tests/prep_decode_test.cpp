@@ -45,9 +45,9 @@ using qvk::pictures::png_rgba;
 using qvk::pictures::PngLayout;
 using qvk::pictures::with_png_chunk_crc;
 using qvk::pictures::with_segment_after_soi;
-using qvk::prep::decode_image;
-using qvk::prep::Decoded;
-using qvk::prep::DecodeHint;
+using qvk::decode::decode_image;
+using qvk::decode::Decoded;
+using qvk::decode::DecodeHint;
 using qvk::prep::RgbaImage;
 using qvk::test::Bytes;
 
@@ -350,10 +350,10 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
 TEST(DecodeBmp, ReaderAndDecoderAgree)
 {
     const Bytes file = qvk::fixture::build_bmp(palette_bmp(4, 8));
-    const qvk::prep::BmpResult bmp = qvk::prep::read_bmp(file);
+    const qvk::decode::BmpResult bmp = qvk::decode::read_bmp(file);
     ASSERT_TRUE(bmp.ok) << bmp.reason;
     EXPECT_EQ(bmp.image.pixels, decoded(file).image.pixels);
-    EXPECT_EQ(qvk::prep::read_bmp(qvk::fixture::with_le32(file, qvk::fixture::compression_at, 9)).reason,
+    EXPECT_EQ(qvk::decode::read_bmp(qvk::fixture::with_le32(file, qvk::fixture::compression_at, 9)).reason,
               "unsupported compression 9");
 }
 
@@ -708,7 +708,7 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
-        const Decoded result = decoded(file, qvk::prep::decode_hint(c.options));
+        const Decoded result = decoded(file, qvk::decode::decode_hint(c.options));
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(result.image.width, c.width);
         EXPECT_EQ(result.image.height, c.height);
@@ -793,7 +793,7 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
             SCOPED_TRACE(std::to_string(static_cast<int>(options.kernel)) + " " + std::to_string(options.width) + " " +
                          std::to_string(static_cast<int>(options.fit)) + " " + std::to_string(options.rotate));
             std::size_t at = 0;
-            const qvk::prep::ReadStep read = [&](std::span<std::uint8_t> out) {
+            const qvk::decode::ReadStep read = [&](std::span<std::uint8_t> out) {
                 const std::size_t count = std::min(out.size(), file.size() - at);
                 std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), count, out.begin());
                 at += count;
@@ -819,7 +819,7 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
     for (const Options& options : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(options.kernel)) + " large drawing, " + std::to_string(options.width));
         std::size_t at = 0;
-        const qvk::prep::ReadStep read = [&](std::span<std::uint8_t> out) {
+        const qvk::decode::ReadStep read = [&](std::span<std::uint8_t> out) {
             const std::size_t count = std::min(out.size(), large_drawn.size() - at);
             std::copy_n(large_drawn.begin() + static_cast<std::ptrdiff_t>(at), count, out.begin());
             at += count;

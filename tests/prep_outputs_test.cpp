@@ -55,7 +55,7 @@ TEST(EncodeBitmap, ReadsBackAsItsLevelsByQvkconvsFormula)
         EXPECT_EQ(le32(bmp, qvk::fixture::image_size_at), stride * static_cast<std::uint32_t>(height));
         EXPECT_EQ(le32(bmp, qvk::fixture::clr_used_at), 16u);
 
-        const qvk::prep::BmpResult read = qvk::prep::read_bmp(bmp);
+        const qvk::decode::BmpResult read = qvk::decode::read_bmp(bmp);
         ASSERT_TRUE(read.ok) << read.reason;
         ASSERT_EQ(read.image.width, width);
         ASSERT_EQ(read.image.height, height);

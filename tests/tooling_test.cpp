@@ -397,6 +397,19 @@ TEST(ToolDepfile, MakeReadsBackEveryNameItCanHold)
     }
 }
 
+// A picture named as Make names an archive's member, "lib(member)", would
+// have Make run ar: refused. (An output always ends in its extension.)
+TEST(ToolDepfile, ArchiveMembersAreRefused)
+{
+    TempDir dir;
+    write_file(dir / "pic(1)", grey_bitmap(2, 2));
+    const std::map<std::string, std::string> before = snapshot(dir.path());
+    const RunResult r = run_program(QVKPREP_PATH, {"-q", "--depfile", "deps.d", "pic(1)", "-o", "o.QVK"}, dir.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: pic(1): cannot be written in a depfile (archive member)\n");
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 TEST(ToolDepfile, NamesMakeCannotHoldWhereverTheyStand)
 {
     using tooling::MakeRole;
@@ -411,6 +424,8 @@ TEST(ToolDepfile, NamesMakeCannotHoldWhereverTheyStand)
         {"a*b", MakeRole::prerequisite, "*"},      {"a\tb", MakeRole::prerequisite, std::nullopt},
         {"a\tb", MakeRole::target, "tab"},
         {"a\nb;c", MakeRole::prerequisite, "newline"},
+        {"pic(1)", MakeRole::prerequisite, "archive member"}, {"o(1)", MakeRole::target, "archive member"},
+        {"pic(1).png", MakeRole::prerequisite, std::nullopt},  {"pic)", MakeRole::prerequisite, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(tooling::unwritable_in_make(c.name, c.role), c.character) << c.name;
 

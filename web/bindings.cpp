@@ -19,6 +19,7 @@ namespace {
 
 using emscripten::val;
 using namespace qvk::prep;
+using namespace qvk::decode;
 
 // The word of an option as qvkprep reads it; any other word is an error
 // thrown to the page, never a quiet default.

@@ -194,7 +194,8 @@ using LevelTable = std::array<std::uint8_t, palette_size_8bit>;
 // ---------------------------------------------------------------- band image
 
 constexpr int level_count = 5;  // grey levels 0 (darkest) to 4
-constexpr int grey_levels = level_count;
+// The name of level_count in the first releases, kept so that their callers still build.
+[[deprecated("use qvk::level_count")]] constexpr int grey_levels = level_count;
 constexpr int band_rows = 4;
 constexpr std::size_t band_image_header_size = 2;
 constexpr int max_band_width = 127;   // 2 x width must fit the band length byte
@@ -204,7 +205,7 @@ struct CodePair {
     std::uint8_t first;
     std::uint8_t second;
 };
-constexpr CodePair code_pairs[grey_levels] = {{3, 3}, {3, 2}, {2, 1}, {1, 0}, {0, 0}};
+constexpr CodePair code_pairs[level_count] = {{3, 3}, {3, 2}, {2, 1}, {1, 0}, {0, 0}};
 
 // Bytes of the band image of a width x height picture (both 0 or more).
 constexpr std::size_t band_image_size(std::size_t width, std::size_t height)

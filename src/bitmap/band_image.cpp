@@ -16,7 +16,7 @@ constexpr int bytes_per_column = 2;
 constexpr std::array<std::uint8_t, 16> level_of_pair = [] {
     std::array<std::uint8_t, 16> table{};
     table.fill(no_level);
-    for (int level = 0; level < grey_levels; ++level) {
+    for (int level = 0; level < level_count; ++level) {
         table[static_cast<std::size_t>(code_pairs[level].first << code_bits | code_pairs[level].second)] =
             static_cast<std::uint8_t>(level);
     }
@@ -27,9 +27,9 @@ constexpr std::array<std::uint8_t, 16> level_of_pair = [] {
 // and the second's in the third: shifting the word builds both plane bytes
 // at once, and four rows of codes never carry one plane into the other.
 constexpr int second_plane_shift = 16;
-constexpr std::array<std::uint32_t, grey_levels> pair_words = [] {
-    std::array<std::uint32_t, grey_levels> words{};
-    for (int level = 0; level < grey_levels; ++level) {
+constexpr std::array<std::uint32_t, level_count> pair_words = [] {
+    std::array<std::uint32_t, level_count> words{};
+    for (int level = 0; level < level_count; ++level) {
         words[static_cast<std::size_t>(level)] =
             std::uint32_t{code_pairs[level].first} | std::uint32_t{code_pairs[level].second} << second_plane_shift;
     }
@@ -49,7 +49,7 @@ Status encode_band_image(std::span<const std::uint8_t> levels, int width, int he
     // The highest level decides, without a branch per level.
     std::uint8_t highest = 0;
     for (const std::uint8_t level : levels.first(w * h)) highest = std::max(highest, level);
-    if (highest >= grey_levels) return Status::bad_argument;
+    if (highest >= level_count) return Status::bad_argument;
     const std::size_t size = band_image_size(w, h);
     if (out.size() < size) return Status::output_too_small;
 

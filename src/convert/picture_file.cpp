@@ -14,6 +14,7 @@
 namespace qvk::convert {
 
 using namespace qvk::prep;
+using namespace qvk::decode;
 using prep::Status;  // the pipeline's, not the format core's
 
 namespace {

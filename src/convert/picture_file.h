@@ -17,7 +17,7 @@
 namespace qvk::convert {
 
 // Converts a whole file held in memory; refused when larger than
-// prep::max_input_bytes. Never fails for a picture that decodes and that the
+// decode::max_input_bytes. Never fails for a picture that decodes and that the
 // options allow (and, with tiles, that holds a whole tile).
 Conversion convert_file(std::span<const std::uint8_t> file, const prep::Options& options, TileSize tile = {},
                         FrameRange frames = {});
@@ -25,7 +25,7 @@ Conversion convert_file(std::span<const std::uint8_t> file, const prep::Options&
 // The same for a file read through read (decode_stream): a PNG is read as it
 // is decoded, and resampled from its rows as they come. A read error is
 // thrown on from read.
-Conversion convert_stream(const prep::ReadStep& read, std::optional<std::uint64_t> file_size,
+Conversion convert_stream(const decode::ReadStep& read, std::optional<std::uint64_t> file_size,
                           const prep::Options& options, TileSize tile = {}, FrameRange frames = {});
 
 // The pictures a file gives the pipeline: its picture, its whole tiles or

@@ -6,7 +6,7 @@
 #include <bit>
 #include <vector>
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 constexpr std::size_t file_header_size = 14;
@@ -315,4 +315,4 @@ BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget, std
     return result;
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -27,7 +27,10 @@
 #include "decode/memory_budget.h"
 #include "qvk/prep.hpp"
 
-namespace qvk::prep {
+namespace qvk::decode {
+
+// The pipeline's picture types, which the decoders fill.
+using prep::RgbaImage;
 
 struct BmpResult {
     bool ok = false;
@@ -41,4 +44,4 @@ struct BmpResult {
 [[nodiscard]] BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget = shared_memory_budget(),
                                  std::size_t max_pixels = max_picture_pixels);
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -8,7 +8,7 @@
 #include "decode/decoders.h"
 #include "os/capped_read.h"
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 template <std::size_t N>
@@ -109,10 +109,10 @@ Size needed_size(int width, int height, const Options& options)
         }
     }
     Size needed = output;
-    if (options.width != 0 && options.fit != Fit::stretch && output.width > 0) {
+    if (options.width != 0 && options.fit != prep::Fit::stretch && output.width > 0) {
         // contain fits the wider side, cover fills the narrower.
         const bool wider = std::int64_t{turned_width} * output.height > std::int64_t{output.width} * turned_height;
-        if (wider == (options.fit == Fit::contain)) {
+        if (wider == (options.fit == prep::Fit::contain)) {
             needed.height = ceil_ratio(turned_height, output.width, turned_width);
         } else {
             needed.width = ceil_ratio(turned_width, output.height, turned_height);
@@ -196,4 +196,4 @@ Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optiona
     return decode_image(input.file.bytes(), hint);
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -13,7 +13,12 @@
 #include "decode/memory_budget.h"
 #include "qvk/prep.hpp"
 
-namespace qvk::prep {
+namespace qvk::decode {
+
+// The pipeline's picture types, which the decoders fill.
+using prep::Options;
+using prep::RgbaImage;
+using prep::Size;
 
 // Where a decoder can give its picture a row at a time (a PNG that is not
 // interlaced), a sink takes the rows instead of a whole image, so that the
@@ -139,4 +144,4 @@ struct StreamRead {
 // read_stream, then decode_image.
 Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size = {});
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

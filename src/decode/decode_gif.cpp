@@ -11,7 +11,7 @@
 
 #include "decode/decoders.h"
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 struct Source {
@@ -249,4 +249,4 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
     return decoded;
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

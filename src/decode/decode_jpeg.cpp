@@ -23,7 +23,7 @@
 #error "qvkprep needs libjpeg-turbo's jpeglib.h (Debian: libjpeg62-turbo-dev)"
 #endif
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 constexpr unsigned dct_scale_denominator = 8;  // libjpeg scales by n/8
@@ -407,4 +407,4 @@ Decoded decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& 
     return decoded_jpeg(job, hint);
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -16,7 +16,7 @@
 
 #include "decode/decoders.h"
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 constexpr std::size_t message_capacity = 200;
@@ -211,4 +211,4 @@ Decoded decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& r
     return decode_png_from(source, hint);
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -8,7 +8,7 @@
 
 #include "decode/decode.h"
 
-namespace qvk::prep {
+namespace qvk::decode {
 
 [[nodiscard]] Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint);
 // A PNG read as libpng consumes it: first holds the bytes already read of
@@ -64,4 +64,4 @@ namespace qvk::prep {
     return width * height <= covered + unbacked_pixels;
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qvk::prep {
+namespace qvk::decode {
 
 // The largest picture any decoder accepts: 16384 a side is more than any
 // camera takes, and 64 megapixels are 256 MB of RGBA.
@@ -60,4 +60,4 @@ constexpr std::uint64_t max_jpeg_scan_blocks =
 constexpr std::size_t max_library_memory = std::size_t{512} << 20;
 constexpr std::size_t max_png_chunk_bytes = std::size_t{8} << 20;
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -7,7 +7,7 @@
 #include <malloc.h>
 #endif
 
-namespace qvk::prep {
+namespace qvk::decode {
 namespace {
 
 #if defined(__GLIBC__)
@@ -66,4 +66,4 @@ MemoryBudget& shared_memory_budget()
     return budget;
 }
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-namespace qvk::prep {
+namespace qvk::decode {
 
 // For a batch of hostile files: their pictures, a few at a time, stay
 // within the memory goal for a batch.
@@ -46,4 +46,4 @@ private:
 // The budget every decode shares unless its hint names another.
 MemoryBudget& shared_memory_budget();
 
-}  // namespace qvk::prep
+}  // namespace qvk::decode

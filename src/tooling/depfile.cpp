@@ -40,6 +40,8 @@ std::optional<std::string> unwritable_in_make(const std::string& name, MakeRole 
         if (role == MakeRole::target && never_in_a_target.find(c) != std::string_view::npos) return shown(c);
     }
     if (name.ends_with('\\')) return "\\";
+    // "lib(member)" names a member of the archive lib: Make would run ar on it.
+    if (name.ends_with(')') && name.find('(') != std::string::npos) return "archive member";
     if (name.starts_with('~')) return "~";
     if (role == MakeRole::target && name.ends_with('&')) return "&";
     return std::nullopt;

@@ -18,7 +18,7 @@ if(NOT EMSCRIPTEN)
   endif()
   if(PNG_FOUND)
     add_library(qvk_tooling STATIC
-      ${CMAKE_CURRENT_LIST_DIR}/console.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp
       ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
     # Shared, or its archives in a program linked static (qvk_link_static_runtime).

@@ -47,6 +47,39 @@ Bytes grey_bitmap(int width, int height)
     return build_bmp(layout);
 }
 
+// An 8-bit bitmap of 10 x 6 with all 256 palette entries, as a photograph
+// saved so has them (rows padded to 12 bytes, the last band two rows
+// short): a palette from blue through green to red, the pixels a diagonal
+// sweep through it.
+Bytes colour_bitmap()
+{
+    using namespace qvk::fixture;
+    constexpr int colours = 256;
+    BmpLayout layout{.width = 10, .height = 6, .bit_count = 8, .palette = {}, .pixels = {}};
+    for (int i = 0; i < colours; ++i) {
+        const auto rise = static_cast<std::uint8_t>(i);
+        const auto fall = static_cast<std::uint8_t>(colours - 1 - i);
+        const auto middle = static_cast<std::uint8_t>(i < colours / 2 ? 2 * i : 2 * (colours - 1 - i));
+        layout.palette.push_back({.blue = fall, .green = middle, .red = rise});
+    }
+    for (int y = 0; y < layout.height; ++y) {
+        for (int x = 0; x < layout.width; ++x) layout.pixels.push_back(static_cast<std::uint8_t>((25 * x + 40 * y) % colours));
+    }
+    return build_bmp(layout);
+}
+
+// A true-colour bitmap of 4 x 2, which qvkconv refuses: no palette.
+Bytes true_colour_bitmap()
+{
+    using namespace qvk::fixture;
+    constexpr int bytes_per_pixel = 3;
+    BmpLayout layout{.width = 4, .height = 2, .bit_count = 24, .palette = {}, .pixels = {}};
+    for (int i = 0; i < layout.width * layout.height * bytes_per_pixel; ++i) {
+        layout.stored.push_back(static_cast<std::uint8_t>(30 * i));
+    }
+    return build_bmp(layout);
+}
+
 // The .QVK that qvkconv makes of a bitmap, by the format core.
 Bytes packed_of(const Bytes& bitmap)
 {
@@ -197,6 +230,26 @@ int main(int argc, char** argv)
         write(root, name, "PIC.QVK", packed);
     }
     write(root, "qvkview-not-an-image", "NOTES.QVR", qvk::fixture::repeated(5, 'x'));
+
+    // qvkconv: an odd width of 4-bit pixels (a half-used last byte), an
+    // earlier picture of another bitmap where an out-file exists.
+    const Bytes classic = grey_bitmap(13, 6);
+    const Bytes earlier = packed_of(grey_bitmap(4, 4));
+    const Bytes notes = {'s', 'h', 'o', 'p', 'p', 'i', 'n', 'g', '\n'};
+    write(root, "qvkconv-4bit", "PIC.BMP", classic);
+    write(root, "qvkconv-8bit", "PHOTO.BMP", colour_bitmap());
+    write(root, "qvkconv-keep-work", "PIC.BMP", classic);
+    write(root, "qvkconv-name-before-first-dot", "pics.v2/PIC.BMP", classic);
+    for (const char* name : {"qvkconv-overwrite-yes", "qvkconv-overwrite-no", "qvkconv-overwrite-end-of-input"}) {
+        write(root, name, "PIC.BMP", classic);
+        write(root, name, "PIC.QVK", earlier);
+    }
+    write(root, "qvkconv-true-colour-refused", "PIC.BMP", true_colour_bitmap());
+    write(root, "qvkconv-too-large", "WIDE.BMP", grey_bitmap(101, 4));
+    write(root, "qvkconv-not-a-bitmap-overwritten", "NOTES.TXT", notes);
+    write(root, "qvkconv-not-a-bitmap-overwritten", "NOTES.QVK", earlier);
+    write(root, "qvkconv-same-file", "PIC.BMP", classic);
+    write(root, "qvkconv-work-same-file", "PIC.QVR", classic);
     write(root, "qvkview-output-link", "PIC.QVK", packed);
     write(root, "qvkview-output-link", "kept.txt", Bytes{'k', 'e', 'p', 't', '\n'});
     const fs::path link = root / "qvkview-output-link" / "in" / "OUT.png";

@@ -7,6 +7,9 @@
 #
 #   run.sh BIN_DIR CASE_DIR [--update]
 #
+# The program's standard input is the case's answers file (what a user types
+# at the console), else /dev/null.
+#
 # QVK_CASE_RUNNER, when set, runs the Windows build's programs instead
 # (BIN_DIR/PROGRAM.exe) through that command (the Wine loader), with the
 # differences that only the platform makes left out: the console's CR LF
@@ -26,6 +29,12 @@ mapfile -t command <"$case_dir/cmd"
 program=${command[0]}
 args=("${command[@]:1}")
 failed=0
+# The program has one standard input: the answers typed at the console, or
+# an input given through it.
+if [[ -f $case_dir/answers && -f $case_dir/stdin ]]; then
+    echo "$name: a case gives either answers or an input through stdin, not both" >&2
+    exit 1
+fi
 
 # Runs the case in a fresh folder, the inputs copied in; stdin_name, when set,
 # is the input given through standard input as /dev/stdin.
@@ -36,6 +45,7 @@ run_case() {
     if [[ -d $case_dir/in ]]; then cp -a "$case_dir/in/." "$work/run/"; fi
     local run_args=("${args[@]}")
     local input=/dev/null
+    if [[ -f $case_dir/answers ]]; then input="$case_dir/answers"; fi
     if [[ -n $stdin_name ]]; then
         input="$case_dir/in/$stdin_name"
         for i in "${!run_args[@]}"; do
@@ -51,6 +61,12 @@ run_case() {
     else
         (cd "$work/run" && "$bin/$program" "${run_args[@]}" <"$input" >"$work/got/stdout" 2>"$work/got/stderr")
         echo $? >"$work/got/status"
+    fi
+    # qvkconv's run time in whole seconds: a quick run may cross a second
+    # boundary, a loaded machine take a few. One or two digits read "#".
+    if [[ $program == qvkconv ]]; then
+        sed -E 's/^(Process Time : )[0-9]{1,2}s$/\1#s/' "$work/got/stdout" >"$work/got/stdout.timed"
+        mv "$work/got/stdout.timed" "$work/got/stdout"
     fi
     # The files the run made or changed.
     (cd "$work/run" && find . -type f -o -type l) | sort | while read -r file; do

@@ -28,7 +28,7 @@ std::uint64_t digest(const std::vector<std::uint8_t>& bytes)
     return hash;
 }
 
-void print(const std::string& name, const std::string& scale, const qvk::prep::Decoded& decoded)
+void print(const std::string& name, const std::string& scale, const qvk::decode::Decoded& decoded)
 {
     if (!decoded.ok) {
         std::printf("%s %s failed: %s\n", name.c_str(), scale.c_str(), decoded.reason.c_str());
@@ -48,15 +48,15 @@ int main(int argc, char** argv)
         const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::string name = argv[i];
         name = name.substr(name.find_last_of("/\\") + 1);
-        const qvk::prep::Decoded whole = qvk::prep::decode_image(file, {});
+        const qvk::decode::Decoded whole = qvk::decode::decode_image(file, {});
         if (!whole.ok || whole.format != "JPEG") {
             print(name, "-", whole);
             continue;
         }
         for (int n = 1; n <= dct_scales; ++n) {
-            const qvk::prep::DecodeHint hint{(whole.stored_width * n + dct_scales - 1) / dct_scales,
+            const qvk::decode::DecodeHint hint{(whole.stored_width * n + dct_scales - 1) / dct_scales,
                                              (whole.stored_height * n + dct_scales - 1) / dct_scales};
-            print(name, std::to_string(n) + "/8", qvk::prep::decode_image(file, hint));
+            print(name, std::to_string(n) + "/8", qvk::decode::decode_image(file, hint));
         }
     }
     return 0;

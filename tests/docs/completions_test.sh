@@ -144,7 +144,9 @@ cat >"$tmp/zsh-tab.zsh" <<'ZSH'
 zmodload zsh/zpty || exit 1
 zpty qvk zsh -i
 zpty -w qvk "PS1='> '; compadd() { local -a m; builtin compadd -O m \"\$@\"; print -rl -- \$m >>${(q)2}; builtin compadd \"\$@\"; }; print QVK_READY\$((6*7))"
-zpty -r qvk out '*QVK_READY42*' || exit 1
+# The prompt after the marker: the line editor is reading keys, so Tab is not
+# typed ahead of it (where it may be lost).
+zpty -r qvk out '*QVK_READY42*> ' || exit 1
 zpty -w -n qvk "$1"$'\t'
 zpty -w qvk $'\C-u'"print QVK_DONE\$((6*7))"
 zpty -r qvk out '*QVK_DONE42*' || exit 1

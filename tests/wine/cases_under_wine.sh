@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The golden end-to-end cases (tests/cases) on the Windows build's
-# qvkprep.exe and qvkview.exe, run by Wine (QVKCONV_TEST_RUNNER, which
+# qvkconv.exe, qvkprep.exe and qvkview.exe, run by Wine (QVKCONV_TEST_RUNNER, which
 # run_under_wine.sh sets, with its own prefix): every case must give its
 # expected console text, exit status and files, as the native programs do.
 # What only the platform makes differ is left out by run.sh (CR LF line

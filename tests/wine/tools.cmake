@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # wine_tools: qvkprep.exe and qvkview.exe under Wine give the native
 # programs' files, texts and exit codes (tools_under_wine.sh), with names
-# beyond ASCII; wine_cases: the golden cases (tests/cases) on them. Their
-# folder is QVK_WINDOWS_TOOLS (.ci/windows.sh names the unpacked zip), or
-# that of the qvkconv.exe the Wine tests run.
+# beyond ASCII; wine_cases: the golden cases (tests/cases) on them and on
+# the qvkconv.exe beside them. Their folder is QVK_WINDOWS_TOOLS
+# (.ci/windows.sh names the unpacked zip), or that of the qvkconv.exe the
+# Wine tests run.
 set(QVK_WINDOWS_TOOLS "" CACHE PATH "The folder of qvkprep.exe and qvkview.exe of a Windows build, for the tests under Wine")
 set(qvk_windows_tools ${QVK_WINDOWS_TOOLS})
 if(NOT qvk_windows_tools AND QVK_WINDOWS_QVKCONV AND EXISTS ${QVK_DEBIAN_SOURCES}/sources.cmake)

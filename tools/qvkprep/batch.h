@@ -13,9 +13,11 @@
 
 namespace qvkprep {
 
+using tooling::ExitCode;
+
 // What one input's conversion leaves for the console.
 struct Outcome {
-    ExitCode exit_code = ExitCode::converted;
+    ExitCode exit_code = ExitCode::ok;
     std::string report;  // the report line, without its newline; empty for a failure
     std::string errors;  // whole lines for standard error
     std::string notes;   // whole lines for standard error unless -q: outputs kept by -n, warnings

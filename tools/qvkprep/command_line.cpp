@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "console.h"
+#include "cli.h"
 #include "files.h"
 #include "option_words.h"
 

@@ -14,6 +14,8 @@
 
 namespace qvkprep {
 
+using tooling::ExitCode;
+
 constexpr int min_scale = 1;
 constexpr int max_scale = 16;   // a 100 x 160 preview becomes 1600 x 2560 at most
 constexpr int max_jobs = 1024;  // far above any machine's cores, well below a thread limit
@@ -43,7 +45,7 @@ struct Settings {
 struct Parsed {
     bool run = false;
     Settings settings;
-    ExitCode exit_code = ExitCode::converted;
+    ExitCode exit_code = ExitCode::ok;
     std::string out_text;  // for standard output
     std::string err_text;  // for standard error
 };

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "console.h"
+#include "cli.h"
 #include "conversion.h"
 #include "decode/decode.h"
 #include "files.h"
@@ -44,7 +44,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     Conversion conversion;
     if (job.input == tooling::standard_stream) {
         // Standard input is read whole, as far as the largest picture allows.
-        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, qvk::prep::max_input_bytes);
+        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, qvk::decode::max_input_bytes);
         if (!read) return failure(ExitCode::failed, job.input, read.message());
         conversion = convert_file(*read, settings.pipeline, settings.tile, settings.frames);
     } else {
@@ -97,7 +97,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
                 }
             }
         }
-        if (outcome.exit_code != ExitCode::converted) return outcome;
+        if (outcome.exit_code != ExitCode::ok) return outcome;
     }
     // Only a report that is printed is made.
     if (!settings.quiet) {

@@ -15,7 +15,7 @@
 
 #include "batch.h"
 #include "command_line.h"
-#include "console.h"
+#include "cli.h"
 #include "depfile.h"
 #include "exit_code.h"
 #include "files.h"
@@ -94,7 +94,7 @@ ExitCode write_depfile(const std::string& path, const std::string& rule, const s
         std::fprintf(stderr, "qvkprep: %s: %s\n", path.c_str(), written.message().c_str());
         return ExitCode::failed;
     }
-    return ExitCode::converted;
+    return ExitCode::ok;
 }
 
 // --shared-map: every input decoded and fitted once more, all their colours
@@ -105,7 +105,7 @@ std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
     failure = ExitCode::failed;
     std::vector<qvk::prep::RgbaImage> pictures;
     for (const std::string& input : settings.inputs) {
-        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(input, qvk::prep::max_input_bytes);
+        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(input, qvk::decode::max_input_bytes);
         if (!read) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
             return std::nullopt;
@@ -175,7 +175,7 @@ ExitCode run(const Settings& given)
                   std::string(tooling::standard_stream)) != settings.plan.explicit_outputs.end();
     std::FILE* const console = output_to_standard_output ? stderr : stdout;
     ProgressBar progress(stderr, jobs.size(), !settings.quiet && jobs.size() > 1 && ::isatty(STDERR_FILENO) == 1);
-    ExitCode exit_code = ExitCode::converted;
+    ExitCode exit_code = ExitCode::ok;
     run_batch(
         jobs.size(), settings.jobs, [&](std::size_t i) { return run_input_job(jobs[i], settings, inputs); },
         [&](std::size_t i, Outcome& outcome) {
@@ -187,7 +187,7 @@ ExitCode run(const Settings& given)
                 if (settings.verbose) std::fputs(outcome.details.c_str(), console);
             }
             // Under -q no report is made, but the map of a converted input is printed.
-            if (settings.print_map && outcome.exit_code == ExitCode::converted) std::fprintf(console, "%s\n", outcome.map.c_str());
+            if (settings.print_map && outcome.exit_code == ExitCode::ok) std::fprintf(console, "%s\n", outcome.map.c_str());
             exit_code = worst(exit_code, outcome.exit_code);
             if (!outcome.files.empty()) targets[i] = std::move(outcome.files);
             // Each input's lines reach the console before the next one's, also

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace qvk;
-using qvkview::ExitCode;
+using tooling::ExitCode;
 
 constexpr int rgb = 3;
 constexpr char usage_text[] = "Usage: bmp2png IN.BMP OUT.png [--scale N]   (N from 1 to 16)\n";
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
             const std::optional<int> value = tooling::parse_int(argv[++i], qvkview::min_scale, qvkview::max_scale);
             if (!value) {
                 std::fputs(usage_text, stderr);
-                return static_cast<int>(ExitCode::file_error);
+                return static_cast<int>(ExitCode::failed);
             }
             scale = *value;
         } else {
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     }
     if (names.size() != 2) {
         std::fputs(usage_text, stderr);
-        return static_cast<int>(ExitCode::file_error);
+        return static_cast<int>(ExitCode::failed);
     }
     const std::string& in_name = names[0];
     const std::string& out_name = names[1];
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     // Far more than any bitmap qvkconv accepts, however its pieces lie.
     constexpr std::size_t max_bitmap_file_size = std::size_t{64} << 20;
     const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(in_name, max_bitmap_file_size);
-    if (!read) return fail(in_name, read.message(), ExitCode::file_error);
+    if (!read) return fail(in_name, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", ExitCode::invalid);
     // The converter's own header check decides which bitmaps are accepted.
@@ -89,8 +89,8 @@ int main(int argc, char** argv)
     }
 
     const tooling::Result<std::vector<std::uint8_t>> png = tooling::encode_png(width, height, rgb, samples, scale);
-    if (!png) return fail(out_name, "cannot make the PNG: " + png.message(), ExitCode::file_error);
+    if (!png) return fail(out_name, "cannot make the PNG: " + png.message(), ExitCode::failed);
     const tooling::Result<> written = tooling::write_file_atomically(out_name, *png);
-    if (!written) return fail(out_name, written.message(), ExitCode::file_error);
-    return static_cast<int>(ExitCode::success);
+    if (!written) return fail(out_name, written.message(), ExitCode::failed);
+    return static_cast<int>(ExitCode::ok);
 }

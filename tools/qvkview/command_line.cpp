@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
-#include "console.h"
+#include "cli.h"
 #include "option_words.h"
 
 #include <algorithm>

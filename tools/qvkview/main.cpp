@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "console.h"
+#include "cli.h"
 #include "editable_bitmap.h"
 #include "exit_code.h"
 #include "files.h"
@@ -22,6 +22,8 @@
 #include "summary.h"
 
 namespace qvkview {
+
+using tooling::ExitCode;
 namespace {
 
 using qvk::Status;
@@ -56,14 +58,14 @@ std::string what_is_written(const CommandLine& command, const qvk::GreyPicture& 
 ExitCode run(const CommandLine& command)
 {
     tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(command.file, max_packed_file_size);
-    if (!read) return fail(command.file, read.message(), ExitCode::file_error);
+    if (!read) return fail(command.file, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     // A preview written over its own source would destroy the only copy.
     std::error_code ec;
     const bool to_standard_output = command.out == tooling::standard_stream;
     if (command.action != Action::check && command.file != tooling::standard_stream && !to_standard_output &&
         std::filesystem::equivalent(tooling::utf8_path(command.file), tooling::utf8_path(command.out), ec)) {
-        return fail(command.out, "is the input file; give another name", ExitCode::file_error);
+        return fail(command.out, "is the input file; give another name", ExitCode::failed);
     }
 
     // Only a file that begins with the magic is packed; everything else is
@@ -113,7 +115,7 @@ ExitCode run(const CommandLine& command)
     } else if (command.action == Action::preview) {
         tooling::Result<std::vector<std::uint8_t>> png =
             tooling::encode_grey_preview(picture.width, picture.height, picture.levels, command.greys, command.scale);
-        if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::file_error);
+        if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::failed);
         output = std::move(*png);
     } else if (command.action == Action::unpack) {
         output = band_image;
@@ -128,18 +130,18 @@ ExitCode run(const CommandLine& command)
         } else {
             const tooling::Result<> written = to_standard_output ? tooling::write_standard_output(output)
                                                                  : tooling::write_file_atomically(command.out, output);
-            if (!written) return fail(to_standard_output ? "-" : command.out, written.message(), ExitCode::file_error);
+            if (!written) return fail(to_standard_output ? "-" : command.out, written.message(), ExitCode::failed);
             detail = "wrote " + (to_standard_output ? std::string("standard output") : command.out) + ": " +
                      what_is_written(command, picture) + ", " + std::to_string(output.size()) + " bytes";
         }
     }
 
-    if (quiet) return ExitCode::success;
+    if (quiet) return ExitCode::ok;
     const std::string line = packed ? packed_image_summary(command.file, picture, band_image.size(), file.size())
                                     : band_image_summary(command.file, picture);
     std::fprintf(console, "%s\n", line.c_str());
     if (command.verbosity == Verbosity::verbose && !detail.empty()) std::fprintf(console, "%s\n", detail.c_str());
-    return ExitCode::success;
+    return ExitCode::ok;
 }
 
 // A console that cannot take the output is a failure like any failed write.
@@ -148,7 +150,7 @@ int flush_standard_output(ExitCode exit_code)
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return static_cast<int>(exit_code);
     const int error_number = errno;
     std::fprintf(stderr, "qvkview: cannot write to standard output (%s)\n", std::strerror(error_number));
-    return static_cast<int>(ExitCode::file_error);
+    return static_cast<int>(ExitCode::failed);
 }
 
 }  // namespace
@@ -162,22 +164,22 @@ int main(int argc, char** argv)
     const tooling::Result<CommandLine> parsed = parse_command_line(argc, argv);
     if (!parsed) {
         std::fputs(tooling::usage_error("qvkview", parsed.message()).c_str(), stderr);
-        return static_cast<int>(ExitCode::file_error);
+        return static_cast<int>(ExitCode::failed);
     }
     const CommandLine& command = *parsed;
     if (command.action == Action::help) {
         std::fputs(usage_text, stdout);
-        return flush_standard_output(ExitCode::success);
+        return flush_standard_output(ExitCode::ok);
     }
     if (command.action == Action::version) {
         std::fputs("qvkview " QVK_VERSION "\n", stdout);
-        return flush_standard_output(ExitCode::success);
+        return flush_standard_output(ExitCode::ok);
     }
     try {
         return flush_standard_output(run(command));
     } catch (const std::bad_alloc&) {
         // Never an abort: one line and the exit code of a failure.
         std::fputs("qvkview: out of memory\n", stderr);
-        return static_cast<int>(ExitCode::file_error);
+        return static_cast<int>(ExitCode::failed);
     }
 }

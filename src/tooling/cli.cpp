@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "console.h"
+#include "cli.h"
 
 #include <algorithm>
 #include <cerrno>
