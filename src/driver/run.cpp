@@ -8,10 +8,8 @@
 #include <ctime>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "driver/arguments.h"
-#include "os/capped_read.h"
 #include "qvk/qvk.hpp"
 
 namespace qvk {
@@ -30,19 +28,41 @@ struct PictureBytes {
     bool failed = false;                    // a read error
 };
 
+// A file that cannot seek is read in blocks of this size: a pipe's whole
+// buffer (Linux), so that each read can empty it.
+constexpr std::size_t stream_block_size = std::size_t{64} << 10;
+
 // Where the in-file's header, palette and pixel rows are read to.
 struct PictureBuffers {
     std::array<std::uint8_t, bitmap_header_size> header;
     std::array<std::uint8_t, max_palette_bytes> palette;
     std::array<std::uint8_t, max_pixel_bytes> pixels;
-    // A file that cannot seek, from its start as far as the picture needs.
-    std::vector<std::uint8_t> stream;
+};
+
+// The bytes of the in-file from offset on that the picture needs.
+struct Piece {
+    std::uint64_t offset;
+    std::span<std::uint8_t> into;
+    std::size_t got = 0;
+
+    // Takes what falls within it of bytes, which stand at offset at of the
+    // file: a file that cannot seek hands its bytes over front to back.
+    void take(std::span<const std::uint8_t> bytes, std::uint64_t at)
+    {
+        const std::uint64_t from = std::max(at, offset);
+        const std::uint64_t to = std::min(at + bytes.size(), offset + into.size());
+        if (from >= to) return;
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from - at), bytes.begin() + static_cast<std::ptrdiff_t>(to - at),
+                  into.begin() + static_cast<std::ptrdiff_t>(from - offset));
+        got = static_cast<std::size_t>(to - offset);
+    }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const { return into.first(got); }
 };
 
 // Reads the in-file's header, then its palette and its pixel rows where the
 // header puts them, each once: a regular file at their offsets, a file that
 // cannot seek (a pipe, a FIFO, a device) front to back as far as the
-// further of the two ends.
+// further of the two ends, the bytes outside both let go.
 PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureBuffers& buffers)
 {
     PictureBytes result;
@@ -50,35 +70,38 @@ PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureB
     result.failed = header.failed;
     // The header decides on what arrived: a folder, which fails at its
     // first read, is no bitmap.
-    result.parsed = parse_bitmap_header(std::span(buffers.header).first(header.size));
+    const std::span<const std::uint8_t> header_bytes = std::span(buffers.header).first(header.size);
+    result.parsed = parse_bitmap_header(header_bytes);
     if (result.parsed.status != HeaderStatus::accepted) return result;
     const BitmapHeader& h = result.parsed.header;
+    Piece palette{h.palette_offset, std::span(buffers.palette).first(h.palette_bytes())};
+    Piece pixels{h.pixel_offset, std::span(buffers.pixels).first(h.pixel_bytes())};
     if (identity.is_regular) {
-        const auto read_piece = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
-            const platform::ReadResult piece = platform::read_at(in.handle(), offset, into);
-            result.failed = result.failed || piece.failed;
-            return std::span<const std::uint8_t>(into.first(piece.size));
-        };
-        result.palette = read_piece(h.palette_offset, std::span(buffers.palette).first(h.palette_bytes()));
-        result.pixels = read_piece(h.pixel_offset, std::span(buffers.pixels).first(h.pixel_bytes()));
-        return result;
+        for (Piece* piece : {&palette, &pixels}) {
+            const platform::ReadResult read = platform::read_at(in.handle(), piece->offset, piece->into);
+            piece->got = read.size;
+            result.failed = result.failed || read.failed;
+        }
+    } else {
+        const std::uint64_t end = std::max(palette.offset + palette.into.size(), pixels.offset + pixels.into.size());
+        const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(stream_block_size);
+        std::uint64_t at = 0;
+        std::span<const std::uint8_t> bytes = header_bytes;
+        bool ended = header.size < buffers.header.size();
+        for (;;) {
+            palette.take(bytes, at);
+            pixels.take(bytes, at);
+            at += bytes.size();
+            if (ended || result.failed || at >= end) break;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(stream_block_size, end - at));
+            const platform::ReadResult read = platform::read_some(in.handle(), {block.get(), want});
+            bytes = {block.get(), read.size};
+            ended = read.size < want;
+            result.failed = result.failed || read.failed;
+        }
     }
-    std::vector<std::uint8_t>& stream = buffers.stream;
-    stream.assign(buffers.header.begin(), buffers.header.begin() + static_cast<std::ptrdiff_t>(header.size));
-    const std::uint64_t end = std::max(h.palette_offset + h.palette_bytes(), h.pixel_offset + h.pixel_bytes());
-    const auto read_on = [&](std::span<std::uint8_t> into) {
-        const platform::ReadResult more = platform::read_some(in.handle(), into);
-        result.failed = result.failed || more.failed;
-        return more.size;
-    };
-    if (!result.failed) platform::read_up_to(stream, read_on, static_cast<std::size_t>(std::min<std::uint64_t>(end, SIZE_MAX)));
-    const auto piece = [&](std::uint64_t offset, std::size_t length) {
-        if (offset >= stream.size()) return std::span<const std::uint8_t>{};
-        const auto at = static_cast<std::size_t>(offset);
-        return std::span<const std::uint8_t>(stream).subspan(at, std::min(length, stream.size() - at));
-    };
-    result.palette = piece(h.palette_offset, h.palette_bytes());
-    result.pixels = piece(h.pixel_offset, h.pixel_bytes());
+    result.palette = palette.bytes();
+    result.pixels = pixels.bytes();
     return result;
 }
 
