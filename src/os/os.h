@@ -2,12 +2,14 @@
 // Everything the programs ask of their operating system, in one narrow
 // interface: files by name and by handle, their identity and locks, the
 // console's handles, signals, and outputs written whole or not at all.
-// posix.cpp and windows.cpp implement it (CMake picks one), input.cpp the
-// reading of whole files over it. It links nothing but the C++ standard
-// library and the system, so that qvkconv, which links static, needs
-// nothing more. On Windows names are in the code page, which the tools'
-// manifest makes UTF-8; the reasons in messages are the C library's texts
-// for the errors that POSIX would give, so that messages read alike.
+// posix.cpp or windows.cpp implement it, posix_output.cpp or
+// windows_output.cpp the tools' outputs (CMake picks the system's), and
+// input.cpp the reading of whole files over it. It links nothing but the
+// C++ standard library and the system, so that qvkconv, which links static,
+// needs nothing more. On Windows names are in the code page (for the tools
+// UTF-8, which their manifest makes it); the reasons in messages are the C
+// library's texts for the errors that POSIX would give, so that messages
+// read alike.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +47,8 @@ void open_missing_standard_handles();
 // A platform without such a signal implements this as nothing.
 void report_file_size_limit_as_error();
 
-// The errno value of the last open or read of this interface that failed on
-// this thread (Windows' errors as the POSIX ones they stand for).
+// Right after an open_file that failed, its reason as an errno value
+// (Windows' errors as the POSIX ones they stand for).
 [[nodiscard]] int last_error();
 
 // An open file, closed when it goes.
