@@ -190,9 +190,23 @@ TEST(IoFault, InFilesThatCannotSeek)
     }
 }
 
+// Address sanitizer reserves terabytes of address space, which no memory
+// limit lets through.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 // A pipe holds no more of the in-file than its pieces: pixel rows far behind
 // the palette (128 MiB of zeros between them) are read on to under a memory
-// limit of half that.
+// limit of half that (under the sanitizer without the limit).
 TEST(IoFault, FarPixelsOfAPipeUnderAMemoryLimit)
 {
     if (!runs_here("a far piece of a pipe", {.not_on_windows = "ulimit and /dev/zero are POSIX"})) return;
@@ -205,7 +219,8 @@ TEST(IoFault, FarPixelsOfAPipeUnderAMemoryLimit)
     TempDir dir;
     qvk::test::write_file(dir / "HEAD", head);
     qvk::test::write_file(dir / "PIXELS", Bytes(pic.begin() + static_cast<std::ptrdiff_t>(pixels_from), pic.end()));
-    const std::string script = "ulimit -v " + std::to_string(memory_limit_kib) + "; { cat HEAD; head -c " +
+    const std::string limit = sanitized ? "true" : "ulimit -v " + std::to_string(memory_limit_kib);
+    const std::string script = limit + "; { cat HEAD; head -c " +
                                std::to_string(far - pixels_from) + " /dev/zero; cat PIXELS; } | \"$0\" /dev/stdin OUT.QVK";
     const RunResult r = run_program(bash, {"-c", script, QVKCONV_PATH}, dir.path());
     EXPECT_TRUE(masked_run_time(r.out).ends_with(std::string("Out-File : OUT.QVK\n") + converted)) << r.out;
@@ -573,20 +588,6 @@ TEST(IoFault, SwappedParallelRuns)
 }
 
 #ifdef QVKVIEW_PATH
-// Address sanitizer reserves terabytes of address space, which no memory
-// limit lets through.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Runs qvkview through bash with the given limits set first.
 RunResult qvkview_under(const std::string& limits, const std::vector<std::string>& args, const fs::path& cwd)
 {
