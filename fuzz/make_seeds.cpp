@@ -18,6 +18,7 @@
 #include "bmp_builder.h"
 #include "hostile_pictures.h"
 #include "picture_files.h"
+#include "png_writer.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 #include "seed_file.h"
@@ -138,7 +139,12 @@ Bytes preview_png(int width, int height, int scale)
 {
     qvk::prep::LevelImage levels{width, height, {}};
     for (int i = 0; i < width * height; ++i) levels.levels.push_back(static_cast<std::uint8_t>(i * 7 / 3 % 5));
-    return qvk::prep::encode_preview_png(levels, qvk::prep::default_greys, scale);
+    const tooling::Result<Bytes> png = tooling::encode_preview_png(levels, qvk::prep::default_greys, scale);
+    if (!png) {
+        std::fprintf(stderr, "fuzz_make_seeds: cannot make the PNG: %s\n", png.message().c_str());
+        std::exit(1);
+    }
+    return *png;
 }
 
 Bytes jpeg(int width, int height, bool progressive)

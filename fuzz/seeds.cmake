@@ -18,7 +18,7 @@ target_link_libraries(fuzz_depfile_seeds PRIVATE qvk_tooling)
 
 # Writes the seeds anew: fuzz_make_seeds fuzz/corpus
 add_executable(fuzz_make_seeds ${qvk_fuzz_dir}/make_seeds.cpp)
-target_link_libraries(fuzz_make_seeds PRIVATE qvk qvk_fixture qvk_decode qvk_hostile_pictures)
+target_link_libraries(fuzz_make_seeds PRIVATE qvk qvk_fixture qvk_decode qvk_png_writer qvk_hostile_pictures)
 
 # Writes the pipeline fuzzer's seeds anew: fuzz_make_pipeline_seeds fuzz/corpus
 add_executable(fuzz_make_pipeline_seeds ${qvk_fuzz_dir}/make_pipeline_seeds.cpp)

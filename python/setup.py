@@ -81,6 +81,15 @@ else:
     decode_libraries = pkg_config("--libs", *decode_packages)
     decode_macros = [("QVK_PYTHON_DECODE", "1")]
 
+# The one PNG writer of every preview (src/tooling/png_writer.cpp), where
+# pkg-config finds libpng; without it the module has no preview .png.
+png_sources, png_flags, png_libraries, png_macros = [], [], [], []
+if pkg_config("--exists", "libpng") is not None:
+    png_sources = [str(root / "src" / "tooling" / "png_writer.cpp")]
+    png_flags = pkg_config("--cflags", "libpng", "zlib") or []
+    png_libraries = pkg_config("--libs", "libpng", "zlib") or []
+    png_macros = [("QVK_PYTHON_PNG", "1")]
+
 
 def generated_include():
     """qvk/version.h, as the CMake build makes it from cmake/version.h.in."""
@@ -99,14 +108,14 @@ def generated_include():
 
 extension = Pybind11Extension(
     "qvk._qvk",
-    ["src/qvk_module.cpp", *library_sources, *decode_sources],
+    ["src/qvk_module.cpp", *library_sources, *decode_sources, *png_sources],
     include_dirs=[str(root / "include"), generated_include(), str(root / "src")],
-    define_macros=[("QVK_PYTHON_VERSION", f'"{version}"'), *decode_macros],
+    define_macros=[("QVK_PYTHON_VERSION", f'"{version}"'), *decode_macros, *png_macros],
     cxx_std=20,
     # No fused multiply-add: the pipeline gives the same bytes as qvkprep
     # and the web page only when every product is rounded on its own.
-    extra_compile_args=["-ffp-contract=off", "-Wall", "-Wextra", *decode_flags],
-    extra_link_args=decode_libraries,
+    extra_compile_args=["-ffp-contract=off", "-Wall", "-Wextra", *decode_flags, *png_flags],
+    extra_link_args=[*decode_libraries, *png_libraries],
 )
 
 # The sources compile side by side (QVK_BUILD_JOBS, default: the cores).

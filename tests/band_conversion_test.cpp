@@ -345,4 +345,52 @@ TEST(BandImage, MissingPixelsTakeTheLevelOfEntryZero)
     }
 }
 
+// The one reader of palette pixel rows, on its own: every depth, both row
+// orders, and rows the file cuts short. The table is the reverse of each
+// index (255 - i), so that a pixel read without it, or a missing one read
+// as anything but index 0 (255 here), shows.
+TEST(PixelRows, EveryDepthBothOrdersAndRowsCutShort)
+{
+    qvk::IndexTable reverse{};
+    for (std::size_t i = 0; i < reverse.size(); ++i) reverse[i] = static_cast<std::uint8_t>(255 - i);
+    struct Case {
+        const char* name;
+        qvk::PixelRows rows;
+        Bytes pixels;
+        Bytes want;  // width x height, top row first, through reverse
+    };
+    const std::vector<Case> cases = {
+        // Five pixels: one step of four and one more.
+        {"8 bits, bottom row first", {5, 2, 8, false, 8}, {1, 2, 3, 4, 5, 0, 0, 0, 6, 7, 8, 9, 10},
+         {249, 248, 247, 246, 245, 254, 253, 252, 251, 250}},
+        {"8 bits, top row first", {5, 2, 8, true, 8}, {1, 2, 3, 4, 5, 0, 0, 0, 6, 7, 8, 9, 10},
+         {254, 253, 252, 251, 250, 249, 248, 247, 246, 245}},
+        // Five pixels: two steps of a byte pair, and the high half of a last byte.
+        {"4 bits, odd width", {5, 1, 4, false, 4}, {0x12, 0x34, 0x5F}, {254, 253, 252, 251, 250}},
+        {"4 bits, two rows", {4, 2, 4, true, 4}, {0xAB, 0xCD, 0, 0, 0xEF, 0x01}, {245, 244, 243, 242, 241, 240, 255, 254}},
+        {"2 bits", {5, 1, 2, false, 4}, {0b00011011, 0b01000000}, {255, 254, 253, 252, 254}},
+        {"1 bit", {10, 1, 1, false, 4}, {0b10110010, 0b11000000}, {254, 255, 254, 254, 255, 255, 254, 255, 254, 254}},
+        // The file ends inside a row (the top row, stored last): its missing
+        // pixels are index 0, as are those of rows it holds nothing of.
+        {"8 bits, cut in a row", {5, 2, 8, false, 8}, {1, 2, 3, 4, 5, 0, 0, 0, 6, 7},
+         {249, 248, 255, 255, 255, 254, 253, 252, 251, 250}},
+        {"4 bits, cut in a row", {5, 1, 4, false, 4}, {0x12}, {254, 253, 255, 255, 255}},
+        {"1 bit, cut in a row", {10, 1, 1, false, 4}, {0b10110010}, {254, 255, 254, 254, 255, 255, 254, 255, 255, 255}},
+        {"no pixel bytes", {3, 2, 8, true, 4}, {}, {255, 255, 255, 255, 255, 255}},
+        {"width 0", {0, 3, 4, false, 0}, {1, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes got(c.rows.width * c.rows.height, 7);
+        for (std::size_t y = 0; y < c.rows.height; ++y) {
+            qvk::read_pixel_row(c.rows, c.pixels, y, reverse, got.data() + y * c.rows.width);
+        }
+        EXPECT_EQ(got, c.want);
+    }
+    Bytes identity(4);
+    qvk::read_pixel_row({4, 1, 8, false, 4}, Bytes{0, 9, 200, 255}, 0, qvk::index_identity, identity.data());
+    EXPECT_EQ(identity, (Bytes{0, 9, 200, 255}));
+}
+
 }  // namespace
+

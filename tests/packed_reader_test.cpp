@@ -138,4 +138,75 @@ TEST(PackedReader, MagicTest)
     EXPECT_FALSE(qvk::has_packed_magic(Bytes{}));
 }
 
+// The one check of a whole file that every reader of .QVK and .QVR files
+// makes: which kind a file is taken for, what refuses it, and what it says.
+TEST(ImageFile, EveryRefusalHasItsStatusAndReason)
+{
+    using qvk::ImageFileKinds;
+    // A 2 x 8 picture: 2 bands of 4 bytes, packed as a literal block and a run.
+    const Bytes band = {2, 4, 0xF9, 0xE4, 0, 0, 0, 0, 0, 0};
+    const Bytes packed = joined({header, {0x04, 2, 4, 0xF9, 0xE4, 0x83, 0x00, 0x00}});
+    struct Case {
+        const char* name;
+        Bytes file;
+        ImageFileKinds kinds;
+        UnpackStatus status;
+        bool packed;
+        bool band_image_refused;
+        std::string reason;
+    };
+    const auto any = ImageFileKinds::packed_or_band;
+    const auto only_packed = ImageFileKinds::packed_only;
+    const std::vector<Case> cases = {
+        {"packed", packed, any, UnpackStatus::ok, true, false, ""},
+        {"band image", band, any, UnpackStatus::ok, false, false, ""},
+        {"band image, packed only", band, only_packed, UnpackStatus::bad_magic, false, false,
+         "not a packed image (no \"QVK\" magic)"},
+        {"cut short", Bytes(packed.begin(), packed.end() - 1), any, UnpackStatus::truncated, true, false,
+         "packed stream ends before its end marker"},
+        {"trailing byte", joined({packed, {0x00}}), only_packed, UnpackStatus::trailing_bytes, true, false,
+         "bytes after the end marker"},
+        {"packed, a byte too many", joined({header, {0x04, 2, 4, 0xF9, 0xE4, 0x84, 0x00, 0x00}}), only_packed,
+         UnpackStatus::bad_length, true, true, "holds an invalid band image: length is not 2 + bands x band length"},
+        {"band image, odd length", {1, 3, 0, 0, 0}, any, UnpackStatus::odd_band_length, false, true,
+         "no \"QVK\" magic, and not a band image: band length is odd (every column takes 2 bytes)"},
+        {"largest packed and a byte", joined({packed, Bytes(qvk::max_packed_file_size + 1 - packed.size())}), any,
+         UnpackStatus::file_too_large, true, false, "larger than any valid packed image (more than 65802 bytes)"},
+        {"largest band image and a byte", Bytes(qvk::max_band_file_size + 1), only_packed,
+         UnpackStatus::file_too_large, false, false, "larger than any valid band image (more than 65282 bytes)"},
+        {"unpacks to too much", joined({header, repeated(1010, 0xFF), {0x00}}), any, UnpackStatus::output_too_small,
+         true, false, "unpacks to more than any band image holds (65282 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qvk::ImageFile file = qvk::read_image_file(c.file, c.kinds);
+        EXPECT_EQ(file.status, c.status);
+        EXPECT_EQ(file.packed, c.packed);
+        EXPECT_EQ(file.band_image_refused, c.band_image_refused);
+        EXPECT_EQ(qvk::image_file_reason(file), c.reason);
+        // A sound packing gives its band image, whatever that holds.
+        if (c.band_image_refused) {
+            EXPECT_FALSE(file.band_image.empty());
+        }
+        if (c.status == UnpackStatus::ok) {
+            EXPECT_EQ(file.band_image, band);
+            EXPECT_EQ(file.picture.width, 2);
+            EXPECT_EQ(file.picture.height, 8);
+        }
+    }
+}
+
+TEST(ImageFile, APictureOfNoPixelsSaysWhichSideIsZero)
+{
+    qvk::GreyPicture picture;
+    picture.width = 0;
+    picture.height = 8;
+    EXPECT_EQ(qvk::empty_picture_reason(picture, "preview"), "picture has width 0, no preview can be made");
+    picture.width = 3;
+    picture.height = 0;
+    EXPECT_EQ(qvk::empty_picture_reason(picture, "bitmap"), "picture has height 0, no bitmap can be made");
+    picture.height = 4;
+    EXPECT_EQ(qvk::empty_picture_reason(picture, "preview"), "");
+}
+
 }  // namespace

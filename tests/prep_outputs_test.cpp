@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The files made from the levels: the 4-bit bitmap (read back, and through
-// qvkconv), the C header (compiled by cc), the preview PNG (read by libpng).
+// qvkconv), the C header (compiled by cc), the preview's pixels and their PNG
+// (read by libpng).
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -14,6 +15,7 @@
 
 #include "bmp_builder.h"
 #include "decode/bmp_reader.h"
+#include "png_writer.h"
 #include "qvk/prep.hpp"
 #include "test_support.h"
 
@@ -226,11 +228,12 @@ Bytes enlarged(const LevelImage& levels, const qvk::prep::Greys& greys, int scal
     return pixels;
 }
 
+// The core's pixels and the one PNG writer's file of them (read back by libpng).
 TEST(EncodePreviewPng, LibpngReadsTheGreysEnlarged)
 {
     const qvk::prep::Greys odd_greys = {10, 20, 99, 200, 201};
     LevelImage flat{40, 3, Bytes(120, 2)};
-    LevelImage stripes{300, 2, {}};  // rows longer than a match: runs split at 258
+    LevelImage stripes{300, 2, {}};  // rows longer than a deflate match (258)
     for (int i = 0; i < 600; ++i) stripes.levels.push_back(static_cast<std::uint8_t>(i / 300 * 4));
     struct Case {
         const char* name;
@@ -249,30 +252,45 @@ TEST(EncodePreviewPng, LibpngReadsTheGreysEnlarged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes png = qvk::prep::encode_preview_png(c.levels, c.greys, c.scale);
-        const GreyPng read = read_grey_png(png);
+        const qvk::prep::GreyImage pixels = qvk::prep::preview_pixels(c.levels, c.greys, c.scale);
+        EXPECT_EQ(pixels.width, c.levels.width * c.scale);
+        EXPECT_EQ(pixels.height, c.levels.height * c.scale);
+        EXPECT_EQ(pixels.pixels, enlarged(c.levels, c.greys, c.scale));
+        const auto png = tooling::encode_preview_png(c.levels, c.greys, c.scale);
+        ASSERT_TRUE(png) << png.message();
+        const GreyPng read = read_grey_png(*png);
         ASSERT_TRUE(read.ok) << read.message;
-        EXPECT_EQ(read.width, c.levels.width * c.scale);
-        EXPECT_EQ(read.height, c.levels.height * c.scale);
-        EXPECT_EQ(read.pixels, enlarged(c.levels, c.greys, c.scale));
-        EXPECT_EQ(qvk::prep::encode_preview_png(c.levels, c.greys, c.scale), png);
+        EXPECT_EQ(read.width, pixels.width);
+        EXPECT_EQ(read.height, pixels.height);
+        EXPECT_EQ(read.pixels, pixels.pixels);
+        EXPECT_EQ(*tooling::encode_preview_png(c.levels, c.greys, c.scale), *png);
     }
 }
 
 TEST(EncodePreviewPng, ScreenAtSixteenTimesStaysSmall)
 {
     // 1600 x 2560, 4 MB of pixels: every row but one in 16 repeats the one above.
-    const Bytes png = qvk::prep::encode_preview_png(random_levels(100, 160, 9), qvk::prep::default_greys, 16);
-    EXPECT_LT(png.size(), 1600u * 2560 / 20);
+    const auto png = tooling::encode_preview_png(random_levels(100, 160, 9), qvk::prep::default_greys, 16);
+    ASSERT_TRUE(png) << png.message();
+    EXPECT_LT(png->size(), 1600u * 2560 / 20);
 }
 
 TEST(EncodePreviewPng, ScaleOutsideOneToSixteenIsClamped)
 {
     const LevelImage levels = random_levels(3, 2, 8);
-    EXPECT_EQ(qvk::prep::encode_preview_png(levels, qvk::prep::default_greys, 0),
-              qvk::prep::encode_preview_png(levels, qvk::prep::default_greys, 1));
-    EXPECT_EQ(qvk::prep::encode_preview_png(levels, qvk::prep::default_greys, 40),
-              qvk::prep::encode_preview_png(levels, qvk::prep::default_greys, 16));
+    const auto pixels = [&](int scale) { return qvk::prep::preview_pixels(levels, qvk::prep::default_greys, scale).pixels; };
+    EXPECT_EQ(pixels(0), pixels(1));
+    EXPECT_EQ(pixels(-3), pixels(1));
+    EXPECT_EQ(pixels(40), pixels(16));
+    EXPECT_EQ(*tooling::encode_preview_png(levels, qvk::prep::default_greys, 40),
+              *tooling::encode_preview_png(levels, qvk::prep::default_greys, 16));
+}
+
+// A level above the lightest (no file of the format holds one) is shown as the lightest.
+TEST(EncodePreviewPng, LevelsAboveFourShowAsFour)
+{
+    const LevelImage levels{3, 1, {4, 5, 255}};
+    EXPECT_EQ(qvk::prep::preview_pixels(levels, qvk::prep::default_greys, 1).pixels, (Bytes{255, 255, 255}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The tool support (src/tooling, and src/os as the tools use it): one output
 // policy for both, temporary files that no signal leaves behind, the Make
-// rule as GNU Make reads it back, the option words, and the two PNG writers.
+// rule as GNU Make reads it back, the option words, and the one PNG writer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -496,42 +496,107 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     EXPECT_EQ(tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
 }
 
-// The grey pixels of a PNG, read back with libpng.
-struct GreyPixels {
-    unsigned width = 0;
-    unsigned height = 0;
-    Bytes samples;
-    bool operator==(const GreyPixels&) const = default;
-};
-
-GreyPixels grey_pixels(const Bytes& png)
+// The levels of a .QVK file, as qvkview reads them.
+qvk::prep::LevelImage levels_of(const Bytes& packed)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) return {};
-    image.format = PNG_FORMAT_GRAY;
-    GreyPixels pixels{image.width, image.height, Bytes(PNG_IMAGE_SIZE(image))};
-    if (png_image_finish_read(&image, nullptr, pixels.samples.data(), 0, nullptr) == 0) return {};
-    return pixels;
+    Bytes band;
+    EXPECT_EQ(qvk::unpack(packed, band), qvk::Status::ok);
+    qvk::GreyPicture picture;
+    EXPECT_EQ(qvk::decode_band_image(band, picture), qvk::Status::ok);
+    return {picture.width, picture.height, picture.levels};
 }
 
-// The tools' previews (libpng) and the page's (the core's own encoder) show
-// the same pixels.
-TEST(ToolPreview, LibpngAndTheCoresWriterGiveTheSamePixels)
+// The one PNG writer: qvkprep's preview of a picture is qvkview's preview
+// of the .QVK that qvkprep makes of it, byte for byte, at any scale and in
+// any greys, and the writer's own of those levels; a frame sheet is the
+// writer's of the frames' .QVK files side by side.
+TEST(ToolPreview, QvkprepsPreviewIsQvkviewsPreviewOfItsQvk)
 {
-    qvk::prep::LevelImage image{7, 5, {}};
-    for (int i = 0; i < image.width * image.height; ++i) image.levels.push_back(static_cast<std::uint8_t>(i * 3 % 5));
-    for (const qvk::prep::Greys& greys : {qvk::prep::default_greys, qvk::prep::Greys{10, 20, 30, 200, 250}}) {
-        for (const int scale : {1, 3, 16}) {
-            SCOPED_TRACE(scale);
-            const auto libpng = tooling::encode_grey_preview(image.width, image.height, image.levels, greys, scale);
-            ASSERT_TRUE(libpng) << libpng.message();
-            const GreyPixels ours = grey_pixels(qvk::prep::encode_preview_png(image, greys, scale));
-            EXPECT_EQ(grey_pixels(*libpng), ours);
-            EXPECT_EQ(ours.width, 7u * scale);
-            EXPECT_EQ(ours.samples.at(static_cast<std::size_t>(scale)), greys[3]);
-        }
+    TempDir dir;
+    // 6 x 5: a last band of one row, which both show as the padded picture.
+    write_file(dir / "PIC.BMP", grey_bitmap(6, 5));
+    write_file(dir / "TALL.BMP", grey_bitmap(100, 160));
+    struct Case {
+        const char* input;
+        int scale;
+        const char* greys;  // nullptr: the default
+    };
+    const std::vector<Case> cases = {
+        {"PIC.BMP", 1, nullptr},
+        {"PIC.BMP", 3, nullptr},
+        {"TALL.BMP", 16, nullptr},
+        {"PIC.BMP", 2, "10,20,30,200,250"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> shades = {"--scale", std::to_string(c.scale)};
+        if (c.greys != nullptr) shades.insert(shades.end(), {"--greys", c.greys});
+        SCOPED_TRACE(std::string(c.input) + " at " + std::to_string(c.scale));
+        std::vector<std::string> prep_args = {"-q", c.input, "-o", "prep.png", "-o", "prep.QVK"};
+        prep_args.insert(prep_args.end(), shades.begin(), shades.end());
+        std::vector<std::string> view_args = {"-q", "prep.QVK", "view.png"};
+        view_args.insert(view_args.end(), shades.begin(), shades.end());
+        ASSERT_EQ(run_program(QVKPREP_PATH, prep_args, dir.path()).exit_code, 0);
+        ASSERT_EQ(run_program(QVKVIEW_PATH, view_args, dir.path()).exit_code, 0);
+        const Bytes preview = read_file(dir / "prep.png");
+        EXPECT_EQ(read_file(dir / "view.png"), preview);
+        const qvk::prep::Greys greys = c.greys != nullptr ? *tooling::parse_greys(c.greys) : qvk::prep::default_greys;
+        const auto written = tooling::encode_preview_png(levels_of(read_file(dir / "prep.QVK")), greys, c.scale);
+        ASSERT_TRUE(written) << written.message();
+        EXPECT_EQ(*written, preview);
     }
+
+    write_file(dir / "SHEET.BMP", grey_bitmap(12, 5));
+    ASSERT_EQ(run_program(QVKPREP_PATH, {"-q", "--tile", "6x5", "--scale", "2", "SHEET.BMP", "-o", "S.png", "-o", "S.QVK"},
+                          dir.path())
+                  .exit_code,
+              0);
+    const std::vector<qvk::prep::LevelImage> frames = {levels_of(read_file(dir / "S-000.QVK")),
+                                                       levels_of(read_file(dir / "S-001.QVK"))};
+    const qvk::prep::Options defaults;
+    const auto sheet = tooling::encode_preview_png(qvk::prep::frame_sheet(frames, defaults.background), defaults.greys, 2);
+    ASSERT_TRUE(sheet) << sheet.message();
+    EXPECT_EQ(*sheet, read_file(dir / "S.png"));
+}
+
+// What decides the bytes is fixed: the chunks are IHDR, sRGB, IDAT and IEND
+// (no time, no text), the rows 8-bit grey, not interlaced; the same picture
+// gives the same bytes each time.
+TEST(ToolPreview, TheWritersChunksAreFixed)
+{
+    const qvk::prep::LevelImage image{7, 5, {0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 4, 0, 4, 0, 4,
+                                             0, 4, 1, 3, 1, 3, 1, 3, 2}};
+    const auto png = tooling::encode_preview_png(image, qvk::prep::default_greys, 2);
+    ASSERT_TRUE(png) << png.message();
+    const Bytes& file = *png;
+    const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    ASSERT_GT(file.size(), signature.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), signature);
+    std::vector<std::string> chunks;
+    constexpr std::size_t length_and_type = 8;
+    constexpr std::size_t crc = 4;
+    for (std::size_t at = signature.size(); at + length_and_type <= file.size();) {
+        const std::size_t length = static_cast<std::size_t>(file[at]) << 24 | static_cast<std::size_t>(file[at + 1]) << 16 |
+                                   static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3];
+        chunks.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (chunks.back() == "IHDR") {
+            const std::size_t data = at + length_and_type;
+            EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(data), file.begin() + static_cast<std::ptrdiff_t>(data + 13)),
+                      (Bytes{0, 0, 0, 14, 0, 0, 0, 10, 8, PNG_COLOR_TYPE_GRAY, 0, 0, PNG_INTERLACE_NONE}));
+        }
+        at += length_and_type + length + crc;
+    }
+    EXPECT_EQ(chunks, (std::vector<std::string>{"IHDR", "sRGB", "IDAT", "IEND"}));
+    EXPECT_EQ(*tooling::encode_preview_png(image, qvk::prep::default_greys, 2), file);
+}
+
+// A picture of no pixels, or fewer samples than pixels, is a failure with a
+// reason, never a file.
+TEST(ToolPreview, NoPngOfNoPixels)
+{
+    EXPECT_EQ(tooling::encode_png(0, 5, tooling::grey_channels, Bytes{}).message(), "a PNG needs at least one pixel");
+    EXPECT_EQ(tooling::encode_png(2, 2, tooling::rgb_channels, Bytes(11)).message(), "fewer samples than pixels");
+    EXPECT_EQ(tooling::encode_preview_png({0, 0, {}}, qvk::prep::default_greys, 1).message(), "a PNG needs at least one pixel");
+    EXPECT_TRUE(tooling::encode_png(2, 2, tooling::rgb_channels, Bytes(12)));
 }
 
 }  // namespace

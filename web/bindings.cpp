@@ -12,6 +12,7 @@
 
 #include "decode/decode.h"
 #include "option_words.h"
+#include "png_writer.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
@@ -88,6 +89,13 @@ Options options_from(const val& js)
 val bytes_to_js(const std::uint8_t* data, std::size_t size)
 {
     return val(emscripten::typed_memory_view(size, data)).call<val>("slice");
+}
+
+// A PNG the writer could not make is an error thrown to the page.
+val png_to_js(const tooling::Result<std::vector<std::uint8_t>>& png)
+{
+    if (!png) val::global("Error").new_("cannot make the PNG: " + png.message()).throw_();
+    return bytes_to_js(png->data(), png->size());
 }
 
 class Studio {
@@ -233,8 +241,7 @@ public:
     }
     val sheet_png(int scale) const
     {
-        const std::vector<std::uint8_t> bytes = encode_preview_png(frame_sheet(frames_, options_.background), options_.greys, scale);
-        return bytes_to_js(bytes.data(), bytes.size());
+        return png_to_js(tooling::encode_preview_png(frame_sheet(frames_, options_.background), options_.greys, scale));
     }
 
     // The levels the preview shows: the result's, or after a strict refusal
@@ -261,8 +268,7 @@ public:
 
     val preview_png(int scale) const
     {
-        const std::vector<std::uint8_t> bytes = encode_preview_png(result_.image, options_.greys, scale);
-        return bytes_to_js(bytes.data(), bytes.size());
+        return png_to_js(tooling::encode_preview_png(result_.image, options_.greys, scale));
     }
 
     // The C header of the packed image, its names from file_name as qvkprep makes them.

@@ -9,7 +9,7 @@
 //
 // The band image and the packed image of the levels come from the format
 // core (qvk.hpp / qvk.h); this header adds the other outputs (bitmap,
-// C header, preview PNG).
+// C header) and the preview's pixels.
 #pragma once
 
 #include <array>
@@ -305,9 +305,22 @@ std::string encode_c_header(std::string_view name, int width, int height,
 // A C identifier made from a file's base name: other characters become '_'.
 std::string c_identifier(std::string_view file_name);
 
-// An 8-bit grey PNG of the levels in greys, each pixel scale x scale (1 to 16).
-// Written by the core so that every platform gives the same bytes.
-std::vector<std::uint8_t> encode_preview_png(const LevelImage& image, const Greys& greys, int scale);
+// 8-bit grey pixels, row-major, top row first, width x height bytes.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The preview of the levels: level i shown as greys[i], each level a
+// scale x scale square (a scale outside 1 to 16 is taken as the nearer end).
+// These are the pixels of the preview PNG of qvkprep, qvkview, the Python
+// module and the web page, which one libpng writer outside this library
+// encodes (the same bytes everywhere); written as an 8-bit grey PNG by any
+// encoder, they show the same picture.
+constexpr int min_preview_scale = 1;
+constexpr int max_preview_scale = 16;  // each pixel plain to see on any monitor, the picture still of a modest size
+GreyImage preview_pixels(const LevelImage& image, const Greys& greys, int scale);
 
 // One C header for the frames of an animation or a sprite sheet, each frame
 // width x height and packed[i] its .QVK bytes: NAME_WIDTH, NAME_HEIGHT,

@@ -48,6 +48,8 @@ extern "C" {
 #define QVK_E_NEGATIVE_WIDTH (-14)  /* a width below 0 */
 #define QVK_E_BIT_COUNT (-15)       /* neither 4 nor 8 bits per pixel */
 #define QVK_E_COMPRESSED (-16)      /* a compressed bitmap */
+/* A file larger than any valid one of its kind (.QVK or .QVR). */
+#define QVK_E_FILE_SIZE (-17)
 
 /* The band image of a width x height picture of grey levels (row-major, top
  * row first, each 0 darkest to 4 lightest): exactly what qvkconv writes into

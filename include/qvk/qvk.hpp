@@ -70,6 +70,7 @@
 //   decode_band_image     band image -> grid of grey levels
 //   pack                  band image (any bytes) -> whole .QVK file
 //   unpack                whole .QVK file -> band image, within a size limit
+//   read_image_file       whole .QVK or .QVR file -> picture, or why it is refused
 // Status results are [[nodiscard]]: every failure has its own Status.
 #pragma once
 
@@ -78,6 +79,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "qvk/qvk.h"
@@ -105,6 +108,7 @@ enum class Status : int {
     negative_width = QVK_E_NEGATIVE_WIDTH,
     bad_bit_count = QVK_E_BIT_COUNT,
     compressed = QVK_E_COMPRESSED,
+    file_too_large = QVK_E_FILE_SIZE,
 };
 
 // A short reason, for messages such as "qvkview: F: reason".
@@ -184,6 +188,35 @@ using LevelTable = std::array<std::uint8_t, palette_size_8bit>;
 // palette holds the bytes of the file from the palette's offset on, as many
 // as arrived.
 [[nodiscard]] LevelTable level_table(std::span<const std::uint8_t> palette, std::size_t entries);
+
+// Where the pixel rows of an uncompressed palette bitmap lie: rows of 1, 2,
+// 4 or 8-bit palette indices, the leftmost pixel in the high bits of its
+// byte, each row stride bytes after the one before, the bottom row first
+// unless top_down. The one reader of such rows: qvkconv's, qvkprep's BMP
+// decoder and bmp2png read them all through read_pixel_row.
+struct PixelRows {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    unsigned bits_per_pixel = 8;  // 1, 2, 4 or 8
+    bool top_down = false;
+    std::size_t stride = 0;  // bytes between the starts of two stored rows
+};
+
+// What each palette index becomes as read_pixel_row writes it: a grey level
+// for qvkconv, the index itself (index_identity) for a reader of colours.
+using IndexTable = std::array<std::uint8_t, palette_size_8bit>;
+constexpr IndexTable index_identity = [] {
+    IndexTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i);
+    return table;
+}();
+
+// Picture row y (0 the top row): table[index] of each of its pixels, into
+// out (rows.width bytes). pixels holds the bytes from the first stored row
+// on, as many as the file holds; a pixel whose byte it does not hold takes
+// index 0, as in the converter.
+void read_pixel_row(const PixelRows& rows, std::span<const std::uint8_t> pixels, std::size_t y,
+                    const IndexTable& table, std::uint8_t* out);
 
 // The whole .QVK file qvkconv writes for a bitmap file in memory; a refused
 // header gives the Status of its HeaderStatus.
@@ -316,5 +349,49 @@ struct UnpackLimit {
 // holds what was unpacked before it.
 [[nodiscard]] Status unpack(std::span<const std::uint8_t> qvk, std::vector<std::uint8_t>& band,
                             UnpackLimit limit = {});
+
+// ---------------------------------------------------------------- image files
+//
+// The one check of a .QVK or .QVR file that qvkview, the Python module and
+// any other reader of such files make: the same limits, the same reasons.
+
+// The largest band image file that can be valid: its header describes at
+// most 256 bands (a count of 255 and a partial last band) of at most 255
+// bytes. A packed file holds one in at most packed_bound of that. Nothing
+// larger is read or unpacked, so that no file makes a reader run out of memory.
+constexpr std::size_t max_band_file_size = band_image_header_size + 256 * 255;
+constexpr std::size_t max_packed_file_size = packed_bound(max_band_file_size);
+// A reader that takes a file from a stream reads this much at most: one byte
+// past the largest valid file tells that the file is larger.
+constexpr std::size_t image_file_read_limit = max_packed_file_size + 1;
+
+// A file that begins with the magic is a packed image, any other a band image.
+struct ImageFile {
+    bool packed = false;
+    // ok, or the first check that refused the file: file_too_large, a status
+    // of unpack (output_too_small when the file unpacks to more than
+    // max_band_file_size), or of decode_band_image.
+    Status status = Status::ok;
+    // The packing was sound, the band image it holds is not.
+    bool band_image_refused = false;
+    std::vector<std::uint8_t> band_image;  // a packed file's unpacked; a band image file's bytes
+    GreyPicture picture;                   // the picture, when status is ok and it was decoded
+};
+
+// Which files a reader takes: qvkview --unpack and qvk.unpack take packed
+// images alone, a file without the magic being refused (bad_magic).
+enum class ImageFileKinds { packed_or_band, packed_only };
+
+// Checks a whole file and decodes its picture.
+[[nodiscard]] ImageFile read_image_file(std::span<const std::uint8_t> file,
+                                        ImageFileKinds kinds = ImageFileKinds::packed_or_band);
+
+// Why a file is refused, as qvkview says it after "qvkview: NAME: ";
+// empty when status is ok.
+[[nodiscard]] std::string image_file_reason(const ImageFile& file);
+
+// Why a picture of no pixels gives nothing to look at ("picture has width 0,
+// no preview can be made", made being "preview"); empty when it has pixels.
+[[nodiscard]] std::string empty_picture_reason(const GreyPicture& picture, std::string_view made);
 
 }  // namespace qvk

@@ -64,11 +64,10 @@ def _rgba(image: Image.Image) -> bytes:
     return image.convert("RGBA").tobytes()
 
 
-def _shaded(levels: bytes, greys: Greys) -> bytes:
-    """Levels 0 to 4 shown in greys."""
-    table = bytearray(range(256))
-    table[: len(greys)] = bytes(greys)
-    return levels.translate(table)
+def _shaded(width: int, height: int, levels: bytes, greys: Greys) -> bytes:
+    """Levels 0 to 4 shown in greys: the preview's pixels, as qvkprep's and
+    qvkview's previews show them."""
+    return _qvk.preview_pixels(width, height, levels, greys, 1)
 
 
 class Result:
@@ -131,7 +130,7 @@ class Result:
     def preview(self) -> Image.Image:
         """The levels as an "L" image in the options' greys (made once, when asked)."""
         if self._preview is None:
-            self._preview = Image.frombytes("L", self.size, _shaded(self.levels, self.greys))
+            self._preview = Image.frombytes("L", self.size, _shaded(self.width, self.height, self.levels, self.greys))
         return self._preview
 
     @property
@@ -146,7 +145,9 @@ class Result:
         return _qvk.encode_bitmap(self.width, self.height, self.levels)
 
     def preview_png(self, scale: int = 1) -> bytes:
-        """qvkprep's preview .png, each pixel scale x scale (1 to 16)."""
+        """qvkprep's preview .png, each pixel scale x scale (1 to 16): the
+        same bytes as qvkprep's and qvkview's (ImportError where qvk was built
+        without libpng)."""
         return _qvk.encode_preview_png(self.width, self.height, self.levels, self.greys, scale)
 
     def c_header(self, file_name: str) -> str:
@@ -230,7 +231,7 @@ def _read_capped(fp: IO[bytes]) -> bytes:
     """The file from its start, one byte more than any valid file holds at
     most: more is never read."""
     fp.seek(0)
-    return fp.read(_qvk.max_packed_file_size + 1)
+    return fp.read(_qvk.read_limit)
 
 
 class QvkImageFile(ImageFile.ImageFile):
@@ -247,7 +248,7 @@ class QvkImageFile(ImageFile.ImageFile):
         self._set_mode("L")
         self._size = (width, height)
         self.info["levels"] = levels
-        self._pixels = _shaded(levels, DEFAULT_GREYS)
+        self._pixels = _shaded(width, height, levels, DEFAULT_GREYS)
         self.tile = []
 
     def _set_mode(self, mode: str) -> None:
@@ -297,7 +298,7 @@ def open(fp: Union[str, os.PathLike, IO[bytes]], greys: Greys | None = None) -> 
         data = _read_capped(fp)
     width, height, levels = _qvk.read_picture(data)
     shades = DEFAULT_GREYS if greys is None else _qvk.checked_greys(greys)
-    image = Image.frombytes("L", (width, height), _shaded(levels, shades))
+    image = Image.frombytes("L", (width, height), _shaded(width, height, levels, shades))
     image.info["levels"] = levels
     return image
 

@@ -29,6 +29,9 @@
 #include "qvk/prep.hpp"
 #include "qvk/qvk.hpp"
 #include "tooling/option_words.h"
+#ifdef QVK_PYTHON_PNG
+#include "tooling/png_writer.h"
+#endif
 #ifdef QVK_PYTHON_DECODE
 #include "convert/picture_file.h"
 #include "tooling/files.h"
@@ -46,14 +49,6 @@ using Bytes = std::vector<std::uint8_t>;
 struct QvkFault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// The largest file that can be valid, as qvkview reads them: a band image's
-// header describes at most 256 bands (a count of 255 and a partial last band)
-// of at most 255 bytes, and a packed image holds one in at most packed_bound
-// of that. Nothing larger is read or unpacked.
-constexpr std::size_t max_band_file_size = qvk::band_image_header_size + 256 * 255;
-constexpr std::size_t max_packed_file_size = qvk::packed_bound(max_band_file_size);
-static_assert(max_band_file_size == 65282);
 
 // A contiguous read-only view of any bytes-like object, held while in use.
 class ByteView {
@@ -526,19 +521,13 @@ py::dict prepare_path(const std::string&, const py::dict&) { no_decoders(); }
 
 // ------------------------------------------------------------------ files
 
-// The band image of a packed file, as qvkview reads one.
+// The band image of a packed file, as qvkview --unpack reads one: a sound
+// packing gives its band image, whatever the band image holds.
 Bytes unpacked(std::span<const std::uint8_t> file)
 {
-    if (file.size() > max_packed_file_size) {
-        throw QvkFault("larger than any valid packed image (more than " + std::to_string(max_packed_file_size) + " bytes)");
-    }
-    Bytes band;
-    const qvk::Status status = qvk::unpack(file, band, qvk::UnpackLimit{max_band_file_size});
-    if (status == qvk::Status::output_too_small) {
-        throw QvkFault("unpacks to more than any band image holds (" + std::to_string(max_band_file_size) + " bytes)");
-    }
-    if (status != qvk::Status::ok) throw QvkFault(qvk::status_text(status));
-    return band;
+    qvk::ImageFile image = qvk::read_image_file(file, qvk::ImageFileKinds::packed_only);
+    if (image.status != qvk::Status::ok && !image.band_image_refused) throw QvkFault(qvk::image_file_reason(image));
+    return std::move(image.band_image);
 }
 
 py::bytes unpack(const py::handle& data)
@@ -570,46 +559,17 @@ py::tuple read_picture(const py::handle& data)
 {
     const ByteView view(data);
     const std::span<const std::uint8_t> file = view.bytes();
-    qvk::GreyPicture picture;
+    qvk::ImageFile image;
     {
         const py::gil_scoped_release release;
-        const bool packed = qvk::has_packed_magic(file);
-        Bytes band;
-        if (packed) {
-            band = unpacked(file);
-        } else if (file.size() > max_band_file_size) {
-            throw QvkFault("larger than any valid band image (more than " + std::to_string(max_band_file_size) + " bytes)");
-        } else {
-            band.assign(file.begin(), file.end());
-        }
-        const qvk::Status decoded = qvk::decode_band_image(band, picture);
-        if (decoded != qvk::Status::ok) {
-            throw QvkFault((packed ? "holds an invalid band image: " : "no \"QVK\" magic, and not a band image: ") +
-                           std::string(qvk::status_text(decoded)));
-        }
+        image = qvk::read_image_file(file);
     }
-    if (picture.width == 0) throw QvkFault("picture has width 0, no preview can be made");
-    if (picture.height == 0) throw QvkFault("picture has height 0, no preview can be made");
+    if (image.status != qvk::Status::ok) throw QvkFault(qvk::image_file_reason(image));
+    const qvk::GreyPicture& picture = image.picture;
+    // Its image is qvkview's preview, so its refusals are the preview's.
+    const std::string empty = qvk::empty_picture_reason(picture, "preview");
+    if (!empty.empty()) throw QvkFault(empty);
     return py::make_tuple(picture.width, picture.height, to_bytes(picture.levels));
-}
-
-// What qvkconv says of a bitmap that its header check refuses.
-const char* header_reason(qvk::Status status)
-{
-    switch (status) {
-    case qvk::Status::not_bitmap:
-        return "not a bitmap file (it does not begin with \"BM\")";
-    case qvk::Status::too_large:
-        return "picture size too large (more than 100 x 160 pixels)";
-    case qvk::Status::bad_bit_count:
-        return "neither 4 nor 8 bits per pixel";
-    case qvk::Status::compressed:
-        return "compressed bitmap (unknown format)";
-    case qvk::Status::negative_width:
-        return "invalid picture size (negative width)";
-    default:
-        return qvk::status_text(status);
-    }
 }
 
 // qvkconv's conversion of a whole bitmap file in memory: its .QVK bytes.
@@ -621,7 +581,7 @@ py::bytes convert_bitmap(const py::handle& bitmap)
         const py::gil_scoped_release release;
         std::size_t written = 0;
         const qvk::Status status = qvk::convert_bitmap(view.bytes(), packed, written);
-        if (status != qvk::Status::ok) throw QvkFault(header_reason(status));
+        if (status != qvk::Status::ok) throw QvkFault(qvk::status_text(status));
         packed.resize(written);
     }
     return to_bytes(packed);
@@ -640,6 +600,14 @@ prep::LevelImage level_image(int width, int height, const py::handle& levels)
     return {width, height, {bytes.begin(), bytes.end()}};
 }
 
+void check_preview_scale(int scale)
+{
+    if (scale < prep::min_preview_scale || scale > prep::max_preview_scale) {
+        throw py::value_error("scale " + std::to_string(scale) + " is not from " + std::to_string(prep::min_preview_scale) +
+                              " to " + std::to_string(prep::max_preview_scale));
+    }
+}
+
 prep::Greys greys_of(const py::handle& value)
 {
     Options options;
@@ -654,8 +622,9 @@ PYBIND11_MODULE(_qvk, m)
     m.doc() = "libqvk for Python: the native half of the qvk package";
     py::register_exception<QvkFault>(m, "QvkError", PyExc_ValueError);
     m.attr("version") = QVK_PYTHON_VERSION;
-    m.attr("max_band_file_size") = max_band_file_size;
-    m.attr("max_packed_file_size") = max_packed_file_size;
+    m.attr("max_band_file_size") = qvk::max_band_file_size;
+    m.attr("max_packed_file_size") = qvk::max_packed_file_size;
+    m.attr("read_limit") = qvk::image_file_read_limit;
     m.attr("default_greys") = py::tuple(py::cast(prep::default_greys));
     m.def(
         "checked_greys", [](const py::handle& greys) { return py::tuple(py::cast(greys_of(greys))); }, py::arg("greys"),
@@ -685,10 +654,29 @@ PYBIND11_MODULE(_qvk, m)
         [](int width, int height, const py::handle& levels) { return to_bytes(prep::encode_bitmap(level_image(width, height, levels))); },
         py::arg("width"), py::arg("height"), py::arg("levels"), "qvkprep's 4-bit .BMP of the levels.");
     m.def(
+        "preview_pixels",
+        [](int width, int height, const py::handle& levels, const py::handle& greys, int scale) {
+            check_preview_scale(scale);
+            return to_bytes(prep::preview_pixels(level_image(width, height, levels), greys_of(greys), scale).pixels);
+        },
+        py::arg("width"), py::arg("height"), py::arg("levels"), py::arg("greys"), py::arg("scale"),
+        "The preview's 8-bit grey pixels: each level in its grey, scale x scale.");
+    m.def(
         "encode_preview_png",
         [](int width, int height, const py::handle& levels, const py::handle& greys, int scale) {
-            if (scale < 1 || scale > 16) throw py::value_error("scale " + std::to_string(scale) + " is not from 1 to 16");
-            return to_bytes(prep::encode_preview_png(level_image(width, height, levels), greys_of(greys), scale));
+            check_preview_scale(scale);
+            // Checked with or without libpng, so that a bad argument is always a ValueError.
+            [[maybe_unused]] const prep::LevelImage image = level_image(width, height, levels);
+            [[maybe_unused]] const prep::Greys shades = greys_of(greys);
+#ifdef QVK_PYTHON_PNG
+            const tooling::Result<std::vector<std::uint8_t>> png = tooling::encode_preview_png(image, shades, scale);
+            if (!png) throw QvkFault("cannot make the PNG: " + png.message());
+            return to_bytes(*png);
+#else
+            throw py::import_error("a preview .png needs libpng, and qvk was built without it (pkg-config did not find "
+                                   "libpng; on Debian: ./deps.sh, then pip install again); Result.preview is the same "
+                                   "picture as a Pillow image");
+#endif
         },
         py::arg("width"), py::arg("height"), py::arg("levels"), py::arg("greys"), py::arg("scale"),
         "qvkprep's preview .png of the levels.");

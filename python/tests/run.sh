@@ -68,7 +68,7 @@ cd "$work"
 "$venv_python" -c "import qvk; assert qvk._qvk.has_decoders"
 
 # Without the decoders' libraries (pkg-config finds none) the module builds
-# all the same, and only prepare_file says what it lacks.
+# all the same, and only prepare_file and preview_png say what they lack.
 # A tree of its own, as the first build's objects in python/build hold the decoders.
 mkdir "$work/bare-tree"
 tar -C "$source" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ -cf - \
@@ -95,13 +95,24 @@ import qvk
 from PIL import Image
 assert not qvk._qvk.has_decoders
 assert len(qvk.prepare(Image.open(sys.argv[1])).packed) > 0
-try:
-    qvk.prepare_file(sys.argv[1])
-except ImportError as error:
-    assert str(error) == ("qvk.prepare_file needs the decoders, and qvk was built without libpng, libjpeg, libgif "
-                          "(pkg-config did not find them; on Debian: ./deps.sh, then pip install again); "
-                          "qvk.prepare(Image.open(...)) reads the same pictures"), error
-    print("run.sh: without the decoders:", error)
-else:
-    raise AssertionError("prepare_file worked without the decoders")
+# What each refuses, and its reason. Without libpng there is no preview .png
+# (no other encoder's bytes in its place).
+refusals = {
+    "prepare_file": (lambda: qvk.prepare_file(sys.argv[1]),
+                     "qvk.prepare_file needs the decoders, and qvk was built without libpng, libjpeg, libgif "
+                     "(pkg-config did not find them; on Debian: ./deps.sh, then pip install again); "
+                     "qvk.prepare(Image.open(...)) reads the same pictures"),
+    "preview_png": (lambda: qvk.prepare(Image.open(sys.argv[1])).preview_png(),
+                    "a preview .png needs libpng, and qvk was built without it (pkg-config did not find "
+                    "libpng; on Debian: ./deps.sh, then pip install again); Result.preview is the same "
+                    "picture as a Pillow image"),
+}
+for name, (call, reason) in refusals.items():
+    try:
+        call()
+    except ImportError as error:
+        assert str(error) == reason, error
+        print(f"run.sh: {name} without the libraries:", error)
+    else:
+        raise AssertionError(f"{name} worked without the libraries")
 PY

@@ -233,6 +233,71 @@ DAMAGED = {
     "unpacks to more": (".QVK", b"QVK\x01" + b"\xff\x00" * 510 + b"\x00"),
 }
 
+# A small golden file, written out by hand: a 2 x 8 picture, levels 0 to 3
+# down the first column's top band, every other pixel level 4. Its band image
+# is 2 bands of 4 bytes; packed, a literal block of 4 bytes and a run of 6.
+GOLDEN_BAND = bytes((2, 4, 0xF9, 0xE4, 0, 0)) + bytes(4)
+GOLDEN = b"QVK\x01" + bytes((0x04, 2, 4, 0xF9, 0xE4, 0x83, 0x00, 0x00))
+
+
+def with_byte(data, at, value):
+    return data[:at] + bytes((value,)) + data[at + 1 :]
+
+
+def named(data):
+    """The file under the name Pillow takes it by: a file without the magic
+    is a band image to qvkview, and a .QVR to Pillow."""
+    return (".QVK" if data.startswith(b"QVK") else ".QVR", data)
+
+
+# Every way the golden files can be damaged, in bulk: each cut short at every
+# length, each byte of the header or of a block's code changed.
+DAMAGED.update({f"packed cut to {n} bytes": named(GOLDEN[:n]) for n in range(len(GOLDEN))})
+DAMAGED.update({f"band image cut to {n} bytes": named(GOLDEN_BAND[:n]) for n in range(len(GOLDEN_BAND))})
+DAMAGED.update({
+    "magic QVJ": named(with_byte(GOLDEN, 2, ord("J"))),
+    "magic in lower case": named(b"qvk" + GOLDEN[3:]),
+    "format 0": named(with_byte(GOLDEN, 3, 0)),
+    "format 255": named(with_byte(GOLDEN, 3, 255)),
+    "a zero after the end marker": named(GOLDEN + b"\x00"),
+    "a block after the end marker": named(GOLDEN + b"\x01\x00\x00"),
+    "literal count one short": named(with_byte(GOLDEN, 4, 3)),
+    "literal count one over": named(with_byte(GOLDEN, 4, 5)),
+    "literal count 127": named(with_byte(GOLDEN, 4, 127)),
+    "run one longer": named(with_byte(GOLDEN, 9, 0x84)),
+    "run one shorter": named(with_byte(GOLDEN, 9, 0x82)),
+    "longest run": named(with_byte(GOLDEN, 9, 0xFF)),
+    "a run of another byte": named(with_byte(GOLDEN, 10, 0x80)),
+    "end marker a literal count": named(with_byte(GOLDEN, 11, 0x01)),
+    "end marker a run code": named(with_byte(GOLDEN, 11, 0x80)),
+    "packed band count 0": named(with_byte(GOLDEN, 5, 0)),
+    "packed band count 3": named(with_byte(GOLDEN, 5, 3)),
+    "packed band length 3": named(with_byte(GOLDEN, 6, 3)),
+    "packed band length 0": named(with_byte(GOLDEN, 6, 0)),
+    "packed code pair of no level": named(with_byte(GOLDEN, 7, 0x0F)),
+    "band count 0": named(with_byte(GOLDEN_BAND, 0, 0)),
+    "band count 255": named(with_byte(GOLDEN_BAND, 0, 255)),
+    "band length 6": named(with_byte(GOLDEN_BAND, 1, 6)),
+    "band length 5": named(with_byte(GOLDEN_BAND, 1, 5)),
+    "band length 255": named(with_byte(GOLDEN_BAND, 1, 255)),
+    "a byte past the last band": named(GOLDEN_BAND + b"\x00"),
+    "code pair of no level": named(with_byte(GOLDEN_BAND, 3, 0x1B)),
+    "largest valid packed file and a byte": named(GOLDEN + bytes(qvk._qvk.max_packed_file_size + 1 - len(GOLDEN))),
+    "largest valid band file and a byte": named(bytes(qvk._qvk.max_band_file_size + 1)),
+})
+
+
+@pytest.mark.parametrize("suffix, data", [(".QVK", GOLDEN), (".QVR", GOLDEN_BAND)], ids=["packed", "band image"])
+def test_the_golden_files_are_read_as_qvkview_reads_them(tmp_path, qvkview, suffix, data):
+    path = tmp_path / ("golden" + suffix)
+    path.write_bytes(data)
+    summary = qvkview.run(path.name, cwd=tmp_path).stdout
+    assert summary.startswith(f"{path.name}: {'packed' if suffix == '.QVK' else 'band'} image, 2 x 8 pixels, 2 bands of 4 bytes")
+    assert qvk.pack(GOLDEN_BAND) == GOLDEN
+    assert qvk.unpack(GOLDEN) == GOLDEN_BAND
+    levels = qvk.open(path).info["levels"]
+    assert levels == bytes((0, 4, 1, 4, 2, 4, 3, 4)) + bytes((4,)) * 8
+
 
 @pytest.mark.parametrize("suffix, data", DAMAGED.values(), ids=DAMAGED.keys())
 def test_damaged_files_raise_qvkviews_reason(tmp_path, qvkview, suffix, data):
@@ -247,6 +312,10 @@ def test_damaged_files_raise_qvkviews_reason(tmp_path, qvkview, suffix, data):
         assert error == f"qvkview: {path.name}: {raised.value}\n"
     if not data.startswith(b"QVK"):
         return
+    # --unpack makes no preview, so it takes a picture of no pixels.
+    empty = "no preview can be made" in error
+    unpacking = qvkview.run("--unpack", path.name, "band.QVR", cwd=tmp_path, expect=0 if empty else 1).stderr
+    assert empty or unpacking == error
     if "holds an invalid band image" in error:
         assert qvk.pack(qvk.unpack(data)) == data  # the packing is sound, the picture not
     else:

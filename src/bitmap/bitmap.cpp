@@ -2,7 +2,6 @@
 // The bitmap side of the core: header test, palette to grey levels, and the
 // band image of the pixel rows.
 #include <algorithm>
-#include <cstring>
 
 #include "qvk/qvk.hpp"
 
@@ -40,20 +39,6 @@ std::span<const std::uint8_t> clip(std::span<const std::uint8_t> file, std::uint
     if (offset >= file.size()) return {};
     const auto at = static_cast<std::size_t>(offset);
     return file.subspan(at, std::min(length, file.size() - at));
-}
-
-// A stored row wholly held by the file is read where it is; one that the
-// file cuts short is copied into a row of zeros, whose missing pixels are
-// then palette entry 0.
-const std::uint8_t* stored_row(const BitmapHeader& h, std::span<const std::uint8_t> pixels, std::int32_t row,
-                               std::size_t row_bytes, std::uint8_t* padded)
-{
-    const std::int32_t stored = h.top_down ? row : h.height - 1 - row;
-    const std::size_t start = static_cast<std::size_t>(stored) * h.row_stride;
-    if (start + row_bytes <= pixels.size()) return pixels.data() + start;
-    std::memset(padded, 0, row_bytes);
-    if (start < pixels.size()) std::memcpy(padded, pixels.data() + start, pixels.size() - start);
-    return padded;
 }
 
 }  // namespace
@@ -130,28 +115,16 @@ BandImageBuffer bitmap_band_image(const BitmapHeader& h, std::span<const std::ui
                                   std::span<const std::uint8_t> pixels)
 {
     const LevelTable levels = level_table(palette, h.palette_size);
-    const bool four_bit = h.bits_per_pixel == 4;
     const auto width = static_cast<std::size_t>(h.width);
-    const std::size_t row_bytes = four_bit ? (width + 1) / 2 : width;
+    const PixelRows rows{.width = width,
+                         .height = static_cast<std::size_t>(h.height),
+                         .bits_per_pixel = h.bits_per_pixel,
+                         .top_down = h.top_down,
+                         .stride = h.row_stride};
 
     // The picture's grey levels, top row first, then their band image.
     std::array<std::uint8_t, max_pixel_count> grid;
-    std::array<std::uint8_t, static_cast<std::size_t>(max_width)> padded;
-    for (std::int32_t y = 0; y < h.height; ++y) {
-        const std::uint8_t* row = stored_row(h, pixels, y, row_bytes, padded.data());
-        std::uint8_t* out = grid.data() + static_cast<std::size_t>(y) * width;
-        if (four_bit) {
-            // The left pixel of a byte is its high half.
-            for (std::size_t i = 0; i < width / 2; ++i) {
-                const unsigned byte = row[i];
-                out[2 * i] = levels[byte >> 4];
-                out[2 * i + 1] = levels[byte & 0x0Fu];
-            }
-            if (width % 2 != 0) out[width - 1] = levels[row[width / 2] >> 4];
-        } else {
-            for (std::size_t x = 0; x < width; ++x) out[x] = levels[row[x]];
-        }
-    }
+    for (std::size_t y = 0; y < rows.height; ++y) read_pixel_row(rows, pixels, y, levels, grid.data() + y * width);
     BandImageBuffer image;
     // An accepted header's picture always fits the band image and its grid.
     const std::size_t count = width * static_cast<std::size_t>(h.height);

@@ -26,11 +26,12 @@ constexpr StatusText status_texts[] = {
     {Status::too_short, "too short for a band image (fewer than 2 header bytes)"},
     {Status::odd_band_length, "band length is odd (every column takes 2 bytes)"},
     {Status::bad_band_count, "band count is neither the bands held nor one less"},
-    {Status::not_bitmap, "not a bitmap (no \"BM\" signature)"},
-    {Status::too_large, "picture wider than 100 or higher than 160 pixels"},
-    {Status::negative_width, "picture of a negative width"},
+    {Status::not_bitmap, "not a bitmap file (it does not begin with \"BM\")"},
+    {Status::too_large, "picture size too large (more than 100 x 160 pixels)"},
+    {Status::negative_width, "invalid picture size (negative width)"},
     {Status::bad_bit_count, "neither 4 nor 8 bits per pixel"},
-    {Status::compressed, "compressed bitmap"},
+    {Status::compressed, "compressed bitmap (unknown format)"},
+    {Status::file_too_large, "larger than any valid file of its kind"},
 };
 
 constexpr bool texts_follow_the_values()
@@ -41,7 +42,7 @@ constexpr bool texts_follow_the_values()
     return true;
 }
 static_assert(texts_follow_the_values(), "status_texts lists every Status once, in the order of its values");
-static_assert(static_cast<int>(Status::compressed) == 1 - static_cast<int>(std::size(status_texts)),
+static_assert(static_cast<int>(Status::file_too_large) == 1 - static_cast<int>(std::size(status_texts)),
               "status_texts ends with the last Status");
 
 }  // namespace

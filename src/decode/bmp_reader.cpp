@@ -6,6 +6,8 @@
 #include <bit>
 #include <vector>
 
+#include "qvk/qvk.hpp"
+
 namespace qvk::decode {
 namespace {
 
@@ -91,10 +93,15 @@ std::uint8_t* pixel_at(RgbaImage& image, const Layout& layout, std::int64_t x, s
                                   static_cast<std::size_t>(x)) * 4;
 }
 
-void put_index(RgbaImage& image, const Layout& layout, std::int64_t x, std::int64_t row, unsigned index)
+const std::array<std::uint8_t, 4>& colour_of(const Layout& layout, unsigned index)
 {
     static constexpr std::array<std::uint8_t, 4> black = {0, 0, 0, 255};
-    const auto& colour = index < layout.palette.size() ? layout.palette[index] : black;
+    return index < layout.palette.size() ? layout.palette[index] : black;
+}
+
+void put_index(RgbaImage& image, const Layout& layout, std::int64_t x, std::int64_t row, unsigned index)
+{
+    const auto& colour = colour_of(layout, index);
     std::copy(colour.begin(), colour.end(), pixel_at(image, layout, x, row));
 }
 
@@ -114,6 +121,25 @@ std::uint64_t rows_size(const Layout& layout)
 void read_rows(std::span<const std::uint8_t> file, const Layout& layout, RgbaImage& image)
 {
     const std::uint64_t stride = row_stride(layout);
+    const std::span<const std::uint8_t> pixels = file.subspan(layout.pixels_at);
+    if (layout.bit_count <= 8) {
+        // Palette indices through the core's one reader of such rows.
+        const qvk::PixelRows rows{.width = static_cast<std::size_t>(layout.width),
+                                  .height = static_cast<std::size_t>(layout.height),
+                                  .bits_per_pixel = layout.bit_count,
+                                  .top_down = layout.top_down,
+                                  .stride = static_cast<std::size_t>(stride)};
+        std::vector<std::uint8_t> indices(rows.width);
+        std::uint8_t* out = image.pixels.data();
+        for (std::size_t y = 0; y < rows.height; ++y) {
+            qvk::read_pixel_row(rows, pixels, y, qvk::index_identity, indices.data());
+            for (const std::uint8_t index : indices) {
+                const auto& colour = colour_of(layout, index);
+                out = std::copy(colour.begin(), colour.end(), out);
+            }
+        }
+        return;
+    }
     const Channel red(layout.masks[0]);
     const Channel green(layout.masks[1]);
     const Channel blue(layout.masks[2]);
@@ -123,12 +149,6 @@ void read_rows(std::span<const std::uint8_t> file, const Layout& layout, RgbaIma
         const std::span<const std::uint8_t> row_bytes{in, static_cast<std::size_t>(stride)};
         for (std::int64_t x = 0; x < layout.width; ++x) {
             const auto ux = static_cast<std::size_t>(x);
-            if (layout.bit_count <= 8) {
-                const std::size_t bit = ux * layout.bit_count;
-                const unsigned shift = 8 - layout.bit_count - static_cast<unsigned>(bit % 8);
-                put_index(image, layout, x, row, (in[bit / 8] >> shift) & ((1u << layout.bit_count) - 1));
-                continue;
-            }
             std::uint8_t* out = pixel_at(image, layout, x, row);
             if (layout.bit_count == 24) {
                 out[0] = in[ux * 3 + 2];

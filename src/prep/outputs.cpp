@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The files made from the levels: bitmap, C header, preview PNG. The PNG is
-// written here rather than by libpng so that the program and the web page
-// give the same bytes.
+// The files made from the levels: bitmap, C header, and the preview's
+// pixels (which src/tooling/png_writer.cpp writes as a PNG).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -27,11 +26,6 @@ void put_le32(Bytes& out, std::uint32_t value)
     put_le16(out, value >> 16);
 }
 
-void put_be32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 // Bitmap ----------------------------------------------------------------------
 
 constexpr std::uint32_t bitmap_headers_size = 14 + 40;
@@ -42,160 +36,6 @@ constexpr std::uint32_t pixels_per_metre_72_dpi = 2835;
 constexpr std::array<std::uint8_t, level_count> bitmap_greys = {0, 64, 128, 192, 255};
 static_assert(qvk::grey_level(64, 64, 64) == 1 && qvk::grey_level(128, 128, 128) == 2 &&
               qvk::grey_level(192, 192, 192) == 3 && qvk::grey_level(255, 255, 255) == 4 && qvk::grey_level(0, 0, 0) == 0);
-
-// PNG ---------------------------------------------------------------------------
-
-constexpr std::array<std::uint8_t, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr int min_scale = 1;
-constexpr int max_scale = 16;
-
-constexpr std::array<std::uint32_t, 256> crc_table = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}();
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
-{
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = crc_table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-std::uint32_t adler32(const Bytes& data)
-{
-    constexpr std::uint32_t modulus = 65521;
-    constexpr std::size_t chunk = 5552;  // the most bytes before the sums can overflow 32 bits
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (std::size_t at = 0; at < data.size(); at += chunk) {
-        const std::size_t end = std::min(data.size(), at + chunk);
-        for (std::size_t i = at; i < end; ++i) {
-            a += data[i];
-            b += a;
-        }
-        a %= modulus;
-        b %= modulus;
-    }
-    return b << 16 | a;
-}
-
-void put_chunk(Bytes& png, const char (&type)[5], const Bytes& data)
-{
-    put_be32(png, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    put_be32(png, crc32(png.data() + start, png.size() - start));
-}
-
-// Deflate bits, least significant first.
-class BitWriter {
-public:
-    void bits(std::uint32_t value, int count)
-    {
-        buffer_ |= static_cast<std::uint64_t>(value) << filled_;
-        filled_ += count;
-        while (filled_ >= 8) {
-            out_.push_back(static_cast<std::uint8_t>(buffer_));
-            buffer_ >>= 8;
-            filled_ -= 8;
-        }
-    }
-    // Huffman codes go most significant bit first.
-    void code(std::uint32_t code, int length)
-    {
-        std::uint32_t reversed = 0;
-        for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
-        bits(reversed, length);
-    }
-    Bytes finish()
-    {
-        if (filled_ > 0) out_.push_back(static_cast<std::uint8_t>(buffer_));
-        return std::move(out_);
-    }
-
-private:
-    Bytes out_;
-    std::uint64_t buffer_ = 0;
-    int filled_ = 0;
-};
-
-// The fixed Huffman code of a literal/length symbol (0..287).
-void put_symbol(BitWriter& out, unsigned symbol)
-{
-    if (symbol < 144) out.code(0x30 + symbol, 8);
-    else if (symbol < 256) out.code(0x190 + symbol - 144, 9);
-    else if (symbol < 280) out.code(symbol - 256, 7);
-    else out.code(0xC0 + symbol - 280, 8);
-}
-
-constexpr int min_match = 3;
-constexpr int max_match = 258;
-constexpr std::size_t max_distance = 32768;
-constexpr std::array<std::uint16_t, 29> length_base = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> length_extra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> distance_base = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                                         33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                                         1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> distance_extra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-void put_match(BitWriter& out, int length, std::size_t distance)
-{
-    std::size_t code = length_base.size() - 1;
-    while (length_base[code] > length) --code;
-    put_symbol(out, static_cast<unsigned>(257 + code));
-    out.bits(static_cast<std::uint32_t>(length - length_base[code]), length_extra[code]);
-    code = distance_base.size() - 1;
-    while (distance_base[code] > distance) --code;
-    out.code(static_cast<std::uint32_t>(code), 5);
-    out.bits(static_cast<std::uint32_t>(distance - distance_base[code]), distance_extra[code]);
-}
-
-int match_length(const Bytes& data, std::size_t at, std::size_t distance)
-{
-    if (distance == 0 || distance > at || distance > max_distance) return 0;
-    const std::size_t limit = std::min<std::size_t>(max_match, data.size() - at);
-    std::size_t length = 0;
-    while (length < limit && data[at + length] == data[at + length - distance]) ++length;
-    return static_cast<int>(length);
-}
-
-// A zlib stream of one fixed-Huffman block. Matches are looked for at two
-// distances only, 1 (runs along a row) and one row (a row repeated), which is
-// what an enlarged picture of five greys is made of; greedy and without
-// hashing, so that it is deterministic and needs no tables.
-Bytes zlib_compress(const Bytes& data, std::size_t row_distance)
-{
-    BitWriter out;
-    out.bits(0x78, 8);  // deflate, 32 KB window
-    out.bits(0x01, 8);  // no dictionary, check bits making 0x7801 a multiple of 31
-    out.bits(1, 1);     // the final block
-    out.bits(1, 2);     // fixed Huffman codes
-    std::size_t at = 0;
-    while (at < data.size()) {
-        const int run = match_length(data, at, 1);
-        const int row = match_length(data, at, row_distance);
-        const int best = std::max(run, row);
-        if (best >= min_match) {
-            put_match(out, best, run >= row ? 1 : row_distance);  // distance 1 codes in fewer bits
-            at += static_cast<std::size_t>(best);
-        } else {
-            put_symbol(out, data[at++]);
-        }
-    }
-    put_symbol(out, 256);
-    Bytes stream = out.finish();
-    put_be32(stream, adler32(data));
-    return stream;
-}
 
 // C header ----------------------------------------------------------------------
 
@@ -370,31 +210,19 @@ std::string encode_c_header(std::string_view name, int width, int height, std::s
     return out;
 }
 
-std::vector<std::uint8_t> encode_preview_png(const LevelImage& image, const Greys& greys, int scale)
+GreyImage preview_pixels(const LevelImage& image, const Greys& greys, int scale)
 {
-    scale = std::clamp(scale, min_scale, max_scale);
-    const auto width = static_cast<std::size_t>(std::max(image.width, 0)) * static_cast<std::size_t>(scale);
-    const auto height = static_cast<std::size_t>(std::max(image.height, 0)) * static_cast<std::size_t>(scale);
-    const std::size_t stride = width + 1;  // the filter byte (0: none) and the row
-
-    Bytes raw(stride * height, 0);
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* levels = image.levels.data() + y / static_cast<std::size_t>(scale) * static_cast<std::size_t>(image.width);
-        std::uint8_t* row = raw.data() + y * stride + 1;
-        for (std::size_t x = 0; x < width; ++x) {
-            row[x] = greys[std::min<std::size_t>(levels[x / static_cast<std::size_t>(scale)], level_count - 1)];
-        }
+    const auto s = static_cast<std::size_t>(std::clamp(scale, min_preview_scale, max_preview_scale));
+    const auto width = static_cast<std::size_t>(std::max(image.width, 0));
+    const auto height = static_cast<std::size_t>(std::max(image.height, 0));
+    GreyImage preview{static_cast<int>(width * s), static_cast<int>(height * s), {}};
+    preview.pixels.resize(width * s * height * s);
+    std::uint8_t* out = preview.pixels.data();
+    for (std::size_t y = 0; y < height * s; ++y) {
+        const std::uint8_t* levels = image.levels.data() + y / s * width;
+        for (std::size_t x = 0; x < width * s; ++x) *out++ = greys[std::min<std::size_t>(levels[x / s], level_count - 1)];
     }
-
-    Bytes png(png_signature.begin(), png_signature.end());
-    Bytes header;
-    put_be32(header, static_cast<std::uint32_t>(width));
-    put_be32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey, deflate, filters, not interlaced
-    put_chunk(png, "IHDR", header);
-    put_chunk(png, "IDAT", zlib_compress(raw, stride));
-    put_chunk(png, "IEND", {});
-    return png;
+    return preview;
 }
 
 std::string map_text(std::span<const FixedColour> mapping)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// PNG encoding in memory through libpng, for qvkview's previews and
-// bmp2png, so that nothing reaches the disk before the whole file is known
-// to be good. qvkprep's .png and the web page's (which has no libpng) come
-// from the core's own encoder instead, so that the page downloads qvkprep's
-// very bytes; the pixels are the same (tests/tooling_test.cpp).
+// The one PNG writer of the project: libpng, in memory, so that nothing
+// reaches the disk before the whole file is known to be good. Every preview
+// (qvkprep's .png, qvkview's, the Python module's and the web page's) and
+// bmp2png's pictures come from here. libpng's settings are fixed, so that a
+// picture gives the same bytes on every platform and in every build (native,
+// WebAssembly, Windows).
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,16 @@
 
 namespace tooling {
 
-// samples: width x height pixels of channels bytes each (1 grey, 3 red green
-// blue), top row first. Each pixel becomes a scale x scale square. A failure
-// carries libpng's reason.
-Result<std::vector<std::uint8_t>> encode_png(int width, int height, int channels, std::span<const std::uint8_t> samples,
-                                             int scale);
+constexpr int grey_channels = 1;
+constexpr int rgb_channels = 3;
 
-// The preview of a level grid (width x height levels 0 to 4): 8-bit grey,
-// level i shown as greys[i].
-Result<std::vector<std::uint8_t>> encode_grey_preview(int width, int height, std::span<const std::uint8_t> levels,
-                                                      const qvk::prep::Greys& greys, int scale);
+// samples: width x height pixels of channels bytes each (grey_channels or
+// rgb_channels: red, green, blue), top row first. A failure carries
+// libpng's reason.
+Result<std::vector<std::uint8_t>> encode_png(int width, int height, int channels, std::span<const std::uint8_t> samples);
+
+// The preview of levels: qvk::prep::preview_pixels as an 8-bit grey PNG.
+Result<std::vector<std::uint8_t>> encode_preview_png(const qvk::prep::LevelImage& levels, const qvk::prep::Greys& greys,
+                                                     int scale);
 
 }  // namespace tooling

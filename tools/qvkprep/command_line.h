@@ -16,8 +16,8 @@ namespace qvkprep {
 
 using tooling::ExitCode;
 
-constexpr int min_scale = 1;
-constexpr int max_scale = 16;   // a 100 x 160 preview becomes 1600 x 2560 at most
+constexpr int min_scale = qvk::prep::min_preview_scale;  // the preview's own (qvk::prep::preview_pixels)
+constexpr int max_scale = qvk::prep::max_preview_scale;
 constexpr int max_jobs = 1024;  // far above any machine's cores, well below a thread limit
 // --map @FILE: far above any printed map (a line of 16 colours is some 180
 // bytes), small enough to refuse a file that is no map at once.

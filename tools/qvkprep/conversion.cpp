@@ -2,12 +2,15 @@
 #include "conversion.h"
 
 #include <cstdio>
+#include <utility>
+
+#include "png_writer.h"
 
 namespace qvkprep {
 
 using namespace qvk::prep;
 
-std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
+tooling::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
                                        const Greys& greys, int scale)
 {
     switch (kind) {
@@ -20,12 +23,12 @@ std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind 
     case OutputKind::c_header: {
         const std::string name = c_identifier(output_path);
         const std::string text = encode_c_header(name, conversion.image.width, conversion.image.height, conversion.packed);
-        return {text.begin(), text.end()};
+        return std::vector<std::uint8_t>(text.begin(), text.end());
     }
     case OutputKind::preview:
-        return encode_preview_png(conversion.image, greys, scale);
+        return tooling::encode_preview_png(conversion.image, greys, scale);
     }
-    return {};
+    return std::vector<std::uint8_t>{};
 }
 
 std::string numbered_path(const std::string& path, std::size_t number)
@@ -38,10 +41,15 @@ std::string numbered_path(const std::string& path, std::size_t number)
     return path.substr(0, at) + digits + path.substr(at);
 }
 
-std::vector<FileBytes> output_files(const Conversion& conversion, OutputKind kind, const std::string& output_path,
-                                    const Greys& greys, int scale, int background)
+tooling::Result<std::vector<FileBytes>> output_files(const Conversion& conversion, OutputKind kind,
+                                                     const std::string& output_path, const Greys& greys, int scale,
+                                                     int background)
 {
-    if (conversion.frames.size() <= 1) return {{output_path, output_bytes(conversion, kind, output_path, greys, scale)}};
+    if (conversion.frames.size() <= 1) {
+        tooling::Result<std::vector<std::uint8_t>> bytes = output_bytes(conversion, kind, output_path, greys, scale);
+        if (!bytes) return tooling::Failure{bytes.message()};
+        return std::vector<FileBytes>{{output_path, std::move(*bytes)}};
+    }
     std::vector<FileBytes> files;
     switch (kind) {
     case OutputKind::packed:
@@ -65,7 +73,10 @@ std::vector<FileBytes> output_files(const Conversion& conversion, OutputKind kin
     case OutputKind::preview: {
         std::vector<LevelImage> images;
         for (const Frame& frame : conversion.frames) images.push_back(frame.image);
-        files.push_back({output_path, encode_preview_png(frame_sheet(images, background), greys, scale)});
+        tooling::Result<std::vector<std::uint8_t>> sheet =
+            tooling::encode_preview_png(frame_sheet(images, background), greys, scale);
+        if (!sheet) return tooling::Failure{sheet.message()};
+        files.push_back({output_path, std::move(*sheet)});
         break;
     }
     }

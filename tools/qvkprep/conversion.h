@@ -12,6 +12,7 @@
 #include "convert/picture_file.h"
 #include "naming.h"
 #include "qvk/prep.hpp"
+#include "result.h"
 
 namespace qvkprep {
 
@@ -24,8 +25,8 @@ using qvk::convert::level_counts;
 using qvk::convert::TileSize;
 
 // The bytes of one output of a successful conversion; output_path's file
-// name gives the C header's identifier.
-std::vector<std::uint8_t> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
+// name gives the C header's identifier. A failure is the PNG writer's.
+tooling::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
                                        const qvk::prep::Greys& greys, int scale);
 
 // Each file written for one output: with several frames NAME-000.EXT,
@@ -35,7 +36,7 @@ struct FileBytes {
     std::string path;
     std::vector<std::uint8_t> bytes;
 };
-std::vector<FileBytes> output_files(const Conversion& conversion, OutputKind kind, const std::string& output_path,
+tooling::Result<std::vector<FileBytes>> output_files(const Conversion& conversion, OutputKind kind, const std::string& output_path,
                                     const qvk::prep::Greys& greys, int scale, int background);
 
 // path with -NNN (three digits at least) before its extension.

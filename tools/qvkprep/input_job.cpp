@@ -68,8 +68,10 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         for (std::size_t i = 0; i < job.outputs.size(); ++i) {
             const Output& output = job.outputs[i];
-            const std::vector<FileBytes> files = output_files(conversion, output.kind, output.path, settings.pipeline.greys,
-                                                              settings.scale, settings.pipeline.background);
+            const tooling::Result<std::vector<FileBytes>> made = output_files(
+                conversion, output.kind, output.path, settings.pipeline.greys, settings.scale, settings.pipeline.background);
+            if (!made) return failure(ExitCode::failed, output.path, "cannot make the PNG: " + made.message());
+            const std::vector<FileBytes>& files = *made;
             for (const FileBytes& written : files) {
                 outcome.files.push_back(written.path);
                 const bool to_standard_output = written.path == tooling::standard_stream;

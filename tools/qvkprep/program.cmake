@@ -26,7 +26,7 @@ add_library(qvkprep_cli STATIC
 )
 target_include_directories(qvkprep_cli PUBLIC ${qvkprep_dir} ${PROJECT_SOURCE_DIR}/include)
 target_compile_definitions(qvkprep_cli PRIVATE QVKPREP_VERSION="${PROJECT_VERSION}")
-target_link_libraries(qvkprep_cli PUBLIC qvk_tooling CLI11::CLI11 Threads::Threads)
+target_link_libraries(qvkprep_cli PUBLIC qvk_tooling qvk_png_writer CLI11::CLI11 Threads::Threads)
 target_link_libraries(qvkprep_cli PUBLIC qvk_convert)
 
 # Next to qvkconv in the build folder, where the README and the tests run it.

@@ -21,7 +21,6 @@ namespace {
 using namespace qvk;
 using tooling::ExitCode;
 
-constexpr int rgb = 3;
 constexpr char usage_text[] = "Usage: bmp2png IN.BMP OUT.png [--scale N]   (N from 1 to 16)\n";
 
 int fail(const std::string& name, const std::string& reason, ExitCode exit_code)
@@ -64,31 +63,40 @@ int main(int argc, char** argv)
     if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", ExitCode::invalid);
     // The converter's own header check decides which bitmaps are accepted.
     const HeaderResult parsed = parse_bitmap_header(file);
-    if (parsed.status != HeaderStatus::accepted) return fail(in_name, "not a bitmap that qvkconv accepts", ExitCode::invalid);
+    if (parsed.status != HeaderStatus::accepted) return fail(in_name, status_text(status_of(parsed.status)), ExitCode::invalid);
     const BitmapHeader& h = parsed.header;
     const int width = h.width;
     const int height = h.height;
     if (width == 0 || height == 0) return fail(in_name, "picture has no pixels", ExitCode::invalid);
 
-    // Bytes the file does not hold count as 0, as in the converter.
+    // Pixels are read as the converter reads them; a palette byte the file
+    // does not hold counts as 0.
     auto byte_at = [&](std::uint64_t at) -> std::uint8_t { return at < file.size() ? file[at] : 0; };
-    const std::uint64_t palette_at = h.palette_offset;
-    std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * rgb);
+    const std::span<const std::uint8_t> pixels =
+        h.pixel_offset < file.size() ? std::span(file).subspan(static_cast<std::size_t>(h.pixel_offset))
+                                     : std::span<const std::uint8_t>{};
+    const PixelRows rows{.width = static_cast<std::size_t>(width),
+                         .height = static_cast<std::size_t>(height),
+                         .bits_per_pixel = h.bits_per_pixel,
+                         .top_down = h.top_down,
+                         .stride = h.row_stride};
+    std::vector<std::uint8_t> indices(rows.width);
+    // Each pixel a scale x scale square: the samples are the enlarged picture's.
+    const auto times = static_cast<std::size_t>(scale);
+    std::vector<std::uint8_t> samples(rows.width * times * rows.height * times * tooling::rgb_channels);
     std::size_t out = 0;
-    for (int row = 0; row < height; ++row) {
-        const int stored_row = h.top_down ? row : height - 1 - row;
-        const std::uint64_t row_at = h.pixel_offset + static_cast<std::uint64_t>(stored_row) * h.row_stride;
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t packed = byte_at(row_at + static_cast<std::uint64_t>(h.bits_per_pixel == 4 ? x / 2 : x));
-            const unsigned index = h.bits_per_pixel == 8 ? packed : (x % 2 == 0 ? packed >> 4 : packed & 0x0F);
-            const std::uint64_t entry = palette_at + index * palette_entry_size;
+    for (std::size_t y = 0; y < rows.height * times; ++y) {
+        if (y % times == 0) read_pixel_row(rows, pixels, y / times, index_identity, indices.data());
+        for (std::size_t x = 0; x < rows.width * times; ++x) {
+            const std::uint64_t entry = h.palette_offset + std::uint64_t{indices[x / times]} * palette_entry_size;
             samples[out++] = byte_at(entry + 2);  // red
             samples[out++] = byte_at(entry + 1);  // green
             samples[out++] = byte_at(entry);      // blue
         }
     }
 
-    const tooling::Result<std::vector<std::uint8_t>> png = tooling::encode_png(width, height, rgb, samples, scale);
+    const tooling::Result<std::vector<std::uint8_t>> png =
+        tooling::encode_png(width * scale, height * scale, tooling::rgb_channels, samples);
     if (!png) return fail(out_name, "cannot make the PNG: " + png.message(), ExitCode::failed);
     const tooling::Result<> written = tooling::write_file_atomically(out_name, *png);
     if (!written) return fail(out_name, written.message(), ExitCode::failed);

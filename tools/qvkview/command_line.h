@@ -9,8 +9,9 @@
 
 namespace qvkview {
 
-constexpr int min_scale = 1;
-constexpr int max_scale = 16;
+// The preview's own (qvk::prep::preview_pixels), as qvkprep takes them.
+constexpr int min_scale = qvk::prep::min_preview_scale;
+constexpr int max_scale = qvk::prep::max_preview_scale;
 
 enum class Action {
     help,     // -h or --help: print the usage

@@ -28,14 +28,6 @@ namespace {
 
 using qvk::Status;
 
-// The largest file that can be valid. A band image's header describes at
-// most 256 bands (a count of 255 and a partial last band) of at most 255
-// bytes; a packed image holds one at most packed_bound of that. Nothing
-// larger is read, nor unpacked, so no file makes qvkview run out of memory.
-constexpr std::size_t max_band_file_size = qvk::band_image_header_size + 256 * 255;
-constexpr std::size_t max_packed_file_size = qvk::packed_bound(max_band_file_size);
-static_assert(max_band_file_size == 65282);
-
 ExitCode fail(const std::string& name, const std::string& reason, ExitCode exit_code)
 {
     std::fprintf(stderr, "qvkview: %s: %s\n", name.c_str(), reason.c_str());
@@ -57,7 +49,7 @@ std::string what_is_written(const CommandLine& command, const qvk::GreyPicture& 
 
 ExitCode run(const CommandLine& command)
 {
-    tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(command.file, max_packed_file_size);
+    tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(command.file, qvk::max_packed_file_size);
     if (!read) return fail(command.file, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     // A preview written over its own source would destroy the only copy.
@@ -68,53 +60,23 @@ ExitCode run(const CommandLine& command)
         return fail(command.out, "is the input file; give another name", ExitCode::failed);
     }
 
-    // Only a file that begins with the magic is packed; everything else is
-    // taken for a band image and checked as one.
-    const bool packed = qvk::has_packed_magic(file);
-    const std::size_t max_size = packed ? max_packed_file_size : max_band_file_size;
-    if (file.size() > max_size) {
-        return fail(command.file,
-                    "larger than any valid " + std::string(packed ? "packed" : "band") + " image (more than " +
-                        std::to_string(max_size) + " bytes)",
-                    ExitCode::invalid);
-    }
-    std::vector<std::uint8_t> band_image;
-    if (packed) {
-        const Status status = qvk::unpack(file, band_image, qvk::UnpackLimit{max_band_file_size});
-        if (status == Status::output_too_small) {
-            return fail(command.file,
-                        "unpacks to more than any band image holds (" + std::to_string(max_band_file_size) + " bytes)",
-                        ExitCode::invalid);
-        }
-        if (status != Status::ok) return fail(command.file, qvk::status_text(status), ExitCode::invalid);
-    } else if (command.action == Action::unpack) {
-        return fail(command.file, qvk::status_text(Status::bad_magic), ExitCode::invalid);
-    } else {
-        band_image = file;
-    }
-
-    qvk::GreyPicture picture;
-    const Status decoded = qvk::decode_band_image(band_image, picture);
-    if (decoded != Status::ok) {
-        const std::string reason = qvk::status_text(decoded);
-        // Say which reading failed: a file without the magic may have been
-        // meant as a packed image (or be no image at all).
-        return fail(command.file,
-                    (packed ? "holds an invalid band image: " : "no \"QVK\" magic, and not a band image: ") + reason,
-                    ExitCode::invalid);
-    }
+    const qvk::ImageFile image = qvk::read_image_file(
+        file, command.action == Action::unpack ? qvk::ImageFileKinds::packed_only : qvk::ImageFileKinds::packed_or_band);
+    if (image.status != Status::ok) return fail(command.file, qvk::image_file_reason(image), ExitCode::invalid);
+    const bool packed = image.packed;
+    const std::vector<std::uint8_t>& band_image = image.band_image;
+    const qvk::GreyPicture& picture = image.picture;
 
     std::vector<std::uint8_t> output;
     if (command.action == Action::preview || command.action == Action::bitmap) {
-        const char* const made = command.action == Action::preview ? "preview" : "bitmap";
-        if (picture.width == 0) return fail(command.file, std::string("picture has width 0, no ") + made + " can be made", ExitCode::invalid);
-        if (picture.height == 0) return fail(command.file, std::string("picture has height 0, no ") + made + " can be made", ExitCode::invalid);
+        const std::string empty = qvk::empty_picture_reason(picture, command.action == Action::preview ? "preview" : "bitmap");
+        if (!empty.empty()) return fail(command.file, empty, ExitCode::invalid);
     }
     if (command.action == Action::bitmap) {
         output = qvk::prep::encode_bitmap(editable_levels(picture));
     } else if (command.action == Action::preview) {
         tooling::Result<std::vector<std::uint8_t>> png =
-            tooling::encode_grey_preview(picture.width, picture.height, picture.levels, command.greys, command.scale);
+            tooling::encode_preview_png({picture.width, picture.height, picture.levels}, command.greys, command.scale);
         if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::failed);
         output = std::move(*png);
     } else if (command.action == Action::unpack) {

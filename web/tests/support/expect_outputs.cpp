@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "png_writer.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
@@ -137,8 +138,9 @@ int main(int argc, char** argv)
             const std::string text = encode_c_header(id, result.image.width, result.image.height, packed);
             written = write(name, text.data(), text.size());
         } else if (ext == "png") {
-            const auto bytes = encode_preview_png(result.image, options.greys, scale);
-            written = write(name, bytes.data(), bytes.size());
+            const auto png = tooling::encode_preview_png(result.image, options.greys, scale);
+            if (!png) fail("cannot make the PNG: " + png.message());
+            written = write(name, png->data(), png->size());
         } else {
             fail("no output kind for " + name);
         }
