@@ -1,26 +1,30 @@
 // SPDX-License-Identifier: MIT
-// The page's view of the core: one Studio per page, holding the decoded
-// picture, its resampled form and the last levels, so that a change of the
-// options that only shape the levels skips the resampling.
+// The page's view of the core: one Studio per page, holding the picture file
+// (src/convert's HeldPicture, decoded again only where the options change
+// its decoding) and its last conversion, made as qvkprep makes it, with the
+// files qvkprep writes of it. The views' pictures at their target size are
+// kept while only the options that shape the levels change.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "decode/decode.h"
+#include "convert/outputs.h"
+#include "convert/picture_file.h"
 #include "option_words.h"
-#include "png_writer.h"
-#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
 
 using emscripten::val;
 using namespace qvk::prep;
-using namespace qvk::decode;
+using namespace qvk::convert;
 
 // The word of an option as qvkprep reads it; any other word is an error
 // thrown to the page, never a quiet default.
@@ -91,11 +95,16 @@ val bytes_to_js(const std::uint8_t* data, std::size_t size)
     return val(emscripten::typed_memory_view(size, data)).call<val>("slice");
 }
 
-// A PNG the writer could not make is an error thrown to the page.
-val png_to_js(const tooling::Result<std::vector<std::uint8_t>>& png)
+val bytes_to_js(const std::vector<std::uint8_t>& bytes)
 {
-    if (!png) val::global("Error").new_("cannot make the PNG: " + png.message()).throw_();
-    return bytes_to_js(png->data(), png->size());
+    return bytes_to_js(bytes.data(), bytes.size());
+}
+
+// The options that shape the picture before its levels (see resample).
+bool same_shape(const Options& a, const Options& b)
+{
+    return a.width == b.width && a.height == b.height && a.fit == b.fit && a.rotate == b.rotate && a.kernel == b.kernel &&
+           a.flip_h == b.flip_h && a.flip_v == b.flip_v && a.crop_x == b.crop_x && a.crop_y == b.crop_y && a.kind == b.kind;
 }
 
 class Studio {
@@ -104,301 +113,207 @@ public:
     // rgba is a Uint8Array or Uint8ClampedArray of width x height x 4 bytes.
     void set_source(int width, int height, const val& rgba)
     {
-        file_.clear();
-        decoded_for_ = {};
-        source_ = {width, height, emscripten::convertJSArrayToNumberVector<std::uint8_t>(rgba)};
-        resampled_valid_ = false;
-        result_ = {};
+        held_ = HeldPicture(RgbaImage{width, height, emscripten::convertJSArrayToNumberVector<std::uint8_t>(rgba)});
+        taken();
     }
 
     // A picture file (a Uint8Array), decoded by qvkprep's decoders (src/decode)
-    // for the options given (or null), as qvkprep decodes it: {ok, format, reason, width,
-    // height, storedWidth, storedHeight}. format "unknown" is a file they do
-    // not read. A JPEG is decoded again, at another DCT scale, when a later
-    // update's size or rotation asks for one.
+    // for the options given (or null) as qvkprep decodes it: {ok, format,
+    // reason, storedWidth, storedHeight}. format "unknown" is a file they do
+    // not read. ok also for a bitmap that only the classic option reads (one
+    // cut short), as qvkprep --classic reads it: reason then says why the
+    // decoders do not.
     val set_file(const val& bytes, const val& js)
     {
-        std::vector<std::uint8_t> file = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
         // No options (the page's are in error): the defaults' scale, until an update asks for another.
-        const DecodeHint hint = decode_hint(js.isNull() || js.isUndefined() ? Options{} : options_from(js));
-        Decoded decoded = decode_image(file, hint);
+        const Options options = js.isNull() || js.isUndefined() ? Options{} : options_from(js);
+        HeldPicture file(emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes), options);
         val out = val::object();
-        out.set("ok", decoded.ok);
-        out.set("format", decoded.format);
-        out.set("reason", decoded.reason);
-        if (decoded.ok) {
+        out.set("ok", file.readable());
+        out.set("format", file.decoded().format);
+        out.set("reason", file.decoded().reason);
+        if (file.readable()) {
             // A file that cannot be read leaves the last picture as it was.
-            file_ = std::move(file);
-            take(std::move(decoded), hint);
+            held_ = std::move(file);
+            taken();
         }
-        out.set("width", source_.width);
-        out.set("height", source_.height);
-        out.set("storedWidth", stored_width_);
-        out.set("storedHeight", stored_height_);
+        out.set("storedWidth", held_.stored_size().width);
+        out.set("storedHeight", held_.stored_size().height);
         return out;
     }
 
-    // The decoded picture's RGBA, for the page to show.
-    val source_rgba() const { return bytes_to_js(source_.pixels.data(), source_.pixels.size()); }
-
-    // Runs what the options need: resample only when the size, fit, rotate,
-    // flip, crop or kernel changed (or the picture did), reduce every time.
+    // Converts the picture held as qvkprep converts its file with these
+    // options; the views' pictures are resampled again only when the size,
+    // fit, rotate, flip, crop, kernel, kind or tiles changed (or the picture did).
     val update(const val& js)
     {
         options_ = options_from(js);
-        if (!file_.empty()) {
-            const Decoded decoded = decode_file(options_);
-            if (!decoded.ok) {
-                val out = val::object();
-                out.set("ok", false);
-                out.set("status", std::string("undecodable"));
-                out.set("message", decoded.reason);
-                out.set("width", 0);
-                out.set("height", 0);
-                return out;
-            }
-        }
-        frames_.clear();
-        frame_packs_.clear();
         // --tile's text as qvkprep reads it ("" for none).
         const std::string tile_text = js["tile"].as<std::string>();
+        TileSize tile;
         if (!tile_text.empty()) {
-            const auto tile = tooling::parse_tile(tile_text);
-            if (!tile) val::global("Error").new_("unknown tile '" + tile_text + "'").throw_();
-            return update_tiles(tile->width, tile->height);
+            const auto parsed = tooling::parse_tile(tile_text);
+            if (!parsed) val::global("Error").new_("unknown tile '" + tile_text + "'").throw_();
+            tile = {parsed->width, parsed->height};
         }
-        // The kind of the whole picture, as qvkprep decides it, before the
-        // resampling (whose automatic kernel follows it) makes new colours.
-        options_.kind = picture_kind(source_, options_);
-        const bool resample_again = !resampled_valid_ || options_.width != shaped_by_.width ||
-                                    options_.height != shaped_by_.height || options_.fit != shaped_by_.fit ||
-                                    options_.rotate != shaped_by_.rotate || options_.kernel != shaped_by_.kernel ||
-                                    options_.flip_h != shaped_by_.flip_h || options_.flip_v != shaped_by_.flip_v ||
-                                    options_.crop_x != shaped_by_.crop_x || options_.crop_y != shaped_by_.crop_y ||
-                                    options_.kind != shaped_by_.kind;
-        if (resample_again) {
-            resampled_ = resample(source_, options_);
-            shaped_by_ = options_;
-            resampled_valid_ = true;
-        }
-        // Drawn art made smaller takes its levels from the drawing as it is
-        // (prepare), not from its resampled colours.
-        const auto levels_of = [&](const Options& options) {
-            return options.kind == Kind::art ? prepare(source_, options) : reduce(resampled_, options);
-        };
-        result_ = levels_of(options_);
-        packed_ = result_.status == Status::ok ? qvk::encode_levels(result_.image.levels, result_.image.width, result_.image.height) : std::vector<std::uint8_t>{};
+        conversion_ = held_.convert(options_, tile);
         // Strict refused a colour: the preview shows the picture as it would be
         // without strict, so that the page never goes blank.
-        shown_ = result_.image;
-        if (result_.status == Status::unmapped_colour) {
+        relaxed_.reset();
+        if (conversion_.pipeline_status == Status::unmapped_colour) {
             Options relaxed = options_;
             relaxed.strict = false;
-            shown_ = levels_of(relaxed).image;
+            relaxed_ = held_.convert(relaxed, tile);
         }
+        const Conversion& shown = this->shown();
+        const bool resampled = fit_views(shown, tile);
 
         val out = val::object();
-        out.set("ok", result_.status == Status::ok && !packed_.empty());
-        out.set("status", std::string(status_name(result_.status)));
-        out.set("message", std::string(status_text(result_.status)));
-        out.set("resampled", resample_again);
-        out.set("width", shown_.width);
-        out.set("height", shown_.height);
-        out.set("ditherUsed", std::string(tooling::word_of(result_.dither_used)));
-        out.set("kindUsed", std::string(tooling::word_of(options_.kind)));
+        out.set("ok", conversion_.ok);
+        out.set("status", std::string(status_of(conversion_, tile)));
+        out.set("message", conversion_.reason);
+        out.set("resampled", resampled);
+        out.set("width", shown.ok ? shown.image.width : 0);
+        out.set("height", shown.ok ? shown.image.height : 0);
+        out.set("frames", static_cast<int>(shown.ok ? shown.frames.size() : 0));
+        out.set("ditherUsed", std::string(tooling::word_of(shown.dither_used)));
+        // qvkconv's own path decides no kind: the word qvkprep's report gives it.
+        out.set("kindUsed", shown.classic_bitmap ? std::string("classic") : std::string(tooling::word_of(shown.kind_used)));
         // What --print-map writes: the colours' levels as a --map string.
-        out.set("mapping", map_text(result_.mapping));
-        out.set("packedSize", static_cast<double>(packed_.size()));
+        out.set("mapping", map_text(conversion_.mapping));
+        double packed_size = static_cast<double>(conversion_.packed.size());
+        if (!conversion_.frames.empty()) {
+            packed_size = 0;
+            for (const Frame& frame : conversion_.frames) packed_size += static_cast<double>(frame.packed.size());
+        }
+        out.set("packedSize", packed_size);
         val unmapped = val::object();
-        unmapped.set("rgb", result_.unmapped.rgb);
-        unmapped.set("count", static_cast<double>(result_.unmapped.count));
-        unmapped.set("x", result_.unmapped.x);
-        unmapped.set("y", result_.unmapped.y);
+        unmapped.set("rgb", conversion_.unmapped.rgb);
+        unmapped.set("count", static_cast<double>(conversion_.unmapped.count));
+        unmapped.set("x", conversion_.unmapped.x);
+        unmapped.set("y", conversion_.unmapped.y);
         out.set("unmapped", unmapped);
-        out.set("frames", 0);
         return out;
     }
 
-    // With tiles: each frame's levels, packed image, band image and bitmap,
-    // the one header of them all and the preview sheet, as qvkprep writes them.
-    val frame_levels(int i) const { return bytes_to_js(frames_.at(i).levels.data(), frames_.at(i).levels.size()); }
-    val frame_packed(int i) const { return bytes_to_js(frame_packs_.at(i).data(), frame_packs_.at(i).size()); }
-    val frame_band(int i) const
+    // The levels the preview shows of frame i (0 for a still picture): the
+    // conversion's, or after a strict refusal the picture's without strict.
+    val levels(int i) const
     {
-        const std::vector<std::uint8_t> bytes = band_of(frames_.at(i));
-        return bytes_to_js(bytes.data(), bytes.size());
-    }
-    val frame_bitmap(int i) const
-    {
-        const std::vector<std::uint8_t> bytes = encode_bitmap(frames_.at(i));
-        return bytes_to_js(bytes.data(), bytes.size());
-    }
-    val frame_fitted(int i) const { return padded_fitted(tiles_fitted_.at(i), frames_.at(i)); }
-    std::string frames_header(const std::string& file_name) const
-    {
-        const std::vector<int> delays(frame_packs_.size(), 0);  // tiles have no timing
-        return encode_frames_c_header(c_identifier(file_name), frames_.front().width, frames_.front().height, frame_packs_, delays);
-    }
-    val sheet_png(int scale) const
-    {
-        return png_to_js(tooling::encode_preview_png(frame_sheet(frames_, options_.background), options_.greys, scale));
+        const LevelImage& image = shown_image(i);
+        return bytes_to_js(image.levels);
     }
 
-    // The levels the preview shows: the result's, or after a strict refusal
-    // the picture's without strict.
-    val levels() const { return bytes_to_js(shown_.levels.data(), shown_.levels.size()); }
-    val packed() const { return bytes_to_js(packed_.data(), packed_.size()); }
-
-    val band() const
+    // Frame i at its target size, before levels: the page's source view, as
+    // tall as the levels, so transparent (the background) in their padding rows.
+    val fitted(int i) const
     {
-        const std::vector<std::uint8_t> bytes = band_of(result_.image);
-        return bytes_to_js(bytes.data(), bytes.size());
+        const LevelImage& levels = shown_image(i);
+        std::vector<std::uint8_t> pixels = fitted_.at(static_cast<std::size_t>(i)).pixels;
+        pixels.resize(static_cast<std::size_t>(levels.width) * static_cast<std::size_t>(levels.height) * rgba_bytes, 0);
+        return bytes_to_js(pixels);
     }
 
-    // The picture at its target size, before levels: the page's source view,
-    // as tall as the levels, so transparent (the background) in their
-    // padding rows.
-    val fitted() const { return padded_fitted(resampled_, shown_); }
-
-    val bitmap() const
+    // The files qvkprep writes for the output path of a kind (its --format
+    // word): [{name, bytes}], one per frame for .QVK, .QVR and .BMP of frames
+    // (NAME-000.QVK, ...), the path given otherwise.
+    val outputs(const std::string& word, const std::string& path, int scale) const
     {
-        const std::vector<std::uint8_t> bytes = encode_bitmap(result_.image);
-        return bytes_to_js(bytes.data(), bytes.size());
-    }
-
-    val preview_png(int scale) const
-    {
-        return png_to_js(tooling::encode_preview_png(result_.image, options_.greys, scale));
-    }
-
-    // The C header of the packed image, its names from file_name as qvkprep makes them.
-    std::string c_header(const std::string& file_name) const
-    {
-        return encode_c_header(c_identifier(file_name), result_.image.width, result_.image.height, packed_);
+        const std::optional<OutputKind> kind = kind_for_format(word);
+        if (!kind) val::global("Error").new_("unknown output kind '" + word + "'").throw_();
+        val files = val::array();
+        const auto made = output_files(conversion_, *kind, path, options_.greys, scale, options_.background);
+        // A PNG the writer could not make is an error thrown to the page.
+        if (!made) val::global("Error").new_("cannot make the PNG: " + made.message()).throw_();
+        for (const OutputFile& file : *made) {
+            val entry = val::object();
+            entry.set("name", file.path);
+            entry.set("bytes", bytes_to_js(file.bytes));
+            files.call<void>("push", entry);
+        }
+        return files;
     }
 
 private:
-    // Decodes file_ again when these options' hint asks for another scale;
-    // the result's image is left empty.
-    Decoded decode_file(const Options& options)
+    static constexpr std::size_t rgba_bytes = 4;
+
+    const Conversion& shown() const { return relaxed_ ? *relaxed_ : conversion_; }
+
+    const LevelImage& shown_image(int i) const
     {
-        const DecodeHint hint = decode_hint(options);
-        if (hint.target_width == decoded_for_.target_width && hint.target_height == decoded_for_.target_height) {
-            Decoded same;
-            same.ok = true;
-            return same;
-        }
-        Decoded decoded = decode_image(file_, hint);
-        if (decoded.ok) take(std::move(decoded), hint);
-        return decoded;
+        const Conversion& shown = this->shown();
+        return shown.frames.empty() ? shown.image : shown.frames.at(static_cast<std::size_t>(i)).image;
     }
 
-    void take(Decoded decoded, const DecodeHint& hint)
+    // A new picture: nothing of the last one's views stays.
+    void taken()
     {
-        source_ = std::move(decoded.image);
-        stored_width_ = decoded.stored_width;
-        stored_height_ = decoded.stored_height;
-        decoded_for_ = hint;
-        resampled_valid_ = false;
-        result_ = {};
+        ++picture_;
+        fitted_.clear();
+        conversion_ = {};
+        relaxed_.reset();
     }
 
-    std::vector<std::uint8_t> file_;  // empty when the page decoded the picture
-    DecodeHint decoded_for_;          // the hint source_ was decoded with
-    int stored_width_ = 0;
-    int stored_height_ = 0;
-
-    static std::vector<std::uint8_t> band_of(const LevelImage& image)
+    // Why the conversion failed, as the page words it: the pipeline's
+    // status, no whole tile, or what the decoders found (undecodable).
+    static const char* status_of(const Conversion& conversion, TileSize tile)
     {
-        std::vector<std::uint8_t> bytes(qvk::band_image_size(static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height)));
-        std::size_t written = 0;
-        if (qvk::encode_band_image(image.levels, image.width, image.height, bytes, written) != qvk::Status::ok) {
-            written = 0;
-        }
-        bytes.resize(written);
-        return bytes;
+        if (conversion.ok) return "ok";
+        if (conversion.pipeline_status != Status::ok) return status_name(conversion.pipeline_status);
+        if (tile.width > 0 && conversion.reason == no_whole_tile_reason(tile)) return "no_tile";
+        return "undecodable";
     }
 
-    static val padded_fitted(const RgbaImage& fitted, const LevelImage& levels)
+    // The views' pictures of the conversion shown, each frame at its target
+    // size; true when they were made again.
+    bool fit_views(const Conversion& shown, TileSize tile)
     {
-        std::vector<std::uint8_t> pixels = fitted.pixels;
-        if (levels.width == fitted.width && levels.height > fitted.height) {
-            pixels.resize(static_cast<std::size_t>(levels.width) * static_cast<std::size_t>(levels.height) * 4, 0);
+        if (!shown.ok) return false;
+        Options shape = options_;
+        shape.kind = shown.kind_used;
+        if (!fitted_.empty() && picture_ == fitted_picture_ && same_shape(shape, fitted_by_) &&
+            tile.width == fitted_tile_.width && tile.height == fitted_tile_.height) {
+            return false;
         }
-        return bytes_to_js(pixels.data(), pixels.size());
+        fitted_.clear();
+        const std::span<const RgbaImage> pictures = held_.pictures();
+        if (shown.classic_bitmap && pictures.empty()) {
+            // A bitmap that only qvkconv's own path reads: its levels in the greys.
+            fitted_.push_back(grey_picture(shown.image, options_.greys));
+        } else if (tile.width > 0) {
+            for (const RgbaImage& piece : cut_tiles(pictures.front(), tile.width, tile.height)) {
+                fitted_.push_back(resample(piece, shape));
+            }
+        } else {
+            for (const RgbaImage& picture : pictures) fitted_.push_back(resample(picture, shape));
+        }
+        fitted_picture_ = picture_;
+        fitted_by_ = shape;
+        fitted_tile_ = tile;
+        return true;
     }
 
-    // The sheet cut into tiles, all of them through one decision as qvkprep
-    // --tile does; the first frame also stands as the single result.
-    val update_tiles(int tile_width, int tile_height)
+    static RgbaImage grey_picture(const LevelImage& image, const Greys& greys)
     {
-        resampled_valid_ = false;
-        const std::vector<RgbaImage> tiles = cut_tiles(source_, tile_width, tile_height);
-        val out = val::object();
-        out.set("resampled", true);
-        out.set("frames", 0);
-        out.set("unmapped", val::object());
-        if (tiles.empty()) {
-            result_ = {};
-            shown_ = {};
-            out.set("ok", false);
-            out.set("status", std::string("no_tile"));
-            out.set("message", "the picture holds no whole tile of " + std::to_string(tile_width) + " x " + std::to_string(tile_height));
-            out.set("width", 0);
-            out.set("height", 0);
-            return out;
+        constexpr std::uint8_t opaque = 255;
+        RgbaImage picture{image.width, image.height, {}};
+        picture.pixels.reserve(image.levels.size() * rgba_bytes);
+        for (const std::uint8_t level : image.levels) {
+            const std::uint8_t grey = greys[level < level_count ? level : 0];
+            picture.pixels.insert(picture.pixels.end(), {grey, grey, grey, opaque});
         }
-        const FramesResult frames = prepare_frames(tiles, options_);
-        out.set("ok", frames.status == Status::ok);
-        out.set("status", std::string(status_name(frames.status)));
-        out.set("message", std::string(status_text(frames.status)));
-        if (frames.status != Status::ok) {
-            out.set("width", 0);
-            out.set("height", 0);
-            val unmapped = val::object();
-            unmapped.set("rgb", frames.unmapped.rgb);
-            unmapped.set("count", static_cast<double>(frames.unmapped.count));
-            unmapped.set("x", frames.unmapped.x);
-            unmapped.set("y", frames.unmapped.y);
-            out.set("unmapped", unmapped);
-            return out;
-        }
-        frames_ = frames.frames;
-        frame_packs_.clear();
-        tiles_fitted_.clear();
-        Options shared = options_;
-        shared.kind = frames.kind_used;
-        double packed_size = 0;
-        for (std::size_t i = 0; i < frames_.size(); ++i) {
-            frame_packs_.push_back(qvk::encode_levels(frames_[i].levels, frames_[i].width, frames_[i].height));
-            packed_size += static_cast<double>(frame_packs_.back().size());
-            tiles_fitted_.push_back(resample(tiles[i], shared));
-        }
-        result_ = {};
-        result_.image = frames_.front();
-        packed_ = frame_packs_.front();
-        shown_ = frames_.front();
-        out.set("frames", static_cast<int>(frames_.size()));
-        out.set("width", shown_.width);
-        out.set("height", shown_.height);
-        out.set("ditherUsed", std::string(tooling::word_of(frames.dither_used)));
-        out.set("kindUsed", std::string(tooling::word_of(frames.kind_used)));
-        out.set("mapping", map_text(frames.mapping));
-        out.set("packedSize", packed_size);
-        return out;
+        return picture;
     }
 
-    RgbaImage source_;
-    std::vector<LevelImage> frames_;
-    std::vector<std::vector<std::uint8_t>> frame_packs_;
-    std::vector<RgbaImage> tiles_fitted_;
-    RgbaImage resampled_;
-    bool resampled_valid_ = false;
-    Options shaped_by_;  // the options resampled_ was made with
+    HeldPicture held_;
+    unsigned picture_ = 0;  // counts the pictures taken
     Options options_;
-    Result result_;
-    LevelImage shown_;
-    std::vector<std::uint8_t> packed_;
+    Conversion conversion_;
+    std::optional<Conversion> relaxed_;  // without strict, after its refusal
+    std::vector<RgbaImage> fitted_;      // each frame at its target size
+    unsigned fitted_picture_ = 0;
+    Options fitted_by_;
+    TileSize fitted_tile_;
 };
 
 }  // namespace
@@ -409,21 +324,9 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
         .constructor<>()
         .function("setSource", &Studio::set_source)
         .function("setFile", &Studio::set_file)
-        .function("sourceRgba", &Studio::source_rgba)
         .function("update", &Studio::update)
         .function("levels", &Studio::levels)
-        .function("packed", &Studio::packed)
-        .function("band", &Studio::band)
         .function("fitted", &Studio::fitted)
-        .function("bitmap", &Studio::bitmap)
-        .function("previewPng", &Studio::preview_png)
-        .function("cHeader", &Studio::c_header)
-        .function("frameLevels", &Studio::frame_levels)
-        .function("framePacked", &Studio::frame_packed)
-        .function("frameBand", &Studio::frame_band)
-        .function("frameBitmap", &Studio::frame_bitmap)
-        .function("frameFitted", &Studio::frame_fitted)
-        .function("framesHeader", &Studio::frames_header)
-        .function("sheetPng", &Studio::sheet_png);
+        .function("outputs", &Studio::outputs);
     emscripten::function("identifier", +[](const std::string& file_name) { return c_identifier(file_name); });
 }

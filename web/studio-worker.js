@@ -6,7 +6,7 @@
 // differ from what qvkprep would read. The page sends
 //   { type: 'picture', id, file, job }   a new picture, then converted by job
 //   { type: 'convert', id, job }         new settings for the last picture
-// and gets back { type: 'ready' }, { type: 'source', id, width, height, byBrowser },
+// and gets back { type: 'ready' }, { type: 'source', id, width, height, byBrowser, classicOnly },
 // { type: 'result', id, ... } or { type: 'failed', id, reason, ... }. Only the
 // newest message is worked on: an older one still waiting, or a picture
 // overtaken by another between two steps, is dropped without an answer.
@@ -65,45 +65,31 @@ function fitZoom(width, height, stage) {
   return Math.max(1, Math.min(maxZoom, across, down));
 }
 
+// The kinds of output, in the order the page offers them and its zip holds them.
+const outputKinds = ['qvk', 'qvr', 'bmp', 'h', 'png'];
+
 function convert(id, job) {
   const result = studio.update(job.options);
   const answer = { type: 'result', id, ...result, name: job.name };
   if (result.width > 0 && result.height > 0) {
-    answer.levels = studio.levels();
-    answer.fitted = studio.fitted();
+    answer.levels = studio.levels(0);
+    answer.fitted = studio.fitted(0);
     answer.zoom = job.zoom === 'fit' ? fitZoom(result.width, result.height, job.stage) : job.zoom;
   }
   if (result.frames > 1) {
     answer.frameLevels = [];
     answer.frameFitted = [];
     for (let i = 0; i < result.frames; ++i) {
-      answer.frameLevels.push(studio.frameLevels(i));
-      answer.frameFitted.push(studio.frameFitted(i));
+      answer.frameLevels.push(studio.levels(i));
+      answer.frameFitted.push(studio.fitted(i));
     }
   }
-  if (result.ok && result.frames > 1) {
-    // As qvkprep writes them: a .QVK, .QVR and .BMP for each frame, one
-    // header of them all, and the preview as a sheet of the frames.
-    answer.identifier = createQvkCore.core.identifier(`${job.header}.h`);
-    answer.files = {
-      qvk: [], qvr: [], bmp: [],
-      h: new TextEncoder().encode(studio.framesHeader(`${job.header}.h`)),
-      png: studio.sheetPng(answer.zoom),
-    };
-    for (let i = 0; i < result.frames; ++i) {
-      answer.files.qvk.push(studio.framePacked(i));
-      answer.files.qvr.push(studio.frameBand(i));
-      answer.files.bmp.push(studio.frameBitmap(i));
-    }
-  } else if (result.ok) {
-    answer.identifier = createQvkCore.core.identifier(`${job.header}.h`);
-    answer.files = {
-      qvk: studio.packed(),
-      qvr: studio.band(),
-      bmp: studio.bitmap(),
-      h: new TextEncoder().encode(studio.cHeader(`${job.header}.h`)),
-      png: studio.previewPng(answer.zoom),
-    };
+  if (result.ok) {
+    // As qvkprep writes them for the names the page gives: with frames a
+    // .QVK, .QVR and .BMP for each (NAME-000.QVK, ...), one header of them
+    // all, and the preview as a sheet of the frames.
+    answer.identifier = createQvkCore.core.identifier(job.names.h);
+    answer.files = Object.fromEntries(outputKinds.map((kind) => [kind, studio.outputs(kind, job.names[kind], answer.zoom)]));
   }
   return answer;
 }
@@ -134,7 +120,8 @@ async function run() {
         } else if (!decoded.ok) {
           decoded = { failed: 'undecodable', format: decoded.format, detail: decoded.reason };
         } else {
-          decoded = { width: decoded.storedWidth, height: decoded.storedHeight };
+          // A bitmap that only the classic option reads (cut short): the decoders' reason goes with it.
+          decoded = { width: decoded.storedWidth, height: decoded.storedHeight, classicOnly: decoded.reason };
         }
         if (decoded.failed) {
           if (nextJob?.id === id) nextJob = null;
@@ -152,7 +139,8 @@ async function run() {
           }
         }
         picture = true;
-        postMessage({ type: 'source', id, name: file.name, width: decoded.width, height: decoded.height, byBrowser });
+        postMessage({ type: 'source', id, name: file.name, width: decoded.width, height: decoded.height, byBrowser,
+                      classicOnly: decoded.classicOnly || '' });
         await breathe();
       }
       if (!nextJob || nextPicture) continue;

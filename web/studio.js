@@ -271,13 +271,13 @@
     return `'${word.replace(/'/g, `'\\''`)}'`;
   }
 
-  // With several frames, qvkprep's names for frame i: NAME-000.EXT, ...
-  function fileNames(settings, frame) {
-    const base = baseName(page.name);
+  // The names of the files the command writes for the picture name; with
+  // frames, the core numbers the .QVK, .QVR and .BMP (NAME-000.QVK, ...) as qvkprep does.
+  function fileNames(settings, name = page.name) {
+    const base = baseName(name);
     const header = settings.name.trim() || base;
-    const own = frame === undefined ? base : `${base}-${String(frame).padStart(3, '0')}`;
-    return { qvk: `${own}.QVK`, qvr: `${own}.QVR`, bmp: `${own}.BMP`, h: `${header}.h`, png: `${base}-preview.png`,
-             zip: `${base}.zip`, header };
+    return { qvk: `${base}.QVK`, qvr: `${base}.QVR`, bmp: `${base}.BMP`, h: `${header}.h`, png: `${base}-preview.png`,
+             zip: `${base}.zip` };
   }
 
   // qvkprep's words for the settings, the defaults left out.
@@ -359,7 +359,7 @@
     urls: [],
     result: null,        // the last result that matches the settings
     shown: null,         // what the views show: levels, fitted, size, zoom
-    frames: null,        // with tiles: each frame's levels, fitted picture and download URLs
+    frames: null,        // with tiles or an animation: each frame's levels, fitted picture and download URLs
     frame: 0,            // the frame in view
     playing: 0,          // the playback's interval
     command: '',
@@ -398,7 +398,7 @@
 
   function jobFor(settings, options) {
     return { options, zoom: settings.zoom === 'fit' ? 'fit' : Number(settings.zoom), stage: stageBox(),
-             name: page.name, header: fileNames(settings).header };
+             name: page.name, names: fileNames(settings) };
   }
 
   // A new picture: a worker still busy with an older one is stopped, since
@@ -423,7 +423,7 @@
     page.sentAt = performance.now();
     page.worker.postMessage({ type: 'picture', id: page.sent, file,
                               job: problems.length ? null : { ...jobFor(settings, options), name,
-                                                                header: settings.name.trim() || baseName(name) } });
+                                                                names: fileNames(settings, name) } });
   }
 
   function answer(message) {
@@ -451,7 +451,9 @@
       $('source-size').textContent = `(of ${message.width} × ${message.height})`;
       $('status').textContent = message.byBrowser
         ? `Showing ${message.name}, decoded by the browser: qvkprep does not read this format, and the result can differ from what it would give.`
-        : `Showing ${message.name}.`;
+        : message.classicOnly
+          ? `Showing ${message.name}, which only classic reads, as qvkconv does: ${message.classicOnly}.`
+          : `Showing ${message.name}.`;
       if (message.id === page.sent) {
         // The settings were in error when it was sent: nothing more comes.
         const { problems } = check(readSettings());
@@ -603,55 +605,28 @@
       }
       return;
     }
-    const names = fileNames(settings);
     const files = result.files;
+    const types = { qvk: 'application/octet-stream', qvr: 'application/octet-stream', bmp: 'image/bmp', h: 'text/x-c',
+                    png: 'image/png' };
+    // Frames: every file made once; the .QVK, .QVR and .BMP links offer the
+    // frame in view, the zip holds them all.
     if (page.frames) {
-      offerFrames(settings, result, map);
-      return;
+      page.frames.urls = files.qvk.map((_, frame) => Object.fromEntries(['qvk', 'qvr', 'bmp'].map((kind) => {
+        const url = URL.createObjectURL(new Blob([files[kind][frame].bytes], { type: types[kind] }));
+        page.urls.push(url);
+        return [kind, { url, name: files[kind][frame].name }];
+      })));
     }
-    offer('download-qvk', files.qvk, names.qvk, 'application/octet-stream');
-    offer('download-qvr', files.qvr, names.qvr, 'application/octet-stream');
-    offer('download-bmp', files.bmp, names.bmp, 'image/bmp');
-    offer('download-h', files.h, names.h, 'text/x-c');
-    offer('download-png', files.png, names.png, 'image/png');
-    offer('download-zip', storeZip(['qvk', 'qvr', 'bmp', 'h', 'png'].map((kind) => ({ name: names[kind], bytes: files[kind] }))),
-          names.zip, 'application/zip');
-    $('png-scale').textContent = `${result.zoom}×`;
-    page.command = commandWords(settings, map, result.zoom).map(shellWord).join(' ');
-    $('command').textContent = page.command;
-    page.code = new TextDecoder().decode(files.h);
-    $('code-text').textContent = page.code;
-  }
-
-  // Frames: every file made once; the .QVK, .QVR and .BMP links offer the
-  // frame in view, the zip holds them all.
-  function offerFrames(settings, result, map) {
-    const files = result.files;
-    const types = { qvk: 'application/octet-stream', qvr: 'application/octet-stream', bmp: 'image/bmp' };
-    const blobUrl = (bytes, type) => {
-      const url = URL.createObjectURL(new Blob([bytes], { type }));
-      page.urls.push(url);
-      return url;
-    };
-    page.frames.urls = files.qvk.map((_, frame) => {
-      const names = fileNames(settings, frame);
-      return Object.fromEntries(Object.keys(types).map((kind) =>
-        [kind, { url: blobUrl(files[kind][frame], types[kind]), name: names[kind] }]));
-    });
-    const names = fileNames(settings);
-    offer('download-h', files.h, names.h, 'text/x-c');
-    offer('download-png', files.png, names.png, 'image/png');
-    const all = [];
-    for (const kind of Object.keys(types)) {
-      files[kind].forEach((bytes, frame) => all.push({ name: fileNames(settings, frame)[kind], bytes }));
+    for (const kind of page.frames ? ['h', 'png'] : Object.keys(types)) {
+      offer(`download-${kind}`, files[kind][0].bytes, files[kind][0].name, types[kind]);
     }
-    all.push({ name: names.h, bytes: files.h }, { name: names.png, bytes: files.png });
-    offer('download-zip', storeZip(all), names.zip, 'application/zip');
     offerFrame();
+    offer('download-zip', storeZip(Object.keys(types).flatMap((kind) => files[kind])), fileNames(settings).zip,
+          'application/zip');
     $('png-scale').textContent = `${result.zoom}×`;
     page.command = commandWords(settings, map, result.zoom).map(shellWord).join(' ');
     $('command').textContent = page.command;
-    page.code = new TextDecoder().decode(files.h);
+    page.code = new TextDecoder().decode(files.h[0].bytes);
     $('code-text').textContent = page.code;
   }
 

@@ -82,43 +82,80 @@ Conversion stored_as(Conversion conversion, const Decoded& decoded)
 // Flat art saved as JPEG: its colours, which the format's noise made many,
 // snapped back to the few clusters they form, and taken as art; any other
 // picture as it is. Only where the kind is left to the colours.
-Options flattened(Decoded& decoded, const Options& options)
+bool may_be_flat(const std::string& format, const Options& options)
 {
-    if (decoded.format != "JPEG" || options.kind != Kind::automatic || options.classic) return options;
-    std::optional<RgbaImage> flat = detail::flat_colours(decoded.image);
-    if (!flat) return options;
-    decoded.image = std::move(*flat);
-    Options art = options;
-    art.kind = Kind::art;
-    return art;
+    return format == "JPEG" && options.kind == Kind::automatic && !options.classic;
 }
 
-// A decoded picture, its tiles or its frames, through the pipeline.
-Conversion convert_decoded(Decoded decoded, const Options& given, TileSize tile, FrameRange frames)
+Options as_art(Options options)
 {
-    if (!decoded.ok) {
-        Conversion conversion;
-        conversion.reason = decoded.reason;  // the format named in it, where known
-        return conversion;
-    }
-    const Options options = flattened(decoded, given);
-    if (tile.width > 0) return stored_as(convert_picture(decoded.image, options, tile), decoded);
+    options.kind = Kind::art;
+    return options;
+}
+
+// A decoded file's pictures (its picture, or an animation's frames), its
+// tiles or its frames, through the pipeline, first (a JPEG's snapped
+// colours, or its picture) for the first. decoded gives the format, the
+// stored size and the delays; its own pictures are not read.
+Conversion convert_pictures(const Decoded& decoded, std::span<const RgbaImage> pictures, const RgbaImage& first,
+                            const Options& options, TileSize tile, FrameRange frames)
+{
+    if (tile.width > 0) return stored_as(convert_picture(first, options, tile), decoded);
     if (frames.first > 0 && decoded.format != "GIF") {
         Conversion conversion;
         conversion.reason = decoded.format + ": no frame " + std::to_string(frames.first) + " (its frames are 0 to 0)";
         return conversion;
     }
-    if (!decoded.more_frames.empty()) {
-        std::vector<RgbaImage> pictures;
-        pictures.reserve(decoded.more_frames.size() + 1);
-        pictures.push_back(std::move(decoded.image));
-        for (RgbaImage& more : decoded.more_frames) pictures.push_back(std::move(more));
-        decoded.more_frames.clear();
+    if (pictures.size() > 1) {
         Conversion conversion = convert_frames(pictures, options);
-        conversion.delays_ms = std::move(decoded.delays_ms);
+        conversion.delays_ms = decoded.delays_ms;
         return stored_as(std::move(conversion), decoded);
     }
-    return stored_as(convert_picture(decoded.image, options), decoded);
+    return stored_as(convert_picture(first, options), decoded);
+}
+
+// The reason of a file that no decoder read, as a refused conversion.
+Conversion undecoded(const Decoded& decoded)
+{
+    Conversion conversion;
+    conversion.reason = decoded.reason;  // the format named in it, where known
+    return conversion;
+}
+
+// A decoded file's picture and frames, in order, taken out of decoded.
+std::vector<RgbaImage> pictures_of(Decoded& decoded)
+{
+    std::vector<RgbaImage> pictures;
+    pictures.reserve(decoded.more_frames.size() + 1);
+    pictures.push_back(std::move(decoded.image));
+    for (RgbaImage& more : decoded.more_frames) pictures.push_back(std::move(more));
+    decoded.image = {};
+    decoded.more_frames.clear();
+    return pictures;
+}
+
+// A decoded picture, its tiles or its frames, through the pipeline.
+Conversion convert_decoded(Decoded decoded, const Options& given, TileSize tile, FrameRange frames)
+{
+    if (!decoded.ok) return undecoded(decoded);
+    std::vector<RgbaImage> pictures = pictures_of(decoded);
+    Options options = given;
+    if (may_be_flat(decoded.format, given)) {
+        if (std::optional<RgbaImage> flat = detail::flat_colours(pictures.front())) {
+            pictures.front() = std::move(*flat);
+            options = as_art(given);
+        }
+    }
+    return convert_pictures(decoded, pictures, pictures.front(), options, tile, frames);
+}
+
+// qvkconv's own path for a classic bitmap, where the options take it.
+std::optional<Conversion> classic_path(std::span<const std::uint8_t> file, const Options& options)
+{
+    if (!options.classic) return std::nullopt;
+    std::optional<ClassicBitmap> bitmap = classic_band_image(file);
+    if (!bitmap || !keeps_geometry(options, *bitmap)) return std::nullopt;
+    return classic_conversion(std::move(*bitmap));
 }
 
 // Tiles are cut from the picture as the file stores it (an animation's
@@ -222,11 +259,7 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
         conversion.reason = too_large_reason();
         return conversion;
     }
-    if (options.classic) {
-        if (std::optional<ClassicBitmap> bitmap = classic_band_image(file); bitmap && keeps_geometry(options, *bitmap)) {
-            return classic_conversion(std::move(*bitmap));
-        }
-    }
+    if (std::optional<Conversion> classic = classic_path(file, options)) return std::move(*classic);
     return convert_decoded(decode_image(file, hint_for(options, tile, frames)), options, tile, frames);
 }
 
@@ -242,7 +275,10 @@ FilePictures file_pictures(std::span<const std::uint8_t> file, const Options& op
         got.reason = decoded.reason;
         return got;
     }
-    flattened(decoded, options);  // its snapped colours decide the kind with the others' (art)
+    // Its snapped colours decide the kind with the others' (art).
+    if (may_be_flat(decoded.format, options)) {
+        if (std::optional<RgbaImage> flat = detail::flat_colours(decoded.image)) decoded.image = std::move(*flat);
+    }
     if (tile.width > 0) {
         got.pictures = cut_tiles(decoded.image, tile.width, tile.height);
         if (got.pictures.empty()) {
@@ -296,6 +332,74 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
     if (fitting.holds_drawing()) return stored_as(converted(fitting.prepare_drawing(decided)), decoded);
     RgbaImage fitted = fitting.finish();
     return stored_as(converted(reduce(fitted, decided)), decoded);
+}
+
+HeldPicture::HeldPicture(std::vector<std::uint8_t> file, const Options& options) : file_(std::move(file))
+{
+    if (file_.size() > max_input_bytes) {
+        decoded_.format = format_of(file_);
+        decoded_.reason = too_large_reason();
+        file_.clear();
+        return;
+    }
+    if (std::optional<ClassicBitmap> bitmap = classic_band_image(file_)) classic_bitmap_ = Size{bitmap->width, bitmap->height};
+    take(decode(options, {}), options, {});
+}
+
+HeldPicture::HeldPicture(RgbaImage picture)
+{
+    decoded_.ok = true;
+    decoded_.format = "unknown";
+    decoded_.stored_width = picture.width;
+    decoded_.stored_height = picture.height;
+    pictures_.push_back(std::move(picture));
+}
+
+Size HeldPicture::stored_size() const
+{
+    if (decoded_.ok) return {decoded_.stored_width, decoded_.stored_height};
+    return classic_bitmap_.value_or(Size{});
+}
+
+Size HeldPicture::kept_for(const Options& options, TileSize tile) const
+{
+    const DecodeHint hint = hint_for(options, tile, {});
+    if (!hint.needed_size) return {};
+    return hint.needed_size(decoded_.stored_width, decoded_.stored_height);
+}
+
+Decoded HeldPicture::decode(const Options& options, TileSize tile) const
+{
+    DecodeHint hint = hint_for(options, tile, {});
+    // Every frame, also for tiles (cut from the first): a change of the
+    // tiles then asks for no decoding of its own.
+    hint.last_frame = FrameRange{}.last;
+    return decode_image(file_, hint);
+}
+
+void HeldPicture::take(Decoded decoded, const Options& options, TileSize tile)
+{
+    pictures_ = decoded.ok ? pictures_of(decoded) : std::vector<RgbaImage>{};
+    decoded_ = std::move(decoded);
+    decoded_for_ = kept_for(options, tile);
+    flat_.reset();
+}
+
+Conversion HeldPicture::convert(const Options& options, TileSize tile)
+{
+    if (std::optional<Conversion> classic = classic_path(file_, options)) return std::move(*classic);
+    if (!decoded_.ok) return undecoded(decoded_);
+    const Size kept = kept_for(options, tile);
+    if (decoded_.format == "JPEG" && (kept.width != decoded_for_.width || kept.height != decoded_for_.height)) {
+        Decoded again = decode(options, tile);
+        if (!again.ok) return undecoded(again);  // the picture held stays as it was
+        take(std::move(again), options, tile);
+    }
+    if (may_be_flat(decoded_.format, options)) {
+        if (!flat_) flat_ = detail::flat_colours(pictures_.front());
+        if (*flat_) return convert_pictures(decoded_, pictures_, **flat_, as_art(options), tile, {});
+    }
+    return convert_pictures(decoded_, pictures_, pictures_.front(), options, tile, {});
 }
 
 }  // namespace qvk::convert

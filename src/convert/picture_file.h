@@ -49,4 +49,48 @@ struct SharedDecision {
 };
 SharedDecision shared_decision(std::span<const prep::RgbaImage> pictures, const prep::Options& options);
 
+// A picture file held for a run of conversions with changing options (the
+// web page's edits), each the bytes that convert_file gives for the file and
+// those options, with every frame of an animation: decoded once, and again
+// only where the decoding depends on the options (a JPEG's DCT scale, from
+// decode_hint).
+class HeldPicture {
+public:
+    HeldPicture() = default;
+    // file decoded for options.
+    HeldPicture(std::vector<std::uint8_t> file, const prep::Options& options);
+    // A picture decoded elsewhere (a format only the browser reads), converted as it is.
+    explicit HeldPicture(prep::RgbaImage picture);
+
+    // The decoders read it, or qvkconv's bitmap check accepts it (for the
+    // classic option: a cut-short bitmap is one).
+    [[nodiscard]] bool readable() const { return decoded_.ok || classic_bitmap_.has_value(); }
+    // The decoders' reading: the format ("unknown" for none they read), the
+    // reason they refused it, the size as stored.
+    [[nodiscard]] const decode::Decoded& decoded() const { return decoded_; }
+    // The picture as last decoded, or an animation's frames; none when the
+    // decoders do not read the file.
+    [[nodiscard]] std::span<const prep::RgbaImage> pictures() const { return pictures_; }
+    // The size as the file stores it, upright: the decoders', else the
+    // classic bitmap's; 0 x 0 when neither reads it.
+    [[nodiscard]] prep::Size stored_size() const;
+
+    Conversion convert(const prep::Options& options, TileSize tile = {});
+
+private:
+    // The size the decoder keeps at least for these options: 0 x 0 for the stored size.
+    [[nodiscard]] prep::Size kept_for(const prep::Options& options, TileSize tile) const;
+    // The file decoded for options, every frame of it.
+    decode::Decoded decode(const prep::Options& options, TileSize tile) const;
+    void take(decode::Decoded decoded, const prep::Options& options, TileSize tile);
+
+    std::vector<std::uint8_t> file_;  // empty for a picture decoded elsewhere
+    decode::Decoded decoded_;                 // its pictures moved to pictures_
+    std::vector<prep::RgbaImage> pictures_;
+    prep::Size decoded_for_;  // kept_for the options it was decoded with
+    // A JPEG's colours snapped to the clusters of flat art, once looked for.
+    std::optional<std::optional<prep::RgbaImage>> flat_;
+    std::optional<prep::Size> classic_bitmap_;  // qvkconv's bitmap check accepts it: its size
+};
+
 }  // namespace qvk::convert

@@ -68,11 +68,11 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         for (std::size_t i = 0; i < job.outputs.size(); ++i) {
             const Output& output = job.outputs[i];
-            const tooling::Result<std::vector<FileBytes>> made = output_files(
+            const tooling::Result<std::vector<OutputFile>> made = output_files(
                 conversion, output.kind, output.path, settings.pipeline.greys, settings.scale, settings.pipeline.background);
             if (!made) return failure(ExitCode::failed, output.path, "cannot make the PNG: " + made.message());
-            const std::vector<FileBytes>& files = *made;
-            for (const FileBytes& written : files) {
+            const std::vector<OutputFile>& files = *made;
+            for (const OutputFile& written : files) {
                 outcome.files.push_back(written.path);
                 const bool to_standard_output = written.path == tooling::standard_stream;
                 if (to_standard_output && files.size() > 1) {

@@ -1,61 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "naming.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <filesystem>
 #include <utility>
 
 #include "utf8_path.h"
 
 namespace qvkprep {
-namespace {
-
-struct KindName {
-    OutputKind kind;
-    std::string_view format;     // the --format word, lower case
-    std::string_view extension;  // as written by qvkprep
-};
-
-constexpr std::array<KindName, 5> kind_names = {{
-    {OutputKind::packed, "qvk", ".QVK"},
-    {OutputKind::band, "qvr", ".QVR"},
-    {OutputKind::bitmap, "bmp", ".BMP"},
-    {OutputKind::c_header, "h", ".h"},
-    {OutputKind::preview, "png", ".png"},
-}};
-
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 std::optional<OutputKind> kind_for_path(std::string_view path)
 {
     const std::string extension = tooling::utf8_name(tooling::utf8_path(path).extension());
     if (extension.size() < 2) return std::nullopt;
     return kind_for_format(std::string_view(extension).substr(1));
-}
-
-std::optional<OutputKind> kind_for_format(std::string_view word)
-{
-    for (const KindName& name : kind_names) {
-        if (same_ignoring_case(word, name.format)) return name.kind;
-    }
-    return std::nullopt;
-}
-
-std::string_view extension_of(OutputKind kind)
-{
-    for (const KindName& name : kind_names) {
-        if (name.kind == kind) return name.extension;
-    }
-    return {};
 }
 
 std::string beside_input(const std::string& input, OutputKind kind)

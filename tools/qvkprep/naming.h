@@ -7,15 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/outputs.h"
+
 namespace qvkprep {
 
-enum class OutputKind : unsigned char {
-    packed,    // .QVK
-    band,      // .QVR
-    bitmap,    // .BMP, 4-bit, that qvkconv turns into the same .QVK
-    c_header,  // .h holding the .QVK bytes
-    preview,   // .png in the device's greys
-};
+// The kinds of output, their --format words and extensions: the page's too.
+using qvk::convert::extension_of;
+using qvk::convert::kind_for_format;
+using qvk::convert::OutputKind;
 
 struct Output {
     std::string path;
@@ -25,13 +24,6 @@ struct Output {
 // The kind that a file name's extension picks, in any case; none for an
 // extension qvkprep does not write.
 std::optional<OutputKind> kind_for_path(std::string_view path);
-
-// The kind that a --format word names: qvk, qvr, bmp, h or png, in any case.
-std::optional<OutputKind> kind_for_format(std::string_view word);
-
-// The extension qvkprep gives a kind's file, the dot included: .QVK, .QVR,
-// .BMP (as qvkconv's own names), .h, .png.
-std::string_view extension_of(OutputKind kind);
 
 // input with its last extension (if any) replaced by the kind's extension:
 // the default name, beside the input.

@@ -19,7 +19,6 @@ set(qvkprep_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(qvkprep_cli STATIC
   ${qvkprep_dir}/command_line.cpp
   ${qvkprep_dir}/naming.cpp
-  ${qvkprep_dir}/conversion.cpp
   ${qvkprep_dir}/report.cpp
   ${qvkprep_dir}/batch.cpp
   ${qvkprep_dir}/input_job.cpp

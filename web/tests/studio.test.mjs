@@ -4,18 +4,19 @@
 // (default build-web); QVK_WEB_SCREENSHOT, when set, is where the README's
 // screenshot is written.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { launch } from './support/browser.mjs';
-import { expectedOutputs } from './support/expected.mjs';
+import { expectedFiles, expectedOutputs, readsFiles } from './support/expected.mjs';
 import { afterUpdate, applySettings, browserEncoded, chooseFile, download, downloadLinks, message, open, previewPixels,
   settled, updates } from './support/page.mjs';
 import { encodePng, encodePng16 } from './support/png.mjs';
-import { encodeBmp, ramps16, scene, sprite } from './support/pictures.mjs';
+import { cutShortBmp, encodeBmp, ramps16, scene, sprite, walkingGif } from './support/pictures.mjs';
 import { serve } from './support/server.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -131,6 +132,79 @@ describe('downloads equal qvkprep\'s for the same file and options', () => {
     const large = { width: 100, height: 160, fit: 'cover', rotate: 270, dither: 'none' };
     await afterUpdate(page, () => applySettings(page, large));
     await expectDownloads(page, expectedOutputs({ dir, base: 'wide', pngPath: join(dir, 'wide.jpg'), settings: large }));
+    await page.close();
+  });
+});
+
+// Every file the page offers, its zip's every entry, against the native
+// conversion of the same file: after a change of settings, and for each
+// frame of an animation.
+describe('every file equals the native conversion\'s for the same file, after any change', () => {
+  const skip = readsFiles() ? false : 'the native helper was built without the decoders';
+  const names = (base) => [`${base}.QVK`, `${base}.QVR`, `${base}.BMP`, `${base}.h`, `${base}-preview.png`];
+
+  async function expectAllFiles(page, dir, file, settings) {
+    const base = file.replace(/\.[^.]*$/, '');
+    const expectedDir = mkdtempSync(join(work, 'all-'));
+    writeFileSync(join(expectedDir, file), readFileSync(join(dir, file)));
+    const expected = expectedFiles({ dir: expectedDir, path: join(expectedDir, file), settings, names: names(base) });
+    const zip = await download(page, 'download-zip');
+    assert.ok(zip, `no zip offered (message: ${await message(page)})`);
+    const zipPath = join(dir, 'all.zip');
+    writeFileSync(zipPath, zip.bytes);
+    const held = execFileSync('unzip', ['-Z1', zipPath]).toString().trim().split('\n');
+    assert.deepEqual([...held].sort(), Object.keys(expected).sort());
+    for (const name of held) {
+      assert.ok(execFileSync('unzip', ['-p', zipPath, name]).equals(expected[name]), `${name} differs`);
+    }
+    for (const [kind, id] of Object.entries(downloadLinks)) {
+      const offered = await download(page, id);
+      assert.ok(offered.bytes.equals(expected[offered.name]), `${kind}: ${offered.name} differs`);
+    }
+    return held;
+  }
+
+  async function chosen(dir, file, bytes, settings) {
+    const opened = await open(chromium.browser, server.origin);
+    await applySettings(opened.page, settings);
+    await afterUpdate(opened.page, () => chooseFile(opened.page, dir, file, bytes));
+    return opened;
+  }
+
+  test('a JPEG given a new size and fit after it was loaded', { skip }, async () => {
+    const dir = mkdtempSync(join(work, 'resized-'));
+    const probe = await open(chromium.browser, server.origin);
+    const bytes = await browserEncoded(probe.page, scene(), 1600, 1200, 'image/jpeg');
+    await probe.page.close();
+    const { page, errors } = await chosen(dir, 'wide.jpg', bytes, {});
+    await expectAllFiles(page, dir, 'wide.jpg', {});
+    for (const settings of [{ width: 100, height: 160, fit: 'cover' }, { width: 30, height: 40, fit: 'stretch', kernel: 'box' }]) {
+      await afterUpdate(page, () => applySettings(page, settings));
+      await expectAllFiles(page, dir, 'wide.jpg', settings);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('an animated GIF: every frame', { skip }, async () => {
+    const dir = mkdtempSync(join(work, 'gif-'));
+    const { page, errors } = await chosen(dir, 'walk.gif', walkingGif(), { zoom: 2 });
+    const frames = (ext) => [0, 1, 2].map((i) => `walk-00${i}.${ext}`);
+    assert.deepEqual(await expectAllFiles(page, dir, 'walk.gif', { zoom: 2 }),
+      [...frames('QVK'), ...frames('QVR'), ...frames('BMP'), 'walk.h', 'walk-preview.png']);
+    const settings = { width: 40, height: 30, fit: 'contain', background: 1, dither: 'ordered', zoom: 2 };
+    await afterUpdate(page, () => applySettings(page, settings));
+    await expectAllFiles(page, dir, 'walk.gif', settings);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a cut-short bitmap under classic', { skip }, async () => {
+    const dir = mkdtempSync(join(work, 'cut-'));
+    const { page, errors } = await chosen(dir, 'cut.bmp', cutShortBmp(), { classic: true, zoom: 2 });
+    await expectAllFiles(page, dir, 'cut.bmp', { classic: true, zoom: 2 });
+    assert.equal(await page.$eval('#kind-used', (e) => e.textContent), 'classic');
+    assert.deepEqual(errors, []);
     await page.close();
   });
 });

@@ -4,14 +4,14 @@
 // checked, and every download what the qvkprep command it prints writes.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { afterUpdate, applySettings, chooseFile, download, downloadLinks, message, open, settled, updates }
+import { afterUpdate, applySettings, browserEncoded, chooseFile, download, downloadLinks, message, open, settled, updates }
   from './support/page.mjs';
 import { encodePng } from './support/png.mjs';
-import { antialiased, scene, sheet, sprite } from './support/pictures.mjs';
+import { antialiased, cutShortBmp, scene, sheet, sprite, walkingGif } from './support/pictures.mjs';
 import { session } from './support/session.mjs';
 
 const s = session();
@@ -546,7 +546,8 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     { name: 'inverted art, gamma 0.5', picture: sprite(), settings: { invert: true, gamma: 0.5 } },
   ];
   // Runs the page's command beside a copy of the picture; compares every
-  // download, and what the zip holds, with the files it writes.
+  // download, and what the zip holds, with the files it writes: the zip
+  // holds every one of them (each frame's too), by kind, in qvkprep's names.
   async function assertCommandGives(page, file) {
     const command = await text(page, '#command');
     assert.match(command, /^qvkprep /);
@@ -563,11 +564,15 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     const zip = join(dir, offered.zip.name);
     writeFileSync(zip, offered.zip.bytes);
     execFileSync('unzip', ['-tq', zip]);
-    const names = ['qvk', 'qvr', 'bmp', 'h', 'png'].map((kind) => offered[kind].name);
-    assert.deepEqual(execFileSync('unzip', ['-Z1', zip]).toString().trim().split('\n'), names);
-    for (const name of names) {
+    const order = ['.QVK', '.QVR', '.BMP', '.h', '.png'];
+    const kindOf = (name) => order.indexOf(name.slice(name.lastIndexOf('.')));
+    const written = readdirSync(dir).filter((name) => name !== file && name !== offered.zip.name)
+      .sort((a, b) => kindOf(a) - kindOf(b) || (a < b ? -1 : 1));
+    assert.deepEqual(execFileSync('unzip', ['-Z1', zip]).toString().trim().split('\n'), written);
+    for (const name of written) {
       assert.ok(execFileSync('unzip', ['-p', zip, name]).equals(readFileSync(join(dir, name))), `${name} in the zip`);
     }
+    return written;
   }
 
   for (const c of cases) {
@@ -667,6 +672,63 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     await setValue(page, 'tile', '12by16');
     assert.equal(await message(page), 'Tiles: "12by16" is no tile size WxH (each side from 1 to 65535).');
     await closeClean(opened);
+  });
+
+  // A file the test made, chosen as a user chooses it.
+  async function opened(fileName, bytes, settings = {}) {
+    const page = await open(s.browser, s.origin);
+    await applySettings(page.page, settings);
+    await afterUpdate(page.page, () => chooseFile(page.page, s.work, fileName, bytes));
+    return page;
+  }
+
+  test('a JPEG resized after it was loaded is decoded again at the scale qvkprep decodes it at', async () => {
+    const probe = await open(s.browser, s.origin);
+    const jpeg = await browserEncoded(probe.page, scene(), 1600, 1200, 'image/jpeg');
+    await probe.page.close();
+    const page = await opened('wide.jpg', jpeg);
+    await assertCommandGives(page.page, 'wide.jpg');
+    // Each a DCT scale of its own (1/8, 2/8, 1/8 again, the stored size for tiles).
+    for (const [settings, words] of [
+      [{ width: 100, height: 160, fit: 'cover' }, '--size 100x160 --fit cover'],
+      [{ width: 40, height: 30, fit: 'stretch' }, '--size 40x30 --fit stretch'],
+      [{ width: 100, height: 160, fit: 'contain', tile: '400x300' }, '--tile 400x300'],
+    ]) {
+      await afterUpdate(page.page, () => applySettings(page.page, settings));
+      assert.match(await text(page.page, '#command'), new RegExp(` ${words} `));
+      await assertCommandGives(page.page, 'wide.jpg');
+    }
+    await closeClean(page);
+  });
+
+  test('an animated GIF: every frame as qvkprep writes it, after a change of settings too', async () => {
+    const page = await opened('walk.gif', walkingGif(), { zoom: 4 });
+    assert.equal(await text(page.page, '#frame-count'), 'frame 1 of 3');
+    assert.equal(await page.page.$$eval('#frames button', (b) => b.length), 3);
+    const frames = (ext) => [0, 1, 2].map((i) => `walk-00${i}.${ext}`);
+    assert.deepEqual(await assertCommandGives(page.page, 'walk.gif'),
+      [...frames('QVK'), ...frames('QVR'), ...frames('BMP'), 'walk.h', 'walk-preview.png']);
+    assert.match((await download(page.page, downloadLinks.h)).bytes.toString(), /walk_frame_delays_ms\[3\] = \{\s*100, 200, 350/);
+    await page.page.click('#frames button:nth-child(3)');
+    assert.equal((await download(page.page, downloadLinks.qvk)).name, 'walk-002.QVK');
+    await afterUpdate(page.page, () => applySettings(page.page, { width: 10, height: 12, kernel: 'box', dither: 'ordered', zoom: 8 }));
+    assert.equal(await text(page.page, '#frame-count'), 'frame 3 of 3');
+    await assertCommandGives(page.page, 'walk.gif');
+    await closeClean(page);
+  });
+
+  test('a cut-short bitmap: converted under classic as qvkprep --classic does, refused without it', async () => {
+    const page = await opened('cut.bmp', cutShortBmp(), { classic: true });
+    assert.match(await text(page.page, '#status'), /^Showing cut\.bmp, which only classic reads, as qvkconv does: damaged \(BMP: /);
+    assert.equal(await message(page.page), '');
+    await assertCommandGives(page.page, 'cut.bmp');
+    await setValue(page.page, 'classic', false);
+    assert.match(await message(page.page), /^The picture cannot be converted: damaged \(BMP: pixel data cut short/);
+    assert.equal(await download(page.page, downloadLinks.qvk), null);
+    await setValue(page.page, 'classic', true);
+    assert.equal(await message(page.page), '');
+    await assertCommandGives(page.page, 'cut.bmp');
+    await closeClean(page);
   });
 
   test('after a burst of changes, the last one counts', async () => {

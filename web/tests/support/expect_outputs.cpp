@@ -1,28 +1,35 @@
 // SPDX-License-Identifier: MIT
-// What the page must give, from the native build of the same core: reads raw
-// RGBA and qvkprep's options that shape the picture, writes the files named by
-// -o (the extension picks the kind, as in qvkprep).
+// What the page must give, from the native build of the same conversion
+// (src/convert): reads raw RGBA, or a picture file where the decoders are
+// built, and qvkprep's options that shape the picture; writes the files
+// named by -o as qvkprep writes them (the extension picks the kind; frames
+// NAME-000.QVK, ...).
 //
-//   qvkstudio_expect --rgba W H FILE [--size WxH] [--fit F] [--rotate N] [--kernel K]
-//                    [--dither D] [--greys A,B,C,D,E] [--background L] [--map LIST]
-//                    [--strict] [--classic] [--scale N] -o FILE...
-#include <cstdio>
+//   qvkstudio_expect (--rgba W H FILE | --file FILE) [--size WxH] [--fit F] [--rotate N]
+//                    [--kernel K] [--dither D] [--greys A,B,C,D,E] [--background L]
+//                    [--map LIST] [--strict] [--classic] [--tile WxH] [--scale N] -o FILE...
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "png_writer.h"
-#include "qvk/qvk.hpp"
+#include "convert/conversion.h"
+#include "convert/outputs.h"
 #include "qvk/prep.hpp"
+#if QVKSTUDIO_EXPECT_FILES
+#include "convert/picture_file.h"
+#endif
 
 namespace {
 
 using namespace qvk::prep;
+using namespace qvk::convert;
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -59,6 +66,8 @@ std::string extension(const std::string& name)
 int main(int argc, char** argv)
 {
     RgbaImage input;
+    std::string file_name;
+    TileSize tile;
     Options options;
     int scale = 1;
     std::vector<std::string> outputs;
@@ -75,6 +84,12 @@ int main(int argc, char** argv)
             std::ifstream file(value(), std::ios::binary);
             input.pixels.assign(std::istreambuf_iterator<char>(file), {});
             if (input.pixels.size() != std::size_t(input.width) * input.height * 4) fail("RGBA size mismatch");
+        } else if (a == "--file") {
+            file_name = value();
+        } else if (a == "--tile") {
+            const std::vector<int> size = numbers(value(), 'x');
+            if (size.size() != 2) fail("--tile WxH");
+            tile = {size[0], size[1]};
         } else if (a == "--size") {
             const std::vector<int> size = numbers(value(), 'x');
             if (size.size() != 2) fail("--size WxH");
@@ -121,30 +136,27 @@ int main(int argc, char** argv)
         }
     }
 
-    const Result result = prepare(input, options);
-    if (result.status != Status::ok) fail(status_text(result.status));
-    const std::vector<std::uint8_t> packed = qvk::encode_levels(result.image.levels, result.image.width, result.image.height);
-    if (packed.empty()) fail("the format core refused the picture");
+    Conversion conversion;
+    if (!file_name.empty()) {
+#if QVKSTUDIO_EXPECT_FILES
+        std::ifstream file(file_name, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+        conversion = convert_file(bytes, options, tile);
+#else
+        fail("--file: built without the decoders");
+#endif
+    } else {
+        conversion = convert_picture(input, options, tile);
+    }
+    if (!conversion.ok) fail(conversion.reason);
     for (const std::string& name : outputs) {
-        const std::string ext = extension(name);
-        bool written = false;
-        if (ext == "qvk") {
-            written = write(name, packed.data(), packed.size());
-        } else if (ext == "bmp") {
-            const auto bytes = encode_bitmap(result.image);
-            written = write(name, bytes.data(), bytes.size());
-        } else if (ext == "h") {
-            const std::string id = c_identifier(std::filesystem::path(name).filename().string());
-            const std::string text = encode_c_header(id, result.image.width, result.image.height, packed);
-            written = write(name, text.data(), text.size());
-        } else if (ext == "png") {
-            const auto png = tooling::encode_preview_png(result.image, options.greys, scale);
-            if (!png) fail("cannot make the PNG: " + png.message());
-            written = write(name, png->data(), png->size());
-        } else {
-            fail("no output kind for " + name);
+        const std::optional<OutputKind> kind = kind_for_format(extension(name));
+        if (!kind) fail("no output kind for " + name);
+        const auto files = output_files(conversion, *kind, name, options.greys, scale, options.background);
+        if (!files) fail("cannot make the PNG: " + files.message());
+        for (const OutputFile& written : *files) {
+            if (!write(written.path, written.bytes.data(), written.bytes.size())) fail("cannot write " + written.path);
         }
-        if (!written) fail("cannot write " + name);
     }
     return 0;
 }

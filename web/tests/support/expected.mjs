@@ -3,8 +3,8 @@
 // core. QVKPREP names qvkprep (e.g. build/qvkprep): then the reference is
 // qvkprep's own output for the PNG; otherwise QVKSTUDIO_EXPECT names the
 // native helper (web/tests/support/expect_outputs.cpp), which gets the RGBA.
-import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 // The page's settings as qvkprep's options.
@@ -19,6 +19,7 @@ export function optionsAsArguments(settings) {
   if (settings.map) args.push('--map', settings.map.replace(/\s+/g, ''));
   if (settings.strict) args.push('--strict');
   if (settings.classic) args.push('--classic');
+  if (settings.tile) args.push('--tile', settings.tile);
   args.push('--scale', String(settings.zoom || 3));
   return args;
 }
@@ -45,4 +46,29 @@ export function expectedOutputs({ dir, base, pngPath, picture, settings }) {
       ...optionsAsArguments(settings), ...outputs], { cwd: dir });
   }
   return Object.fromEntries(Object.entries(names).map(([kind, name]) => [kind, readFileSync(join(dir, name))]));
+}
+
+// Whether the reference reads picture files (qvkprep does; the native helper
+// where it was built with the decoders).
+export function readsFiles() {
+  const tool = referenceTool();
+  if (tool.kind === 'qvkprep') return true;
+  const probe = spawnSync(tool.path, ['--file', ''], { encoding: 'utf8' });
+  return !probe.stderr.includes('built without the decoders');
+}
+
+// Every file the reference writes for the picture file at path (in dir)
+// with settings, for the outputs named as the page names them (numbered
+// for frames): { name: bytes }.
+export function expectedFiles({ dir, path, settings, names }) {
+  const outputs = names.flatMap((name) => ['-o', name]);
+  const tool = referenceTool();
+  const input = tool.kind === 'qvkprep' ? [path] : ['--file', path];
+  execFileSync(tool.path, [...(tool.kind === 'qvkprep' ? ['-q'] : []), ...optionsAsArguments(settings), ...input, ...outputs],
+    { cwd: dir });
+  const files = {};
+  for (const name of readdirSync(dir)) {
+    if (join(dir, name) !== path) files[name] = readFileSync(join(dir, name));
+  }
+  return files;
 }

@@ -140,3 +140,104 @@ export function sheet(columns = 3, rows = 2) {
   }
   return { width, height, rgba };
 }
+
+// A GIF89a animation of width x height: frames are palette indices (one a
+// pixel, each frame the whole screen), palette [r, g, b] entries (at most
+// 256), delays in hundredths of a second. Its LZW data holds every index as
+// a literal code, with a clear code often enough that the codes keep one
+// width: larger than a real encoder's, and read by every decoder.
+export function encodeGif(width, height, palette, frames, delays) {
+  const bytes = [];
+  const u16 = (value) => bytes.push(value & 0xff, value >> 8);
+  const tableBits = Math.max(1, Math.ceil(Math.log2(palette.length)));
+  bytes.push(...Buffer.from('GIF89a', 'latin1'));
+  u16(width);
+  u16(height);
+  bytes.push(0x80 | (tableBits - 1), 0, 0);  // a global colour table
+  for (let i = 0; i < 1 << tableBits; ++i) bytes.push(...(palette[i] || [0, 0, 0]));
+  const minCodeSize = 8;
+  const clear = 1 << minCodeSize;
+  const codeBits = minCodeSize + 1;
+  const literalsPerClear = clear - 4;  // below the decoders' first widening of the codes
+  frames.forEach((indices, frame) => {
+    // Graphic control: left in place (disposal 1), its delay, no transparency.
+    bytes.push(0x21, 0xf9, 4, 1 << 2);
+    u16(delays[frame]);
+    bytes.push(0, 0);
+    bytes.push(0x2c);
+    u16(0); u16(0); u16(width); u16(height);
+    bytes.push(0);
+    const data = [];
+    let bits = 0;
+    let held = 0;
+    const put = (code) => {
+      held |= code << bits;
+      bits += codeBits;
+      while (bits >= 8) {
+        data.push(held & 0xff);
+        held >>= 8;
+        bits -= 8;
+      }
+    };
+    indices.forEach((index, i) => {
+      if (i % literalsPerClear === 0) put(clear);
+      put(index);
+    });
+    put(clear + 1);
+    if (bits > 0) data.push(held & 0xff);
+    bytes.push(minCodeSize);
+    for (let at = 0; at < data.length; at += 255) {
+      const block = data.slice(at, at + 255);
+      bytes.push(block.length, ...block);
+    }
+    bytes.push(0);
+  });
+  bytes.push(0x3b);
+  return Buffer.from(bytes);
+}
+
+// Three frames of a 20 x 24 animation: the greys' stripes with a red block
+// that moves down, each frame shown for its own time.
+export function walkingGif() {
+  const width = 20;
+  const height = 24;
+  const palette = [[0, 0, 0], [64, 64, 64], [128, 128, 128], [191, 191, 191], [255, 255, 255], [255, 0, 0]];
+  const red = 5;
+  const frames = [0, 1, 2].map((frame) => {
+    const indices = new Array(width * height);
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const block = x >= 6 && x < 12 && y >= 4 + frame * 5 && y < 10 + frame * 5;
+        indices[y * width + x] = block ? red : (x + y) % 5;
+      }
+    }
+    return indices;
+  });
+  return encodeGif(width, height, palette, frames, [10, 20, 35]);
+}
+
+// An 8-bit palette BMP (the bitmaps qvkconv reads) of width x height, a grey
+// ramp, bottom-up, with only the first rows stored bytes: the file is cut
+// short after rowsStored rows, its header still saying the whole size.
+export function cutShortBmp(width = 40, height = 30, rowsStored = 12) {
+  const stride = Math.ceil(width / 4) * 4;
+  const colours = 256;
+  const offset = 14 + 40 + colours * 4;
+  const whole = offset + stride * height;
+  const out = Buffer.alloc(offset + stride * rowsStored);
+  out.write('BM', 0, 'latin1');
+  out.writeUInt32LE(whole, 2);
+  out.writeUInt32LE(offset, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(width, 18);
+  out.writeInt32LE(height, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(8, 28);
+  out.writeUInt32LE(stride * height, 34);
+  out.writeUInt32LE(colours, 46);
+  for (let i = 0; i < colours; ++i) out.writeUInt32LE(i * 0x010101, 54 + i * 4);
+  for (let row = 0; row < rowsStored; ++row) {
+    for (let x = 0; x < width; ++x) out[offset + row * stride + x] = Math.round(((x + row) % width) * 255 / (width - 1));
+  }
+  return out;
+}

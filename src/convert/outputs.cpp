@@ -1,17 +1,61 @@
 // SPDX-License-Identifier: MIT
-#include "conversion.h"
+#include "convert/outputs.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
 #include "png_writer.h"
 
-namespace qvkprep {
+namespace qvk::convert {
 
 using namespace qvk::prep;
 
-tooling::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind, const std::string& output_path,
-                                       const Greys& greys, int scale)
+namespace {
+
+struct KindName {
+    OutputKind kind;
+    std::string_view format;     // the --format word, lower case
+    std::string_view extension;  // as written by qvkprep
+};
+
+constexpr std::array<KindName, 5> kind_names = {{
+    {OutputKind::packed, "qvk", ".QVK"},
+    {OutputKind::band, "qvr", ".QVR"},
+    {OutputKind::bitmap, "bmp", ".BMP"},
+    {OutputKind::c_header, "h", ".h"},
+    {OutputKind::preview, "png", ".png"},
+}};
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::optional<OutputKind> kind_for_format(std::string_view word)
+{
+    for (const KindName& name : kind_names) {
+        if (same_ignoring_case(word, name.format)) return name.kind;
+    }
+    return std::nullopt;
+}
+
+std::string_view extension_of(OutputKind kind)
+{
+    for (const KindName& name : kind_names) {
+        if (name.kind == kind) return name.extension;
+    }
+    return {};
+}
+
+tooling::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind,
+                                                        const std::string& output_path, const Greys& greys, int scale)
 {
     switch (kind) {
     case OutputKind::packed:
@@ -41,16 +85,16 @@ std::string numbered_path(const std::string& path, std::size_t number)
     return path.substr(0, at) + digits + path.substr(at);
 }
 
-tooling::Result<std::vector<FileBytes>> output_files(const Conversion& conversion, OutputKind kind,
-                                                     const std::string& output_path, const Greys& greys, int scale,
-                                                     int background)
+tooling::Result<std::vector<OutputFile>> output_files(const Conversion& conversion, OutputKind kind,
+                                                      const std::string& output_path, const Greys& greys, int scale,
+                                                      int background)
 {
     if (conversion.frames.size() <= 1) {
         tooling::Result<std::vector<std::uint8_t>> bytes = output_bytes(conversion, kind, output_path, greys, scale);
         if (!bytes) return tooling::Failure{bytes.message()};
-        return std::vector<FileBytes>{{output_path, std::move(*bytes)}};
+        return std::vector<OutputFile>{{output_path, std::move(*bytes)}};
     }
-    std::vector<FileBytes> files;
+    std::vector<OutputFile> files;
     switch (kind) {
     case OutputKind::packed:
     case OutputKind::band:
@@ -83,4 +127,4 @@ tooling::Result<std::vector<FileBytes>> output_files(const Conversion& conversio
     return files;
 }
 
-}  // namespace qvkprep
+}  // namespace qvk::convert
