@@ -56,7 +56,7 @@ library_sources.append(str(root / "src" / "convert" / "conversion.cpp"))
 version = project_version()
 
 # qvkprep's decoders (src/decode), its conversion of a picture file and its
-# reading of one (src/tooling/files.cpp) for qvk.prepare_file, where
+# reading of one (the OS layer, src/os) for qvk.prepare_file, where
 # pkg-config finds the decoders' libraries; without them the rest of the
 # module builds all the same.
 decode_packages = ["libpng", "libjpeg", "libgif"]
@@ -75,7 +75,8 @@ if missing_decoders:
     decode_macros = [("QVK_PYTHON_NO_DECODE", '"' + ", ".join(missing_decoders) + '"')]
 else:
     decode_sources = sorted(str(path) for path in (root / "src" / "decode").glob("*.cpp"))
-    decode_sources += [str(root / "src" / "convert" / "picture_file.cpp"), str(root / "src" / "tooling" / "files.cpp")]
+    decode_sources += [str(root / "src" / "convert" / "picture_file.cpp")]
+    decode_sources += [str(root / "src" / "os" / name) for name in ("posix.cpp", "posix_output.cpp", "input.cpp")]
     decode_flags = pkg_config("--cflags", *decode_packages)
     decode_libraries = pkg_config("--libs", *decode_packages)
     decode_macros = [("QVK_PYTHON_DECODE", "1")]

@@ -190,6 +190,45 @@ TEST(IoFault, InFilesThatCannotSeek)
     }
 }
 
+// Address sanitizer reserves terabytes of address space, which no memory
+// limit lets through.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A pipe holds no more of the in-file than its pieces: pixel rows far behind
+// the palette (128 MiB of zeros between them) are read on to under a memory
+// limit of half that (under the sanitizer without the limit).
+TEST(IoFault, FarPixelsOfAPipeUnderAMemoryLimit)
+{
+    if (!runs_here("a far piece of a pipe", {.not_on_windows = "ulimit and /dev/zero are POSIX"})) return;
+    constexpr std::size_t far = std::size_t{128} << 20;
+    constexpr int memory_limit_kib = 64 * 1024;
+    const Bytes pic = picture(30, 21, 4);
+    const std::size_t pixels_from = qvk::bitmap_header_size + qvk::max_palette_bytes;
+    Bytes head(pic.begin(), pic.begin() + static_cast<std::ptrdiff_t>(pixels_from));
+    qvk::fixture::put_le32(head, 10, static_cast<std::uint32_t>(far));
+    TempDir dir;
+    qvk::test::write_file(dir / "HEAD", head);
+    qvk::test::write_file(dir / "PIXELS", Bytes(pic.begin() + static_cast<std::ptrdiff_t>(pixels_from), pic.end()));
+    const std::string limit = sanitized ? "true" : "ulimit -v " + std::to_string(memory_limit_kib);
+    const std::string script = limit + "; { cat HEAD; head -c " +
+                               std::to_string(far - pixels_from) + " /dev/zero; cat PIXELS; } | \"$0\" /dev/stdin OUT.QVK";
+    const RunResult r = run_program(bash, {"-c", script, QVKCONV_PATH}, dir.path());
+    EXPECT_TRUE(masked_run_time(r.out).ends_with(std::string("Out-File : OUT.QVK\n") + converted)) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(qvk::test::read_file(dir / "OUT.QVK"), qvk::pack(band_of(pic)));
+}
+
 // Links and spellings of the out-file and the work name, and out-files that
 // exist but cannot be read. The tests run as root, whom permissions do not
 // stop, so an out-file that cannot be opened for reading is a FIFO without a
@@ -549,20 +588,6 @@ TEST(IoFault, SwappedParallelRuns)
 }
 
 #ifdef QVKVIEW_PATH
-// Address sanitizer reserves terabytes of address space, which no memory
-// limit lets through.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Runs qvkview through bash with the given limits set first.
 RunResult qvkview_under(const std::string& limits, const std::vector<std::string>& args, const fs::path& cwd)
 {

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The tool support (src/tooling) as qvkprep and qvkview use it: one output
+// The tool support (src/tooling, and src/os as the tools use it): one output
 // policy for both, temporary files that no signal leaves behind, the Make
 // rule as GNU Make reads it back, the option words, and the one PNG writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +24,7 @@
 
 #include "bmp_builder.h"
 #include "depfile.h"
+#include "os/capped_read.h"
 #include "files.h"
 #include "option_words.h"
 #include "png_writer.h"
@@ -303,6 +307,53 @@ TEST(ToolInputs, AnInputFileReadsInSteps)
         ADD_FAILURE() << "a folder read";
     } catch (const tooling::InputFile::ReadError& error) {
         EXPECT_EQ(error.message, "cannot read (Is a directory)");
+    }
+}
+
+// The one reading with a cap: the whole source up to one byte past the cap,
+// in one step where its size is known, in steps that grow with what it has
+// shown where not (a size that is wrong, as of a file that grows, does not
+// cut it short), behind the bytes already held.
+TEST(ToolInputs, AReadingWithACap)
+{
+    struct Case {
+        const char* what;
+        std::size_t source_size;
+        std::size_t max_size;
+        std::optional<std::uint64_t> known_size;
+        std::size_t held;  // bytes already read
+        std::size_t expected_size;
+        std::size_t most_steps;
+    };
+    constexpr std::size_t big = std::size_t{3} << 20;
+    const std::vector<Case> cases = {
+        {"a known size", 100000, SIZE_MAX, 100000, 0, 100000, 1},
+        {"a known size behind a signature", 5000, SIZE_MAX, 5000, 16, 5000, 1},
+        {"a known size that grew", 9000, SIZE_MAX, 1000, 0, 9000, 8},
+        {"an unknown size", big, SIZE_MAX, std::nullopt, 0, big, 20},
+        {"larger than the cap", big, 1000, std::nullopt, 0, 1001, 4},
+        {"larger than the cap, its size known", big, 1000, big, 0, 1001, 4},
+        {"exactly the cap", 1000, 1000, 1000, 0, 1000, 2},
+        {"empty", 0, 1000, std::nullopt, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes source(c.source_size);
+        for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+        std::size_t at = c.held;
+        std::size_t steps = 0;
+        const auto read = [&](std::span<std::uint8_t> out) {
+            ++steps;
+            EXPECT_LE(out.size(), std::max<std::size_t>(c.source_size + 1, qvk::platform::max_read_step));
+            const std::size_t count = std::min(out.size(), source.size() - at);
+            std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, out.begin());
+            at += count;
+            return count;
+        };
+        std::vector<std::uint8_t> bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(c.held));
+        qvk::platform::read_capped(bytes, read, c.max_size, c.known_size);
+        EXPECT_EQ(bytes, Bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(c.expected_size)));
+        EXPECT_LE(steps, c.most_steps);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "decode/bmp_reader.h"
 #include "decode/decoders.h"
+#include "os/capped_read.h"
 #include "prep/streaming.h"
 
 namespace qvk::decode {
@@ -41,10 +42,6 @@ Decoded decode_by_signature(std::span<const std::uint8_t> file, const DecodeHint
     if (format == "BMP") return decode_bmp(file, hint);
     return unknown(file.empty() ? "empty file" : "unknown format");
 }
-
-// The step in which a file of unknown size is read: the buffer grows by at
-// most this much beyond what the file has shown it holds.
-constexpr std::size_t read_step = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -116,20 +113,8 @@ StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_s
     // Every signature is whole in the first bytes, or the format is unknown.
     if (std::strcmp(format_of(file.bytes()), "unknown") == 0) return refuse("unknown format");
     if (file_size && *file_size > max_input_bytes) return refuse(too_large_reason());
-    // A known size is read in one step, and one byte past it shows the end
-    // (a file may grow while it is read).
-    std::size_t next_step = file_size ? static_cast<std::size_t>(*file_size) + 1 : 0;
-    if (next_step > file.size()) file.reserve(next_step);
-    for (;;) {
-        const std::size_t have = file.size();
-        const std::size_t want = next_step > have ? next_step - have : std::min(std::max(have, signature_bytes), read_step);
-        next_step = 0;
-        file.resize(have + want);
-        const std::size_t got = read(file.writable().subspan(have));
-        file.resize(have + got);
-        if (file.size() > max_input_bytes) return refuse(too_large_reason());
-        if (got < want) break;
-    }
+    platform::read_capped(file, read, max_input_bytes, file_size);
+    if (file.size() > max_input_bytes) return refuse(too_large_reason());
     result.ok = true;
     return result;
 }

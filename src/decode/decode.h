@@ -111,6 +111,7 @@ class FileBytes {
 public:
     [[nodiscard]] std::span<const std::uint8_t> bytes() const { return storage_; }
     [[nodiscard]] std::span<std::uint8_t> writable() { return storage_; }
+    [[nodiscard]] std::uint8_t* data() { return storage_.data(); }
     void resize(std::size_t size) { storage_.resize(size); }
     void reserve(std::size_t size) { storage_.reserve(size); }
     [[nodiscard]] std::size_t size() const { return storage_.size(); }

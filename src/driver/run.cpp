@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -18,17 +18,7 @@ namespace {
 using platform::Access;
 using platform::File;
 using platform::FileIdentity;
-
-// The buffer that holds what the picture needs of the in-file: its header,
-// its palette and its pixel rows, at most for the largest picture.
-constexpr std::size_t in_buffer_size = bitmap_header_size + max_palette_bytes + max_pixel_bytes;
-
-// length bytes of the in-file from offset on.
-struct Range {
-    std::uint64_t offset = 0;
-    std::size_t length = 0;
-    [[nodiscard]] std::uint64_t end() const { return offset + length; }
-};
+using platform::same_file;
 
 // What the header check and the band loop get of the in-file.
 struct PictureBytes {
@@ -38,99 +28,81 @@ struct PictureBytes {
     bool failed = false;                    // a read error
 };
 
-// Reads the in-file into buffer (in_buffer_size bytes). The first read takes
-// the file from its start: the header, and for the usual bitmap its palette
-// and pixel rows right behind it. Ranges elsewhere are read afresh, in the
-// order of their offsets and joined where they overlap, one behind the other
-// at the buffer's front: what the first read holds of them is moved there,
-// the rest is read at its offset, or for a file that cannot seek (a pipe, a
-// FIFO, a device) by reading on and letting go of the bytes before it.
-PictureBytes read_picture(const File& in, const FileIdentity& identity, std::span<std::uint8_t> buffer)
+// A file that cannot seek is read in blocks of this size: a pipe's whole
+// buffer (Linux), so that each read can empty it.
+constexpr std::size_t stream_block_size = std::size_t{64} << 10;
+
+// Where the in-file's header, palette and pixel rows are read to.
+struct PictureBuffers {
+    std::array<std::uint8_t, bitmap_header_size> header;
+    std::array<std::uint8_t, max_palette_bytes> palette;
+    std::array<std::uint8_t, max_pixel_bytes> pixels;
+};
+
+// The bytes of the in-file from offset on that the picture needs.
+struct Piece {
+    std::uint64_t offset;
+    std::span<std::uint8_t> into;
+    std::size_t got = 0;
+
+    // Takes what falls within it of bytes, which stand at offset at of the
+    // file: a file that cannot seek hands its bytes over front to back.
+    void take(std::span<const std::uint8_t> bytes, std::uint64_t at)
+    {
+        const std::uint64_t from = std::max(at, offset);
+        const std::uint64_t to = std::min(at + bytes.size(), offset + into.size());
+        if (from >= to) return;
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from - at), bytes.begin() + static_cast<std::ptrdiff_t>(to - at),
+                  into.begin() + static_cast<std::ptrdiff_t>(from - offset));
+        got = static_cast<std::size_t>(to - offset);
+    }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const { return into.first(got); }
+};
+
+// Reads the in-file's header, then its palette and its pixel rows where the
+// header puts them, each once: a regular file at their offsets, a file that
+// cannot seek (a pipe, a FIFO, a device) front to back as far as the
+// further of the two ends, the bytes outside both let go.
+PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureBuffers& buffers)
 {
     PictureBytes result;
-    const std::size_t wanted = identity.is_regular ? std::min<std::uint64_t>(identity.size, buffer.size()) : buffer.size();
-    const platform::ReadResult first = platform::read_some(in.handle(), buffer.first(wanted));
-    const std::size_t held = first.size;
-    result.failed = first.failed;
+    const platform::ReadResult header = platform::read_some(in.handle(), buffers.header);
+    result.failed = header.failed;
     // The header decides on what arrived: a folder, which fails at its
     // first read, is no bitmap.
-    result.parsed = parse_bitmap_header(buffer.first(held));
+    const std::span<const std::uint8_t> header_bytes = std::span(buffers.header).first(header.size);
+    result.parsed = parse_bitmap_header(header_bytes);
     if (result.parsed.status != HeaderStatus::accepted) return result;
     const BitmapHeader& h = result.parsed.header;
-    const Range palette{h.palette_offset, h.palette_bytes()};
-    const Range pixels{h.pixel_offset, h.pixel_bytes()};
-    const bool file_ended = held < buffer.size();
-    if (file_ended || (palette.end() <= held && pixels.end() <= held)) {
-        const auto clip = [&](const Range& range) {
-            if (range.offset >= held) return std::span<const std::uint8_t>{};
-            const auto at = static_cast<std::size_t>(range.offset);
-            return std::span<const std::uint8_t>(buffer.subspan(at, std::min(range.length, held - at)));
-        };
-        result.palette = clip(palette);
-        result.pixels = clip(pixels);
-        return result;
-    }
-
-    Range ranges[2] = {palette, pixels};
-    if (pixels.offset < palette.offset) std::swap(ranges[0], ranges[1]);
-    const bool joined = ranges[1].offset < ranges[0].end();
-    if (joined) ranges[0].length = static_cast<std::size_t>(std::max(ranges[0].end(), ranges[1].end()) - ranges[0].offset);
-    std::uint64_t position = held;  // of a file that cannot seek
-    bool at_end = false;
-    std::size_t place = 0;
-    std::size_t places[2] = {};
-    std::size_t got[2] = {};
-    for (int i = 0; i < (joined ? 1 : 2); ++i) {
-        const Range& range = ranges[i];
-        places[i] = place;
-        if (range.length == 0) continue;  // nothing to read on for (no pixels)
-        std::size_t& count = got[i];
-        if (range.offset < held) {
-            // Towards the front, never onto bytes of a later range.
-            count = std::min(range.length, held - static_cast<std::size_t>(range.offset));
-            std::memmove(buffer.data() + place, buffer.data() + range.offset, count);
+    Piece palette{h.palette_offset, std::span(buffers.palette).first(h.palette_bytes())};
+    Piece pixels{h.pixel_offset, std::span(buffers.pixels).first(h.pixel_bytes())};
+    if (identity.is_regular) {
+        for (Piece* piece : {&palette, &pixels}) {
+            const platform::ReadResult read = platform::read_at(in.handle(), piece->offset, piece->into);
+            piece->got = read.size;
+            result.failed = result.failed || read.failed;
         }
-        const std::span<std::uint8_t> rest = buffer.subspan(place + count, range.length - count);
-        if (identity.is_regular) {
-            const platform::ReadResult more = platform::read_at(in.handle(), range.offset + count, rest);
-            count += more.size;
-            result.failed = result.failed || more.failed;
-        } else {
-            // The buffer behind this range's bytes takes what is let go.
-            const std::span<std::uint8_t> spare = buffer.subspan(place + count);
-            while (position < range.offset + count && !at_end && !result.failed) {
-                const auto block = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(spare.size(), range.offset + count - position));
-                const platform::ReadResult skipped = platform::read_some(in.handle(), spare.first(block));
-                position += skipped.size;
-                at_end = skipped.size < block;
-                result.failed = result.failed || skipped.failed;
-            }
-            if (position == range.offset + count && !at_end && !result.failed) {
-                const platform::ReadResult more = platform::read_some(in.handle(), rest);
-                position += more.size;
-                at_end = more.size < rest.size();
-                count += more.size;
-                result.failed = result.failed || more.failed;
-            }
+    } else {
+        const std::uint64_t end = std::max(palette.offset + palette.into.size(), pixels.offset + pixels.into.size());
+        const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(stream_block_size);
+        std::uint64_t at = 0;
+        std::span<const std::uint8_t> bytes = header_bytes;
+        bool ended = header.size < buffers.header.size();
+        for (;;) {
+            palette.take(bytes, at);
+            pixels.take(bytes, at);
+            at += bytes.size();
+            if (ended || result.failed || at >= end) break;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(stream_block_size, end - at));
+            const platform::ReadResult read = platform::read_some(in.handle(), {block.get(), want});
+            bytes = {block.get(), read.size};
+            ended = read.size < want;
+            result.failed = result.failed || read.failed;
         }
-        place += range.length;
     }
-    // Each of the two within its range's bytes.
-    const auto within = [&](const Range& piece) {
-        const int i = joined || piece.offset == ranges[0].offset ? 0 : 1;
-        const auto at = static_cast<std::size_t>(piece.offset - ranges[i].offset);
-        if (at >= got[i]) return std::span<const std::uint8_t>{};
-        return std::span<const std::uint8_t>(buffer.subspan(places[i] + at, std::min(piece.length, got[i] - at)));
-    };
-    result.palette = within(palette);
-    result.pixels = within(pixels);
+    result.palette = palette.bytes();
+    result.pixels = pixels.bytes();
     return result;
-}
-
-bool same_file(const FileIdentity& a, const FileIdentity& b)
-{
-    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 enum class NameCheck : std::uint8_t {
@@ -228,8 +200,8 @@ ConverterExit convert(RunState& state, const Arguments& names, const File& in, c
             std::time_t start_time)
 {
     // Every byte of it that is used is read first.
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(in_buffer_size);
-    const PictureBytes picture = read_picture(in, in_file, {buffer.get(), in_buffer_size});
+    PictureBuffers buffers;
+    const PictureBytes picture = read_picture(in, in_file, buffers);
     if (picture.parsed.status != HeaderStatus::accepted) {
         state.console.print(header_message(picture.parsed.status).format, {names.in_name});
         return header_message(picture.parsed.status).exit_code;
@@ -294,8 +266,7 @@ ConverterExit run(RunState& state, std::span<const std::string_view> args)
     }
 
     File work;
-    // Its size as it is under the lock.
-    const ConverterExit exit_code = convert(state, names, in, platform::identity_of(in), out, work, start_time);
+    const ConverterExit exit_code = convert(state, names, in, in_file, out, work, start_time);
 
     // A failed close after a failure changes neither the output nor the
     // exit code; the out-file of a successful run is closed and checked.

@@ -24,20 +24,14 @@ if(PNG_FOUND)
   target_link_libraries(qvk_png_writer PUBLIC qvk qvk_image_png)
 endif()
 
-# Files (POSIX or Windows) and the depfile, for qvkprep and qvkview, which
-# both need the PNG writer for their previews; without libpng neither is built.
+# The depfile and the command-line conventions over the OS layer's files
+# (src/os), for qvkprep and qvkview, which both need the PNG writer for their
+# previews; without libpng neither is built.
 if(NOT EMSCRIPTEN)
   if(PNG_FOUND)
-    if(WIN32)
-      set(qvk_files_source ${CMAKE_CURRENT_LIST_DIR}/files_windows.cpp)
-    else()
-      set(qvk_files_source ${CMAKE_CURRENT_LIST_DIR}/files.cpp)
-    endif()
     add_library(qvk_tooling STATIC
-      ${qvk_files_source}
       ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/read_file.cpp
       ${CMAKE_CURRENT_LIST_DIR}/depfile.cpp)
-    target_link_libraries(qvk_tooling PUBLIC qvk_option_words)
+    target_link_libraries(qvk_tooling PUBLIC qvk_os qvk_option_words)
   endif()
 endif()

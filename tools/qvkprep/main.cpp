@@ -83,8 +83,8 @@ tooling::Result<std::string> depfile_rule(const Settings& settings, const std::v
 
 ExitCode write_depfile(const std::string& path, const std::string& rule, const std::vector<FileIdentity>& inputs)
 {
-    const std::optional<FileIdentity> identity = tooling::identity_of(path);
-    if (identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) {
+    const FileIdentity identity = tooling::identity_of(path);
+    if (std::any_of(inputs.begin(), inputs.end(), [&](const FileIdentity& input) { return tooling::same_file(input, identity); })) {
         std::fprintf(stderr, "qvkprep: %s: is an input file; give another name\n", path.c_str());
         return ExitCode::failed;
     }
@@ -158,7 +158,7 @@ ExitCode run(const Settings& given)
     // Taken before anything is written, so that no output can replace an input.
     std::vector<FileIdentity> inputs;
     for (const std::string& input : settings.inputs) {
-        if (const auto identity = tooling::identity_of(input)) inputs.push_back(*identity);
+        if (const FileIdentity identity = tooling::identity_of(input); identity.exists) inputs.push_back(identity);
     }
 
     // Every output name looked at here, before any write takes its folder's
@@ -215,7 +215,7 @@ ExitCode run(const Settings& given)
 int main(int argc, char** argv)
 {
     using namespace qvkprep;
-    tooling::ignore_file_size_signal();
+    tooling::report_file_size_limit_as_error();
     tooling::remove_temporaries_on_signals();
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const Parsed parsed = parse_command_line(argc, argv, cores);

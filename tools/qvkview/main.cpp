@@ -121,7 +121,7 @@ int flush_standard_output(ExitCode exit_code)
 int main(int argc, char** argv)
 {
     using namespace qvkview;
-    tooling::ignore_file_size_signal();
+    tooling::report_file_size_limit_as_error();
     tooling::remove_temporaries_on_signals();
     const tooling::Result<CommandLine> parsed = parse_command_line(argc, argv);
     if (!parsed) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "files.h"
-
+// The tools' outputs on POSIX systems (os.h): files written whole or not at
+// all, the temporary files that signals remove, the looks at output names.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -9,69 +9,33 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string_view>
-#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tooling {
+#include "os/os.h"
+#include "os/posix_internal.h"
+
+namespace qvk::platform {
 namespace {
 
-Failure with_reason(const char* what, int error_number)
-{
-    std::string message = what;
-    message.append(" (").append(std::strerror(error_number)).append(")");
-    return {message};
-}
-
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now; false when the close reports an error (a write that failed late).
-    bool close()
-    {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(done));
-    }
-    return true;
-}
+using tooling::Failure;
+using tooling::Result;
 
 // New files get the permissions that an ordinary create gives (0666 under
 // the umask), not mkstemp's 0600. The umask can only be read by setting it,
-// so it is read once, at start-up, before any worker thread runs.
+// so it is read once, at start-up, before any worker thread runs (in this
+// file only, which qvkconv does not link: it has no such start-up cost).
 const mode_t create_mode = [] {
-    constexpr mode_t everyone_read_write = 0666;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return everyone_read_write & ~mask;
+    return created_file_mode & ~mask;
 }();
 
 // The names of the temporary files that exist now, for the signal handler.
@@ -243,6 +207,15 @@ void start_writeback([[maybe_unused]] int fd)
 #endif
 }
 
+// A file of the write's own; its descriptor is never a console handle's.
+File opened(int fd) { return File(Handle{fd}); }
+
+// The new file's permissions and its bytes.
+bool fill(const File& file, mode_t mode, std::span<const std::uint8_t> bytes)
+{
+    return ::fchmod(file.handle().native, mode) == 0 && write_all(file.handle(), bytes);
+}
+
 enum class Unnamed { written, failed, unsupported };
 
 // The write through a file without a name (O_TMPFILE), named once complete:
@@ -250,35 +223,36 @@ enum class Unnamed { written, failed, unsupported };
 Unnamed write_unnamed(const std::string& path, const std::string& folder, mode_t mode, bool exists,
                       std::span<const std::uint8_t> bytes, Result<>& result)
 {
-    Descriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (fd.get() < 0) {
+    File file = opened(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    const int fd = file.handle().native;
+    if (!file.is_open()) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Unnamed::unsupported;
         result = with_reason("cannot create", errno);
         return Unnamed::failed;
     }
-    if (::fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), bytes)) {
+    if (!fill(file, mode, bytes)) {
         result = with_reason("cannot write", errno);
         return Unnamed::failed;
     }
-    if (!exists && give_name(fd.get(), path)) {
-        if (fd.close()) return Unnamed::written;
+    if (!exists && give_name(fd, path)) {
+        if (file.close()) return Unnamed::written;
         result = with_reason("cannot write", errno);
         ::unlink(path.c_str());
         return Unnamed::failed;
     }
     if (errno != EEXIST && !exists) return Unnamed::unsupported;
-    start_writeback(fd.get());
+    start_writeback(fd);
     // A name that exists is replaced in one rename, from a name of our own.
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
         const std::string temporary = temporary_beside(path);
         PendingName listed(temporary);
-        const bool given = give_name(fd.get(), temporary);
+        const bool given = give_name(fd, temporary);
         listed.named(given);
         if (!given) {
             if (errno == EEXIST) continue;
             return Unnamed::unsupported;
         }
-        if (!fd.close()) {
+        if (!file.close()) {
             result = with_reason("cannot write", errno);
             ::unlink(temporary.c_str());
             return Unnamed::failed;
@@ -301,15 +275,15 @@ Result<> write_named(const std::string& path, mode_t mode, std::span<const std::
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
         const std::string temporary = temporary_beside(path);
         PendingName listed(temporary);
-        Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        listed.named(fd.get() >= 0);
-        if (fd.get() < 0) {
+        File file = opened(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        listed.named(file.is_open());
+        if (!file.is_open()) {
             if (errno == EEXIST) continue;
             return with_reason("cannot create", errno);
         }
-        const bool written = ::fchmod(fd.get(), mode) == 0 && write_all(fd.get(), bytes);
+        const bool written = fill(file, mode, bytes);
         const int write_error = errno;
-        if (!fd.close() || !written) {
+        if (!file.close() || !written) {
             const Failure failure = with_reason("cannot write", written ? errno : write_error);
             ::unlink(temporary.c_str());
             return failure;
@@ -326,55 +300,13 @@ Result<> write_named(const std::string& path, mode_t mode, std::span<const std::
 
 }  // namespace
 
-std::optional<FileIdentity> identity_of(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
-}
-
-InputFile::InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-{
-    if (fd_ < 0) {
-        open_error_ = errno;
-        opened_ = with_reason("cannot open", open_error_);
-    }
-}
-
-InputFile::~InputFile()
-{
-    if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<std::uint64_t> InputFile::regular_file_size() const
-{
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
-std::size_t InputFile::operator()(std::span<std::uint8_t> out)
-{
-    std::size_t used = 0;
-    while (used < out.size()) {
-        const ssize_t got = ::read(fd_, out.data() + used, out.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw ReadError{with_reason("cannot read", errno).message};
-        }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    return used;
-}
-
 OutputName::OutputName(std::string name) : path(std::move(name))
 {
     struct stat info {};
     state.exists = ::lstat(path.c_str(), &info) == 0;
     if (state.exists) {
         state.mode = info.st_mode;
-        state.identity = {info.st_dev, info.st_ino};
+        state.identity = identity_from(info);
     }
 }
 
@@ -400,8 +332,8 @@ OutputName OutputFolders::look_at(const std::string& path)
 bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const
 {
     if (!state.exists) return false;
-    const std::optional<FileIdentity> identity = S_ISLNK(static_cast<mode_t>(state.mode)) ? identity_of(path) : state.identity;
-    return identity && std::find(files.begin(), files.end(), *identity) != files.end();
+    const FileIdentity identity = S_ISLNK(static_cast<mode_t>(state.mode)) ? identity_of(path) : state.identity;
+    return std::any_of(files.begin(), files.end(), [&](const FileIdentity& file) { return same_file(file, identity); });
 }
 
 Result<> write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes)
@@ -436,6 +368,4 @@ void remove_temporaries_on_signals()
     }
 }
 
-void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
-
-}  // namespace tooling
+}  // namespace qvk::platform

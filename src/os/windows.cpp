@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The platform interface on Windows: C runtime file descriptors, always in
-// binary mode, over Win32 handles; a file's identity is its volume serial
-// number and file index.
+// The OS interface on Windows: C runtime file descriptors, always in binary
+// mode, over Win32 handles; a file's identity is its volume serial number
+// and file index. The tools' outputs are in windows_output.cpp.
 //
 // Where Windows differs from POSIX, and what stands in:
 // - The lock is LockFileEx, exclusive, on one byte far beyond any data
@@ -26,6 +26,7 @@
 // - Opening a pipe never waits for its other end (CreateFile fails when no
 //   pipe server is listening), so no open needs a non-blocking mode.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "driver/platform.h"
+#include "os/os.h"
+#include "os/windows_internal.h"
 
 namespace qvk::platform {
 namespace {
@@ -62,10 +64,6 @@ constexpr DWORD delete_pending_pause_ms = 1;
 // Windows' own limit on reparse points in one path (63) stays above it.
 constexpr int max_links_followed = 40;
 
-// As POSIX opens them: others may read, write and delete the file while it
-// is open.
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 std::uint64_t from_halves(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
 FileIdentity identity_from(HANDLE native)
@@ -80,34 +78,6 @@ FileIdentity identity_from(HANDLE native)
             .device = info.dwVolumeSerialNumber,
             .inode = from_halves(info.nFileIndexHigh, info.nFileIndexLow),
             .size = regular ? from_halves(info.nFileSizeHigh, info.nFileSizeLow) : 0};
-}
-
-// The name as the file system sees it: made absolute, "/" turned into "\",
-// "." and ".." steps resolved and trailing dots and spaces dropped, in the
-// UTF-16 that file names are kept in. Empty when Windows cannot make it.
-std::wstring full_path(const std::string& name)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), length) != length) return {};
-    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return {};
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return {};
-    full.resize(written);
-    return full;
-}
-
-// The full path with the prefix that lifts the limit of MAX_PATH (260)
-// characters. Device names (NUL, CON) are full paths of their own kind.
-std::wstring long_path(const std::string& name)
-{
-    const std::wstring full = full_path(name);
-    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
-    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-    return full.empty() ? full : L"\\\\?\\" + full;
 }
 
 // Empty when the text has a character the code page cannot hold: a name
@@ -294,6 +264,61 @@ Handle in_binary_mode(int native)
 
 }  // namespace
 
+std::wstring full_path(const std::string& name)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), length) != length) return {};
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return {};
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) return {};
+    full.resize(written);
+    return full;
+}
+
+std::wstring long_path(const std::string& name)
+{
+    const std::wstring full = full_path(name);
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return full.empty() ? full : L"\\\\?\\" + full;
+}
+
+int errno_of(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    default: return EIO;
+    }
+}
+
+File from_native(HANDLE native, int mode)
+{
+    if (native == INVALID_HANDLE_VALUE) return {};
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(native), mode | _O_BINARY | _O_NOINHERIT);
+    if (descriptor < 0) {
+        CloseHandle(native);
+        return {};
+    }
+    return File(Handle{descriptor});
+}
+
 Handle standard_input() { return in_binary_mode(0); }
 Handle standard_output() { return in_binary_mode(1); }
 
@@ -301,8 +326,11 @@ Handle standard_output() { return in_binary_mode(1); }
 // handle is behind them, so no file ever takes their place.
 void open_missing_standard_handles() {}
 
-// Windows has no file-size limit signal.
+// Windows has no file-size limit signal: a write beyond a quota fails by itself.
 void report_file_size_limit_as_error() {}
+
+// The last open's error is Windows', a read's the C runtime's errno.
+int last_error() { return errno_of(GetLastError()); }
 
 bool File::close()
 {
@@ -334,13 +362,7 @@ File open_file(const std::string& name, Access access)
         if (native != INVALID_HANDLE_VALUE) lock_exclusive(native);
         break;
     }
-    if (native == INVALID_HANDLE_VALUE) return {};
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(native), mode | _O_BINARY | _O_NOINHERIT);
-    if (descriptor < 0) {
-        CloseHandle(native);
-        return {};
-    }
-    return File(Handle{descriptor});
+    return from_native(native, mode);
 }
 
 bool lock_shared(const File& file, bool wait)
@@ -358,7 +380,7 @@ FileIdentity identity_of(const std::string& name)
 {
     // No access asked, only the file's attributes; backup semantics open
     // folders too.
-    const HANDLE native = CreateFileW(long_path(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE native = CreateFileW(long_path(name).c_str(), 0, share_all, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (native == INVALID_HANDLE_VALUE) return {};
     const FileIdentity identity = identity_from(native);
@@ -411,7 +433,7 @@ ReadResult read_some(Handle handle, std::span<std::uint8_t> buffer)
         const std::size_t ask = std::min(buffer.size() - result.size, max_transfer);
         // The C runtime reports a pipe whose writer has gone as its end (0).
         const int n = _read(handle.native, buffer.data() + result.size, static_cast<unsigned>(ask));
-        if (n < 0) result.failed = true;
+        if (n < 0) result = {result.size, true, errno};
         if (n <= 0) break;
         result.size += static_cast<std::size_t>(n);
     }
@@ -425,7 +447,7 @@ ReadResult read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> 
     if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return {};
     const __int64 was_at = _lseeki64(handle.native, 0, SEEK_CUR);
     if (was_at < 0 || _lseeki64(handle.native, static_cast<__int64>(offset), SEEK_SET) < 0) {
-        return {.size = 0, .failed = true};
+        return {.size = 0, .failed = true, .error = errno};
     }
     const ReadResult result = read_some(handle, buffer);
     (void)_lseeki64(handle.native, was_at, SEEK_SET);

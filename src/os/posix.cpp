@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The platform interface on POSIX systems: file descriptors, stat, pread,
-// flock, realpath.
+// The OS interface on POSIX systems: file descriptors, stat, pread, flock,
+// realpath. The tools' outputs are in posix_output.cpp, so that qvkconv's
+// static link takes none of them.
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -16,13 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/platform.h"
+#include "os/os.h"
+#include "os/posix_internal.h"
 
 namespace qvk::platform {
 namespace {
-
-// Created files get every permission the umask leaves, as fopen gives them.
-constexpr mode_t created_file_mode = 0666;
 
 // A name that another process removes or replaces each time this one has
 // waited for its lock is given up after this many tries, never looped on.
@@ -94,6 +93,8 @@ std::string real_folder(const std::string& folder)
     return real ? std::string(real.get()) : std::string();
 }
 
+}  // namespace
+
 FileIdentity identity_from(const struct stat& info)
 {
     return {.exists = true,
@@ -103,8 +104,6 @@ FileIdentity identity_from(const struct stat& info)
             .inode = static_cast<std::uint64_t>(info.st_ino),
             .size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0};
 }
-
-}  // namespace
 
 Handle standard_input() { return {STDIN_FILENO}; }
 Handle standard_output() { return {STDOUT_FILENO}; }
@@ -127,6 +126,8 @@ void open_missing_standard_handles()
 }
 
 void report_file_size_limit_as_error() { (void)std::signal(SIGXFSZ, SIG_IGN); }
+
+int last_error() { return errno; }
 
 bool File::close()
 {
@@ -207,7 +208,7 @@ ReadResult read_some(Handle handle, std::span<std::uint8_t> buffer)
     while (result.size < buffer.size()) {
         const ssize_t n = ::read(handle.native, buffer.data() + result.size, buffer.size() - result.size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) result.failed = true;
+        if (n < 0) result = {result.size, true, errno};
         if (n <= 0) break;
         result.size += static_cast<std::size_t>(n);
     }
@@ -224,7 +225,7 @@ ReadResult read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> 
         const ssize_t n = ::pread(handle.native, buffer.data() + result.size, buffer.size() - result.size,
                                   static_cast<off_t>(offset + result.size));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) result.failed = true;
+        if (n < 0) result = {result.size, true, errno};
         if (n <= 0) break;
         result.size += static_cast<std::size_t>(n);
     }
