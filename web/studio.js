@@ -21,7 +21,7 @@
   // Settings ------------------------------------------------------------------
   // One row per setting: its key (in the URL fragment too), its control and
   // its default. A new qvkprep option is a row here, a row in index.html, and
-  // its words in optionsOf() and commandWords().
+  // its words in optionPairs().
   const fields = [
     { key: 'size', id: 'size-mode', value: 'auto' },
     { key: 'width', id: 'width', value: String(screen.width) },
@@ -210,30 +210,11 @@
       problems.push({ id: 'array-name', note: 'array-name-note',
                       text: `Array name: "${name}" is not a C name (${cNameRule}).` });
     }
-    const options = {
-      width: custom ? Number(settings.width) : 0,
-      height: custom ? Number(settings.height) : 0,
-      fit: settings.fit,
-      rotate: Number(settings.rotate),
-      flip: settings.flip,
-      tile: cut ? `${Number(cut[1])}x${Number(cut[2])}` : '',
-      cropX: covered(settings) ? Number(settings.cropx) / 100 : 0.5,
-      cropY: covered(settings) ? Number(settings.cropy) / 100 : 0.5,
-      kernel: settings.kernel,
-      kind: settings.classic ? 'auto' : settings.kind,
-      levels: settings.classic ? 'auto' : settings.levels,
-      background: Number(settings.background),
-      greys: settings.classic ? defaultGreys : greys,
-      dither: settings.classic ? 'auto' : settings.dither,
-      ditherStrength: settings.classic ? 100 : Number(settings.strength),
-      tone: settings.classic ? { autoLevel: false, brightness: 0, contrast: 0, gamma: 1, sharpen: 0, invert: false }
-        : { autoLevel: settings.autolevel, brightness: Number(settings.brightness), contrast: Number(settings.contrast),
-            gamma, sharpen: Number(settings.sharpen), invert: settings.invert },
-      map: parsed.map.map(({ rgb, level }) => ({ rgb, level })),
-      strict: !settings.classic && settings.strict,
-      classic: settings.classic,
-    };
-    return { problems, options, map: parsed.map, tile: cut ? `${Number(cut[1])}x${Number(cut[2])}` : '' };
+    const tileWords = cut ? `${Number(cut[1])}x${Number(cut[2])}` : '';
+    const pairs = optionPairs(settings, parsed.map, tileWords);
+    // The core's settings: qvkprep's options by their names and words, read
+    // by qvkprep's own table of them.
+    return { problems, options: Object.fromEntries(pairs), pairs, greys: settings.classic ? defaultGreys : greys };
   }
 
   // The crop counts only where cover cuts the picture.
@@ -280,37 +261,45 @@
              zip: `${base}.zip`, header };
   }
 
-  // qvkprep's words for the settings, the defaults left out.
-  function commandWords(settings, map, zoom) {
-    const words = ['qvkprep'];
-    if (settings.size === 'custom') words.push('--size', `${Number(settings.width)}x${Number(settings.height)}`, '--fit', settings.fit);
+  // qvkprep's picture options for the settings, the defaults left out, as
+  // [name, words] pairs (true for a flag): the command the page prints and
+  // the settings the core reads are these.
+  function optionPairs(settings, map, tile) {
+    const pairs = [];
+    if (settings.size === 'custom') pairs.push(['size', `${Number(settings.width)}x${Number(settings.height)}`], ['fit', settings.fit]);
     if (covered(settings) && (settings.cropx !== '50' || settings.cropy !== '50')) {
-      words.push('--crop', `${Number(settings.cropx) / 100},${Number(settings.cropy) / 100}`);
+      pairs.push(['crop', `${Number(settings.cropx) / 100},${Number(settings.cropy) / 100}`]);
     }
-    if (settings.rotate !== '0') words.push('--rotate', settings.rotate);
-    if (settings.flip) words.push('--flip', settings.flip);
-    if (settings.kernel !== 'auto') words.push('--kernel', settings.kernel);
-    if (settings.background !== '4') words.push('--background', settings.background);
+    if (settings.rotate !== '0') pairs.push(['rotate', settings.rotate]);
+    if (settings.flip) pairs.push(['flip', settings.flip]);
+    if (settings.kernel !== 'auto') pairs.push(['kernel', settings.kernel]);
+    if (settings.background !== '4') pairs.push(['background', settings.background]);
     if (settings.classic) {
-      words.push('--classic');
+      pairs.push(['classic', true]);
     } else {
-      if (settings.kind !== 'auto') words.push('--kind', settings.kind);
+      if (settings.kind !== 'auto') pairs.push(['kind', settings.kind]);
       const greys = greysOf(settings);
-      if (greys.some((grey, level) => grey !== defaultGreys[level])) words.push('--greys', greys.join(','));
-      if (settings.dither !== 'auto') words.push('--dither', settings.dither);
-      if (settings.strength !== '100') words.push('--dither-strength', settings.strength);
-      if (settings.levels !== 'auto') words.push('--levels', settings.levels);
-      if (settings.autolevel) words.push('--auto-level');
+      if (greys.some((grey, level) => grey !== defaultGreys[level])) pairs.push(['greys', greys.join(',')]);
+      if (settings.dither !== 'auto') pairs.push(['dither', settings.dither]);
+      if (settings.strength !== '100') pairs.push(['dither-strength', settings.strength]);
+      if (settings.levels !== 'auto') pairs.push(['levels', settings.levels]);
+      if (settings.autolevel) pairs.push(['auto-level', true]);
       for (const tone of ['brightness', 'contrast', 'sharpen']) {
-        if (settings[tone] !== '0') words.push(`--${tone}`, settings[tone]);
+        if (settings[tone] !== '0') pairs.push([tone, settings[tone]]);
       }
-      if (Number(settings.gamma) !== 1) words.push('--gamma', String(Number(settings.gamma)));
-      if (settings.invert) words.push('--invert');
-      const { tile } = check(settings);
-      if (tile) words.push('--tile', tile);
-      if (map.length) words.push('--map', map.map((entry) => entry.word).join(','));
-      if (settings.strict) words.push('--strict');
+      if (Number(settings.gamma) !== 1) pairs.push(['gamma', String(Number(settings.gamma))]);
+      if (settings.invert) pairs.push(['invert', true]);
+      if (tile) pairs.push(['tile', tile]);
+      if (map.length) pairs.push(['map', map.map((entry) => entry.word).join(',')]);
+      if (settings.strict) pairs.push(['strict', true]);
     }
+    return pairs;
+  }
+
+  // The qvkprep command for the settings.
+  function commandWords(settings, zoom) {
+    const words = ['qvkprep'];
+    for (const [name, value] of check(settings).pairs) words.push(`--${name}`, ...(value === true ? [] : [value]));
     words.push('--scale', String(zoom));
     const names = fileNames(settings);
     words.push(page.name.startsWith('-') ? `./${page.name}` : page.name);
@@ -479,6 +468,12 @@
 
   function failed(message) {
     const still = page.picture ? ' The preview still shows the last picture.' : '';
+    if (message.reason === 'options') {
+      // The core refused the settings, in qvkprep's words for the same options.
+      showMessage(`${message.message}.${still}`);
+      markStale(true);
+      return;
+    }
     if (message.reason === 'undecodable') {
       // detail: what qvkprep's decoders found wrong; else the browser failed.
       const what = message.detail || (message.format
@@ -521,7 +516,7 @@
 
   function show(result, final) {
     const settings = readSettings();
-    const { problems, options, map } = check(settings);
+    const { problems, greys } = check(settings);
     stopPlaying();
     page.frames = result.frameLevels ? { levels: result.frameLevels, fitted: result.frameFitted, urls: null } : null;
     if (page.frames) {
@@ -531,15 +526,15 @@
     } else {
       page.frame = 0;
     }
-    showStrip(result, options.greys);
+    showStrip(result, greys);
     if (result.width > 0 && result.height > 0) {
-      const rgba = levelsRgba(result.levels, options.greys);
+      const rgba = levelsRgba(result.levels, greys);
       draw($('source'), result.width, result.height, result.fitted, result.zoom);
       draw($('preview-large'), result.width, result.height, rgba, result.zoom);
       draw($('preview'), result.width, result.height, rgba, 1);
       document.body.classList.add('loaded');
       page.shown = { levels: result.levels, fitted: result.fitted, width: result.width, height: result.height,
-                     zoom: result.zoom, greys: options.greys };
+                     zoom: result.zoom, greys };
       $('stage').classList.toggle('gridded', result.zoom >= gridFrom);
       $('stage').style.setProperty('--zoom', `${result.zoom}px`);
       $('zoom-used').textContent = settings.zoom === 'fit' ? `(${result.zoom}×)` : '';
@@ -554,7 +549,7 @@
     if (failure) showMessage(failure);
     else if (!problems.length) clearMessage();
     markStale(!page.result);
-    offerDownloads(settings, map);
+    offerDownloads(settings);
     $('packed-size').textContent = page.result ? `${result.packedSize} bytes` : '–';
     $('dither-used').textContent = result.ditherUsed;
     $('kind-used').textContent = result.kindUsed;
@@ -593,12 +588,12 @@
     link.removeAttribute('aria-disabled');
   }
 
-  function offerDownloads(settings, map) {
+  function offerDownloads(settings) {
     const result = page.result;
     if (!result) {
       // Strict's refusal: the command that gives the same refusal still shows.
       if (page.picture && !check(settings).problems.length && page.shown) {
-        page.command = commandWords(settings, map, page.shown.zoom).map(shellWord).join(' ');
+        page.command = commandWords(settings, page.shown.zoom).map(shellWord).join(' ');
         $('command').textContent = page.command;
       }
       return;
@@ -606,7 +601,7 @@
     const names = fileNames(settings);
     const files = result.files;
     if (page.frames) {
-      offerFrames(settings, result, map);
+      offerFrames(settings, result);
       return;
     }
     offer('download-qvk', files.qvk, names.qvk, 'application/octet-stream');
@@ -617,7 +612,7 @@
     offer('download-zip', storeZip(['qvk', 'qvr', 'bmp', 'h', 'png'].map((kind) => ({ name: names[kind], bytes: files[kind] }))),
           names.zip, 'application/zip');
     $('png-scale').textContent = `${result.zoom}×`;
-    page.command = commandWords(settings, map, result.zoom).map(shellWord).join(' ');
+    page.command = commandWords(settings, result.zoom).map(shellWord).join(' ');
     $('command').textContent = page.command;
     page.code = new TextDecoder().decode(files.h);
     $('code-text').textContent = page.code;
@@ -625,7 +620,7 @@
 
   // Frames: every file made once; the .QVK, .QVR and .BMP links offer the
   // frame in view, the zip holds them all.
-  function offerFrames(settings, result, map) {
+  function offerFrames(settings, result) {
     const files = result.files;
     const types = { qvk: 'application/octet-stream', qvr: 'application/octet-stream', bmp: 'image/bmp' };
     const blobUrl = (bytes, type) => {
@@ -649,7 +644,7 @@
     offer('download-zip', storeZip(all), names.zip, 'application/zip');
     offerFrame();
     $('png-scale').textContent = `${result.zoom}×`;
-    page.command = commandWords(settings, map, result.zoom).map(shellWord).join(' ');
+    page.command = commandWords(settings, result.zoom).map(shellWord).join(' ');
     $('command').textContent = page.command;
     page.code = new TextDecoder().decode(files.h);
     $('code-text').textContent = page.code;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -329,14 +330,16 @@ using qvk::prep::level_count;
 // --rotate: the quarter turns.
 constexpr std::array<int, 4> rotations = {0, 90, 180, 270};
 
-// A number as a message shows it: its shortest form (0.25, 4).
-template <typename Number>
-std::string number_text(Number number)
+// A number as a message shows it: 0.25, 4 (the ranges' ends are short, so
+// %g's six digits show them whole; to_chars of a double is missing from
+// some standard libraries, the page's among them).
+std::string number_text(int number) { return std::to_string(number); }
+std::string number_text(double number)
 {
-    constexpr std::size_t longest = 32;  // a double's shortest form takes at most 24 characters
+    constexpr std::size_t longest = 32;
     std::array<char, longest> text{};
-    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), number);
-    return std::string(text.data(), end);
+    const int length = std::snprintf(text.data(), text.size(), "%g", number);
+    return std::string(text.data(), static_cast<std::size_t>(std::max(length, 0)));
 }
 
 // A decimal number, all of text, as qvkprep has always read one (strtod,
