@@ -54,12 +54,10 @@
   // What classic ignores, and qvkprep refuses beside --classic.
   const toneIds = ['auto-level', 'brightness', 'contrast', 'gamma', 'sharpen', 'invert'];
   const playStep = 250;          // ms per frame in the preview's playback
-  const maxTileSide = 65535;     // as large as a decoded picture may be
   const classicIgnores = ['tile', 'kind', 'dither', 'dither-strength', 'levels', 'map', 'use-mapping', 'strict', 'greys-reset',
                           ...defaultGreys.map((_, level) => `grey${level}`), ...toneIds];
   // The sliders whose value shows beside them.
   const shownValues = ['dither-strength', 'brightness', 'contrast', 'sharpen', 'crop-x', 'crop-y'];
-  const gammaRange = { min: 0.25, max: 4 };
 
   function readSettings() {
     const settings = {};
@@ -192,17 +190,8 @@
         break;
       }
     }
-    const gamma = Number(settings.gamma);
-    if (!settings.classic && (settings.gamma.trim() === '' || !(gamma >= gammaRange.min && gamma <= gammaRange.max))) {
-      problems.push({ id: 'gamma', note: 'gamma-note',
-                      text: `Gamma: "${settings.gamma}" is out of range; give a number from ${gammaRange.min} to ${gammaRange.max}.` });
-    }
-    const tile = settings.classic ? '' : settings.tile.trim();
-    const cut = /^([0-9]+)x([0-9]+)$/.exec(tile);
-    if (tile && (!cut || [cut[1], cut[2]].some((side) => Number(side) < 1 || Number(side) > maxTileSide))) {
-      problems.push({ id: 'tile', note: 'tile-note',
-                      text: `Tiles: "${tile}" is no tile size WxH (each side from 1 to ${maxTileSide}).` });
-    }
+    // The gamma and the tiles are checked by the core, in qvkprep's words
+    // (refused(), below).
     const parsed = settings.classic ? { map: [] } : parseMap(settings.map);
     if (parsed.error) problems.push({ id: 'map', text: parsed.error });
     const name = settings.name.trim();
@@ -210,8 +199,7 @@
       problems.push({ id: 'array-name', note: 'array-name-note',
                       text: `Array name: "${name}" is not a C name (${cNameRule}).` });
     }
-    const tileWords = cut ? `${Number(cut[1])}x${Number(cut[2])}` : '';
-    const pairs = optionPairs(settings, parsed.map, tileWords);
+    const pairs = optionPairs(settings, parsed.map, settings.classic ? '' : settings.tile.trim());
     // The core's settings: qvkprep's options by their names and words, read
     // by qvkprep's own table of them.
     return { problems, options: Object.fromEntries(pairs), pairs, greys: settings.classic ? defaultGreys : greys };
@@ -287,7 +275,7 @@
       for (const tone of ['brightness', 'contrast', 'sharpen']) {
         if (settings[tone] !== '0') pairs.push([tone, settings[tone]]);
       }
-      if (Number(settings.gamma) !== 1) pairs.push(['gamma', String(Number(settings.gamma))]);
+      if (settings.gamma.trim() === '' || Number(settings.gamma) !== 1) pairs.push(['gamma', settings.gamma.trim()]);
       if (settings.invert) pairs.push(['invert', true]);
       if (tile) pairs.push(['tile', tile]);
       if (map.length) pairs.push(['map', map.map((entry) => entry.word).join(',')]);
@@ -466,12 +454,26 @@
     }
   }
 
+  // The controls of the options whose values only the core checks.
+  const controlOf = { gamma: { id: 'gamma', note: 'gamma-note' }, tile: { id: 'tile', note: 'tile-note' } };
+
+  // The core refused the settings, in qvkprep's words for the same options
+  // ("--gamma: '5' is no number from 0.25 to 4"), shown beside the option's
+  // control; nothing is offered.
+  function refused(words) {
+    const control = controlOf[/^--([a-z-]+)/.exec(words)?.[1]];
+    const text = `${words}.`;
+    if (control) showProblems([{ ...control, text }]);
+    else showMessage(text);
+    page.result = null;
+    markStale(true);
+    document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
+  }
+
   function failed(message) {
     const still = page.picture ? ' The preview still shows the last picture.' : '';
     if (message.reason === 'options') {
-      // The core refused the settings, in qvkprep's words for the same options.
-      showMessage(`${message.message}.${still}`);
-      markStale(true);
+      refused(message.message);
       return;
     }
     if (message.reason === 'undecodable') {
