@@ -138,29 +138,10 @@
 
   // Checking ------------------------------------------------------------------
 
-  // "#rrggbb=LEVEL, ..." to [{rgb, level, word}]; the first bad entry named.
-  function parseMap(text) {
-    const map = [];
-    const levels = new Map();
-    let error;
-    for (const raw of text.split(',')) {
-      const entry = raw.trim();
-      if (entry === '') continue;
-      const match = /^#([0-9a-fA-F]{6})\s*=\s*([0-9]+)$/.exec(entry);
-      if (!match || Number(match[2]) > maxLevel) {
-        error ??= `Fixed colours: "${entry}" is not #rrggbb=LEVEL with a level from 0 to ${maxLevel}.`;
-        continue;
-      }
-      const rgb = parseInt(match[1], 16);
-      const level = Number(match[2]);
-      if (levels.has(rgb) && levels.get(rgb) !== level) {
-        error ??= `Fixed colours: #${match[1].toLowerCase()} is given two levels; a colour takes one.`;
-        continue;
-      }
-      levels.set(rgb, level);
-      map.push({ rgb, level, word: `#${match[1].toLowerCase()}=${level}` });
-    }
-    return { map, error };
+  // The fixed colours as qvkprep's --map words: the list as typed, without
+  // its spaces and empty entries (the core reads the entries themselves).
+  function mapWords(text) {
+    return text.split(',').map((entry) => entry.replace(/\s+/g, '')).filter(Boolean).join(',');
   }
 
   function sizeProblem(label, text, max) {
@@ -183,23 +164,14 @@
       if (height) problems.push({ id: 'height', note: 'height-note', text: height });
     }
     const greys = greysOf(settings);
-    for (let level = 1; level < levelCount; ++level) {
-      if (!settings.classic && !(greys[level] > greys[level - 1])) {
-        problems.push({ id: `grey${level}`, text: `The panel's greys: level ${level} (${greys[level]}) must be lighter ` +
-                        `than level ${level - 1} (${greys[level - 1]}).` });
-        break;
-      }
-    }
-    // The gamma and the tiles are checked by the core, in qvkprep's words
-    // (refused(), below).
-    const parsed = settings.classic ? { map: [] } : parseMap(settings.map);
-    if (parsed.error) problems.push({ id: 'map', text: parsed.error });
+    // The greys, the gamma, the tiles and the fixed colours are checked by
+    // the core, in qvkprep's words (refused(), below).
     const name = settings.name.trim();
     if (name && !/^[A-Za-z_][A-Za-z0-9_]*$/.test(name)) {
       problems.push({ id: 'array-name', note: 'array-name-note',
                       text: `Array name: "${name}" is not a C name (${cNameRule}).` });
     }
-    const pairs = optionPairs(settings, parsed.map, settings.classic ? '' : settings.tile.trim());
+    const pairs = optionPairs(settings);
     // The core's settings: qvkprep's options by their names and words, read
     // by qvkprep's own table of them.
     return { problems, options: Object.fromEntries(pairs), pairs, greys: settings.classic ? defaultGreys : greys };
@@ -252,7 +224,7 @@
   // qvkprep's picture options for the settings, the defaults left out, as
   // [name, words] pairs (true for a flag): the command the page prints and
   // the settings the core reads are these.
-  function optionPairs(settings, map, tile) {
+  function optionPairs(settings) {
     const pairs = [];
     if (settings.size === 'custom') pairs.push(['size', `${Number(settings.width)}x${Number(settings.height)}`], ['fit', settings.fit]);
     if (covered(settings) && (settings.cropx !== '50' || settings.cropy !== '50')) {
@@ -277,8 +249,8 @@
       }
       if (settings.gamma.trim() === '' || Number(settings.gamma) !== 1) pairs.push(['gamma', settings.gamma.trim()]);
       if (settings.invert) pairs.push(['invert', true]);
-      if (tile) pairs.push(['tile', tile]);
-      if (map.length) pairs.push(['map', map.map((entry) => entry.word).join(',')]);
+      if (settings.tile.trim()) pairs.push(['tile', settings.tile.trim()]);
+      if (mapWords(settings.map)) pairs.push(['map', mapWords(settings.map)]);
       if (settings.strict) pairs.push(['strict', true]);
     }
     return pairs;
@@ -455,7 +427,7 @@
   }
 
   // The controls of the options whose values only the core checks.
-  const controlOf = { gamma: { id: 'gamma', note: 'gamma-note' }, tile: { id: 'tile', note: 'tile-note' } };
+  const controlOf = { gamma: { id: 'gamma', note: 'gamma-note' }, tile: { id: 'tile', note: 'tile-note' }, map: { id: 'map' } };
 
   // The core refused the settings, in qvkprep's words for the same options
   // ("--gamma: '5' is no number from 0.25 to 4"), shown beside the option's

@@ -505,9 +505,19 @@ describe('settings are kept', () => {
     assert.deepEqual(values, ['custom', '64', '60', 'cover', '90', 'nearest', 'atkinson', '0', '120', '#FF0000=0', '2', 'art']);
     await afterUpdate(page, () => chooseFile(page, s.work, 'scene.png', png(scene())));
     assert.equal(await text(page, '#command'), 'qvkprep --size 64x60 --fit cover --rotate 90 --kernel nearest ' +
-      '--background 0 --greys 0,64,120,191,255 --dither atkinson --map \'#ff0000=0\' --scale 2 scene.png ' +
+      '--background 0 --greys 0,64,120,191,255 --dither atkinson --map \'#FF0000=0\' --scale 2 scene.png ' +
       '-o scene.QVK -o scene.QVR -o scene.BMP -o art.h -o scene-preview.png');
     assert.equal(await page.evaluate(() => location.hash), hash);
+    await closeClean(opened);
+  });
+
+  test('a link with greys that do not rise is refused in qvkprep\'s words, and nothing is offered', async () => {
+    const opened = await open(s.browser, s.origin, { hash: '#grey2=50' });
+    const { page } = opened;
+    await afterUpdate(page, () => chooseFile(page, s.work, 'scene.png', png(scene())));
+    assert.equal(await message(page), "--greys: '0,64,50,191,255' are not five rising values from 0 to 255.");
+    assert.equal(await download(page, downloadLinks.qvk), null);
+    assert.equal(await text(page, '#command'), '–');
     await closeClean(opened);
   });
 
