@@ -149,6 +149,12 @@ std::optional<int> parse_int(std::string_view text, int min, int max)
     return value;
 }
 
+Result<int> whole_number(std::string_view text, int min, int max, std::string_view noun)
+{
+    if (const std::optional<int> value = parse_int(text, min, max)) return *value;
+    return Failure{quoted(text) + " is no " + std::string(noun) + " from " + std::to_string(min) + " to " + std::to_string(max)};
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
     std::vector<std::string_view> parts;
@@ -333,7 +339,6 @@ constexpr std::array<int, 4> rotations = {0, 90, 180, 270};
 // A number as a message shows it: 0.25, 4 (the ranges' ends are short, so
 // %g's six digits show them whole; to_chars of a double is missing from
 // some standard libraries, the page's among them).
-std::string number_text(int number) { return std::to_string(number); }
 std::string number_text(double number)
 {
     constexpr std::size_t longest = 32;
@@ -388,14 +393,14 @@ std::string read_word(std::string_view text, PictureSettings& settings)
 template <int Min, int Max, const std::string_view& Noun, auto Field>
 std::string read_whole(std::string_view text, PictureSettings& settings)
 {
-    const std::optional<int> value = parse_int(text, Min, Max);
-    if (!value) return refused(text, "is no " + std::string(Noun) + " from " + number_text(Min) + " to " + number_text(Max));
+    const Result<int> value = whole_number(text, Min, Max, Noun);
+    if (!value) return value.message();
     field<Field>(settings.options) = *value;
     return {};
 }
 
 constexpr std::string_view percent = "percent";
-constexpr std::string_view whole_number = "whole number";
+constexpr std::string_view whole = "whole number";
 
 std::string read_size(std::string_view text, PictureSettings& settings)
 {
@@ -545,11 +550,11 @@ constexpr PictureOption table[] = {
     {"auto-level", ValueType::flag, 0, "", "", "Stretch the 0.5% and 99.5% lightness percentiles to black and white",
      levels_group, read_flag<&Tone::auto_level>, {}, {}},
     {"brightness", ValueType::whole, 0, "N", "0", "Add N to the lightness (L*), -100 to 100", levels_group,
-     read_whole<-qvk::prep::max_tone_step, qvk::prep::max_tone_step, whole_number,
+     read_whole<-qvk::prep::max_tone_step, qvk::prep::max_tone_step, whole,
                 &Tone::brightness>,
      {}, {}},
     {"contrast", ValueType::whole, 0, "N", "0", "Lightness away from mid grey by (100 + N)%, -100 to 100", levels_group,
-     read_whole<-qvk::prep::max_tone_step, qvk::prep::max_tone_step, whole_number,
+     read_whole<-qvk::prep::max_tone_step, qvk::prep::max_tone_step, whole,
                 &Tone::contrast>,
      {}, {}},
     {"gamma", ValueType::number, 0, "G", "1", "Lightness to the power 1/G, 0.25 to 4 (above 1 lighter)", levels_group, read_gamma,

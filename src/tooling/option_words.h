@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qvk/prep.hpp"
+#include "result.h"
 
 namespace tooling {
 
@@ -45,6 +46,9 @@ std::string words_of(Choice choice);
 
 // A whole decimal number from min to max, with nothing around it.
 std::optional<int> parse_int(std::string_view text, int min, int max);
+// The same, or why text is none, in the options' words: "'0' is no whole
+// number from 1 to 1024" (noun "percent": "is no percent from ...").
+Result<int> whole_number(std::string_view text, int min, int max, std::string_view noun = "whole number");
 
 // The parts of text between separators (one part for text without any).
 std::vector<std::string_view> split(std::string_view text, char separator);

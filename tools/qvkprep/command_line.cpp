@@ -4,14 +4,12 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "console.h"
 #include "files.h"
@@ -20,7 +18,6 @@
 namespace qvkprep {
 namespace {
 
-using tooling::parse_int;
 using tooling::split;
 
 constexpr std::string_view program_name = "qvkprep";
@@ -39,8 +36,8 @@ CLI::Validator whole_into(int& target, int min, int max)
 {
     return CLI::Validator(
         [&target, min, max](std::string& text) {
-            const std::optional<int> value = parse_int(text, min, max);
-            if (!value) return "'" + text + "' is no whole number from " + std::to_string(min) + " to " + std::to_string(max);
+            const tooling::Result<int> value = tooling::whole_number(text, min, max);
+            if (!value) return value.message();
             target = *value;
             return std::string{};
         },
