@@ -6,9 +6,7 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,35 +40,23 @@ const char* status_name(Status status)
 tooling::Result<tooling::PictureSettings> read_settings(const val& js)
 {
     using tooling::Failure;
-    tooling::PictureSettings settings;
-    std::vector<std::string_view> given;
-    std::optional<std::string> background_text;
+    tooling::OptionReader reader(tooling::command_line_spelling);
     for (const tooling::PictureOption& option : tooling::picture_options()) {
         const std::string name(option.name);
         if (!js.hasOwnProperty(name.c_str())) continue;
         const val value = js[name];
         const std::string spelt = tooling::command_line_spelling(name, "");
-        std::string wrong;
+        std::string text;  // a flag's: empty
         if (option.type == tooling::ValueType::flag) {
             if (value.typeOf().as<std::string>() != "boolean") return Failure{spelt + ": is a flag, true or false"};
             if (!value.as<bool>()) continue;
-            wrong = option.read({}, settings);
         } else {
-            const std::string text = val::global("String")(value).as<std::string>();
-            wrong = option.read(text, settings);
-            if (option.name == "background") background_text = text;
+            text = val::global("String")(value).as<std::string>();
         }
-        if (!wrong.empty()) return Failure{spelt + ": " + wrong};
-        given.push_back(option.name);
+        if (const std::string wrong = reader.read(option, text); !wrong.empty()) return Failure{spelt + ": " + wrong};
     }
-    if (std::string broken = tooling::broken_rule(given, tooling::command_line_spelling); !broken.empty()) {
-        return Failure{std::move(broken)};
-    }
-    if (std::string wrong = tooling::settle_map_background(settings, background_text, tooling::command_line_spelling);
-        !wrong.empty()) {
-        return Failure{std::move(wrong)};
-    }
-    return settings;
+    if (std::string wrong = reader.finish(); !wrong.empty()) return Failure{std::move(wrong)};
+    return std::move(reader.settings());
 }
 
 // The settings, or an OptionError thrown to the page with qvkprep's

@@ -203,9 +203,7 @@ std::string option_text(const PictureOption& option, const py::handle& value)
 
 PictureSettings settings_of(const py::dict& given)
 {
-    PictureSettings settings;
-    std::vector<std::string_view> named;  // the options given, flags that are False left out
-    std::optional<std::string> background_text;
+    tooling::OptionReader reader(python_spelling);
     for (const auto& [key, value] : given) {
         const std::string name = py::str(key);
         const PictureOption* option = name.find('-') == std::string::npos ? tooling::picture_option(name) : nullptr;
@@ -214,24 +212,17 @@ PictureSettings settings_of(const py::dict& given)
             for (const PictureOption& each : tooling::picture_options()) known += (known.empty() ? "" : ", ") + keyword(each.name);
             throw py::type_error("unknown option '" + name + "' (known: " + known + ")");
         }
+        std::string text;  // a flag's: empty
         if (option->type == ValueType::flag) {
             if (!py::isinstance<py::bool_>(value)) bad_type(option->name, shown(value) + " is not True or False");
             if (!value.cast<bool>()) continue;
-            (void)option->read({}, settings);
         } else {
-            const std::string text = option_text(*option, value);
-            if (const std::string wrong = option->read(text, settings); !wrong.empty()) bad_value(option->name, wrong);
-            if (option->name == "background") background_text = text;
+            text = option_text(*option, value);
         }
-        named.push_back(option->name);
+        if (const std::string wrong = reader.read(*option, text); !wrong.empty()) bad_value(option->name, wrong);
     }
-    if (const std::string broken = tooling::broken_rule(named, python_spelling); !broken.empty()) {
-        throw py::value_error(broken);
-    }
-    if (const std::string wrong = tooling::settle_map_background(settings, background_text, python_spelling); !wrong.empty()) {
-        throw py::value_error(wrong);
-    }
-    return settings;
+    if (const std::string wrong = reader.finish(); !wrong.empty()) throw py::value_error(wrong);
+    return reader.settings();
 }
 
 qvk::convert::TileSize tile_of(const PictureSettings& settings) { return {settings.tile.width, settings.tile.height}; }

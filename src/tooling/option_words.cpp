@@ -632,4 +632,20 @@ std::string settle_map_background(PictureSettings& settings, std::optional<std::
     return {};
 }
 
+std::string OptionReader::read(const PictureOption& option, std::string_view text)
+{
+    std::string wrong = option.read(text, settings_);
+    if (!wrong.empty()) return wrong;
+    given_.push_back(option.name);
+    if (option.name == "background") background_text_ = std::string(text);
+    return {};
+}
+
+std::string OptionReader::finish()
+{
+    std::string broken = broken_rule(given_, spell_);
+    if (!broken.empty()) return broken;
+    return settle_map_background(settings_, background_text_, spell_);
+}
+
 }  // namespace tooling

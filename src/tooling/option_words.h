@@ -154,7 +154,8 @@ struct PictureOption {
     std::span<const std::string_view> excludes;  // options it cannot be given with (each way)
 };
 
-// Every picture option, in the order of qvkprep's help.
+// Every picture option, in the order qvkprep's parser takes them (its help
+// shows them by group, in this order within each).
 std::span<const PictureOption> picture_options();
 
 // The option of a name, with '_' for '-' too (Python's dither_strength), or none.
@@ -173,5 +174,26 @@ std::string broken_rule(std::span<const std::string_view> given, Spelling spell)
 // background, or what is wrong when --background (given as background_text)
 // gives another ("--map gives background=2, but --background 3").
 std::string settle_map_background(PictureSettings& settings, std::optional<std::string_view> background_text, Spelling spell);
+
+// The picture options as a caller is given them, one by one, then the rules
+// between them: one reading for qvkprep's command line, Python's keywords
+// and the page's settings, each with its own spelling of the names.
+class OptionReader {
+public:
+    explicit OptionReader(Spelling spell) : spell_(spell) {}
+    // Reads option's text (a flag's: empty) into settings(): "" or what is
+    // wrong with it, the option unnamed ("'0x5' is no size WxH from 1x1 to 100x160").
+    std::string read(const PictureOption& option, std::string_view text);
+    // Once every option is read: the first rule that they break, or a map's
+    // background=LEVEL against --background, in the caller's spelling; "" for none.
+    std::string finish();
+    PictureSettings& settings() { return settings_; }
+
+private:
+    Spelling spell_;
+    PictureSettings settings_;
+    std::vector<std::string_view> given_;
+    std::optional<std::string> background_text_;
+};
 
 }  // namespace tooling

@@ -181,7 +181,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     // The picture options, from their table, each value read once into
     // picture as the parser checks it; qvkprep's own options among them where
     // the help has always shown them.
-    tooling::PictureSettings picture;
+    tooling::OptionReader picture(tooling::command_line_spelling);
     std::string map_file;  // --map @FILE
     std::map<std::string_view, CLI::Option*> picture_option;
     for (const tooling::PictureOption& entry : tooling::picture_options()) {
@@ -196,7 +196,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         const std::string help(entry.help);
         CLI::Option* option = nullptr;
         if (entry.type == tooling::ValueType::flag) {
-            option = app.add_flag_callback(name, [&entry, &picture] { (void)entry.read({}, picture); }, help)
+            option = app.add_flag_callback(name, [&entry, &picture] { (void)picture.read(entry, {}); }, help)
                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         } else {
             option = app.add_option(name, CLI::callback_t{}, help)
@@ -208,7 +208,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
                                      map_file = text.substr(1);
                                      return std::string{};
                                  }
-                                 return entry.read(text, picture);
+                                 return picture.read(entry, text);
                              },
                              ""));
         }
@@ -303,21 +303,19 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         if (read->size() > max_map_file_bytes) return fail("too large for a map (more than " + std::to_string(max_map_file_bytes) + " bytes)");
         tooling::ParsedMap given = tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));
         if (!given.error.empty()) return fail(given.error);
-        picture.options.map = std::move(given.colours);
-        picture.map_background = given.background;
+        picture.settings().options.map = std::move(given.colours);
+        picture.settings().map_background = given.background;
     }
-    const CLI::Option* background = picture_option.at("background");
-    const std::optional<std::string_view> background_text =
-        background->count() > 0 ? std::optional<std::string_view>(background->results().back()) : std::nullopt;
-    if (const std::string wrong = tooling::settle_map_background(picture, background_text, tooling::command_line_spelling);
-        !wrong.empty()) {
+    // The parser has checked the rules between the options; left is --map's background.
+    if (const std::string wrong = picture.finish(); !wrong.empty()) {
         parsed.exit_code = ExitCode::failed;
         parsed.err_text = tooling::usage_error(program_name, wrong);
         return parsed;
     }
-    settings.pipeline = std::move(picture.options);
-    settings.tile = {picture.tile.width, picture.tile.height};
-    settings.frames = {picture.frames.first, picture.frames.last};
+    const tooling::PictureSettings& taken = picture.settings();
+    settings.pipeline = taken.options;
+    settings.tile = {taken.tile.width, taken.tile.height};
+    settings.frames = {taken.frames.first, taken.frames.last};
     if (!texts.dir.empty()) settings.plan.folder = texts.dir;
     if (!texts.format.empty()) {
         for (const std::string_view part : split(texts.format, ',')) {
