@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // qvk._qvk: the Python module's native half, over libqvk's public C++
-// interface (qvk/qvk.hpp, qvk/prep.hpp), the option words qvkprep reads
+// interface (qvk/qvk.hpp, qvk/prep.hpp), qvkprep's table of picture options
 // (tooling/option_words.h), qvkprep's conversion of pixels (convert/conversion.h)
 // and, where built, of picture files (convert/picture_file.h, read through
 // tooling/files.h). It takes bytes and plain Python values, gives bytes
@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
