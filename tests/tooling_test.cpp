@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -494,6 +495,89 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     EXPECT_EQ(map.colours[1].rgb, 0x00ff00u);
     EXPECT_EQ(tooling::parse_map("#ff0000=1,#FF0000=2").error, "'#FF0000' is given two levels");
     EXPECT_EQ(tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
+}
+
+// Every field the picture options set, to compare two settings whole.
+auto fields_of(const tooling::PictureSettings& s)
+{
+    const qvk::prep::Options& o = s.options;
+    return std::tuple{o.width, o.height, o.fit, o.rotate, o.flip_h, o.flip_v, o.crop_x, o.crop_y, o.kernel, o.kind,
+                      o.background, o.greys, o.dither, o.dither_strength, o.levels, o.tone.auto_level, o.tone.brightness,
+                      o.tone.contrast, o.tone.gamma, o.tone.sharpen, o.tone.invert, o.map.size(), o.strict, o.classic,
+                      s.tile.width, s.tile.height, s.frames.first, s.frames.last, s.map_background};
+}
+
+TEST(ToolOptionTable, EachDefaultReadsAsTheOptionLeftOutAndEachRuleNamesAnOption)
+{
+    const tooling::PictureSettings untouched;
+    std::set<std::string_view> names;
+    for (const tooling::PictureOption& option : tooling::picture_options()) {
+        SCOPED_TRACE(std::string(option.name));
+        EXPECT_TRUE(names.insert(option.name).second);
+        EXPECT_EQ(tooling::picture_option(option.name), &option);
+        // Its help shows a value's name, and only a valued option has one.
+        EXPECT_EQ(option.value_name.empty(), option.type == tooling::ValueType::flag);
+        EXPECT_FALSE(option.help.empty());
+        if (option.default_text.empty()) continue;
+        tooling::PictureSettings read;
+        EXPECT_EQ(option.read(option.default_text, read), "");
+        EXPECT_EQ(fields_of(read), fields_of(untouched));
+    }
+    for (const tooling::PictureOption& option : tooling::picture_options()) {
+        for (const std::string_view other : option.needs) EXPECT_TRUE(names.contains(other)) << other;
+        for (const std::string_view other : option.excludes) EXPECT_TRUE(names.contains(other)) << other;
+    }
+    // Python's keywords name the same options; qvkprep's own are none.
+    EXPECT_EQ(tooling::picture_option("dither_strength"), tooling::picture_option("dither-strength"));
+    for (const char* own : {"print-map", "shared-map", "scale", "jobs", "output", ""}) EXPECT_EQ(tooling::picture_option(own), nullptr);
+}
+
+TEST(ToolOptionTable, ValuesAreReadOnceIntoTheirFieldsAndRulesAreCheckedInTheParsersOrder)
+{
+    tooling::PictureSettings settings;
+    const auto read = [&settings](std::string_view name, std::string_view text) {
+        return tooling::picture_option(name)->read(text, settings);
+    };
+    EXPECT_EQ(read("size", "40x030"), "");
+    EXPECT_EQ(read("rotate", "090"), "");
+    EXPECT_EQ(read("flip", "hv"), "");
+    EXPECT_EQ(read("crop", "0,0.25"), "");
+    EXPECT_EQ(read("gamma", "2.5"), "");
+    EXPECT_EQ(read("dither-strength", "040"), "");
+    EXPECT_EQ(read("frames", "2-4"), "");
+    EXPECT_EQ(read("invert", ""), "");
+    const qvk::prep::Options& o = settings.options;
+    EXPECT_EQ(std::tuple(o.width, o.height, o.rotate, o.flip_h, o.flip_v, o.crop_x, o.crop_y, o.tone.gamma, o.dither_strength),
+              std::tuple(40, 30, 90, true, true, 0.0, 0.25, 2.5, 40));
+    EXPECT_EQ(std::tuple(settings.frames.first, settings.frames.last, o.tone.invert), std::tuple(2, 4, true));
+    // A refused value leaves its field as it was.
+    EXPECT_EQ(read("gamma", "1e9"), "'1e9' is no number from 0.25 to 4");
+    EXPECT_EQ(read("rotate", "45"), "'45' is none of 0, 90, 180, 270");
+    EXPECT_EQ(std::tuple(o.tone.gamma, o.rotate), std::tuple(2.5, 90));
+
+    const auto spelt = [](std::string_view name, std::string_view value) {
+        std::string text(1, '<');
+        text.append(name);
+        if (!value.empty()) text.append(" ").append(value);
+        return text.append(">");
+    };
+    const auto broken = [&spelt](std::vector<std::string_view> given) { return tooling::broken_rule(given, spelt); };
+    EXPECT_EQ(broken({"crop", "fit"}), "<fit> requires <size>");
+    EXPECT_EQ(broken({"size", "crop", "fit"}), "");
+    EXPECT_EQ(broken({"classic", "map", "gamma"}), "<gamma> excludes <classic>");
+    EXPECT_EQ(broken({"frames", "classic", "tile"}), "<tile> excludes <frames>");
+    // What classic's formula takes beside it.
+    EXPECT_EQ(broken({"classic", "size", "rotate", "background", "crop", "flip", "kernel"}), "");
+
+    tooling::PictureSettings mapped;
+    ASSERT_EQ(tooling::picture_option("map")->read("#000000=1,background=2", mapped), "");
+    ASSERT_EQ(tooling::picture_option("background")->read("03", mapped), "");
+    EXPECT_EQ(tooling::settle_map_background(mapped, std::string_view("03"), spelt), "<map> gives background=2, but <background 03>");
+    ASSERT_EQ(tooling::picture_option("background")->read("2", mapped), "");
+    EXPECT_EQ(tooling::settle_map_background(mapped, std::string_view("2"), spelt), "");
+    mapped.options.background = 4;
+    EXPECT_EQ(tooling::settle_map_background(mapped, std::nullopt, spelt), "");
+    EXPECT_EQ(mapped.options.background, 2);
 }
 
 // The levels of a .QVK file, as qvkview reads them.

@@ -18,6 +18,8 @@
 #include "convert/outputs.h"
 #include "convert/picture_file.h"
 #include "option_words.h"
+#include "result.h"
+#include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
 namespace {
@@ -25,17 +27,6 @@ namespace {
 using emscripten::val;
 using namespace qvk::prep;
 using namespace qvk::convert;
-
-// The word of an option as qvkprep reads it; any other word is an error
-// thrown to the page, never a quiet default.
-template <typename Named>
-auto option_word(const val& js, const char* option, Named named)
-{
-    const std::string word = js[option].as<std::string>();
-    const auto value = named(word);
-    if (!value) val::global("Error").new_(std::string("unknown ") + option + " '" + word + "'").throw_();
-    return *value;
-}
 
 const char* status_name(Status status)
 {
@@ -48,46 +39,47 @@ const char* status_name(Status status)
     return "unknown";
 }
 
-// The page's options object: the same names and values as qvkprep's options.
-Options options_from(const val& js)
+// The page's settings object: qvkprep's picture options by their names
+// ("size", "dither-strength"), each value the text qvkprep takes ("64x60")
+// or, for a flag, true; an option left out takes its default. Each value is
+// read by the options' table, so that a mistake is refused in qvkprep's words
+// ("--size: '0x60' is no size WxH from 1x1 to 100x160").
+tooling::Result<tooling::PictureSettings> read_settings(const val& js)
 {
-    Options options;
-    options.width = js["width"].as<int>();
-    options.height = js["height"].as<int>();
-    options.fit = option_word(js, "fit", tooling::fit_named);
-    options.rotate = js["rotate"].as<int>();
-    // "" is no flip; otherwise qvkprep's --flip word.
-    if (!js["flip"].as<std::string>().empty()) {
-        const tooling::Flip flip = option_word(js, "flip", tooling::flip_named);
-        options.flip_h = flip.horizontal;
-        options.flip_v = flip.vertical;
+    using tooling::Failure;
+    tooling::OptionReader reader(tooling::command_line_spelling);
+    for (const tooling::PictureOption& option : tooling::picture_options()) {
+        const std::string name(option.name);
+        if (!js.hasOwnProperty(name.c_str())) continue;
+        const val value = js[name];
+        const std::string spelt = tooling::command_line_spelling(name, "");
+        std::string text;  // a flag's: empty
+        if (option.type == tooling::ValueType::flag) {
+            if (value.typeOf().as<std::string>() != "boolean") return Failure{spelt + ": is a flag, true or false"};
+            if (!value.as<bool>()) continue;
+        } else {
+            text = val::global("String")(value).as<std::string>();
+        }
+        if (const std::string wrong = reader.read(option, text); !wrong.empty()) return Failure{spelt + ": " + wrong};
     }
-    options.crop_x = js["cropX"].as<double>();
-    options.crop_y = js["cropY"].as<double>();
-    options.kernel = option_word(js, "kernel", tooling::kernel_named);
-    options.kind = option_word(js, "kind", tooling::kind_named);
-    options.levels = option_word(js, "levels", tooling::levels_named);
-    options.background = js["background"].as<int>();
-    const val greys = js["greys"];
-    for (int i = 0; i < level_count; ++i) options.greys[i] = static_cast<std::uint8_t>(greys[i].as<int>());
-    options.dither = option_word(js, "dither", tooling::dither_named);
-    options.dither_strength = js["ditherStrength"].as<int>();
-    const val tone = js["tone"];
-    options.tone.auto_level = tone["autoLevel"].as<bool>();
-    options.tone.brightness = tone["brightness"].as<int>();
-    options.tone.contrast = tone["contrast"].as<int>();
-    options.tone.gamma = tone["gamma"].as<double>();
-    options.tone.sharpen = tone["sharpen"].as<int>();
-    options.tone.invert = tone["invert"].as<bool>();
-    const val map = js["map"];
-    const int entries = map["length"].as<int>();
-    for (int i = 0; i < entries; ++i) {
-        options.map.push_back({map[i]["rgb"].as<std::uint32_t>(), static_cast<std::uint8_t>(map[i]["level"].as<int>())});
-    }
-    options.strict = js["strict"].as<bool>();
-    options.classic = js["classic"].as<bool>();
-    return options;
+    if (std::string wrong = reader.finish(); !wrong.empty()) return Failure{std::move(wrong)};
+    return std::move(reader.settings());
 }
+
+// The settings, or an OptionError thrown to the page with qvkprep's
+// message: never a quiet default.
+tooling::PictureSettings settings_from(const val& js)
+{
+    tooling::Result<tooling::PictureSettings> read = read_settings(js);
+    if (!read) {
+        val error = val::global("Error").new_(read.message());
+        error.set("name", std::string("OptionError"));
+        error.throw_();
+    }
+    return std::move(*read);
+}
+
+Options options_from(const val& js) { return settings_from(js).options; }
 
 // A copy in a JavaScript Uint8Array, so that it outlives the next call.
 val bytes_to_js(const std::uint8_t* data, std::size_t size)
@@ -147,15 +139,9 @@ public:
     // fit, rotate, flip, crop, kernel, kind or tiles changed (or the picture did).
     val update(const val& js)
     {
-        options_ = options_from(js);
-        // --tile's text as qvkprep reads it ("" for none).
-        const std::string tile_text = js["tile"].as<std::string>();
-        TileSize tile;
-        if (!tile_text.empty()) {
-            const auto parsed = tooling::parse_tile(tile_text);
-            if (!parsed) val::global("Error").new_("unknown tile '" + tile_text + "'").throw_();
-            tile = {parsed->width, parsed->height};
-        }
+        const tooling::PictureSettings settings = settings_from(js);
+        options_ = settings.options;
+        const TileSize tile{settings.tile.width, settings.tile.height};
         conversion_ = held_.convert(options_, tile);
         // Strict refused a colour: the preview shows the picture as it would be
         // without strict, so that the page never goes blank.
@@ -329,4 +315,9 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
         .function("fitted", &Studio::fitted)
         .function("outputs", &Studio::outputs);
     emscripten::function("identifier", +[](const std::string& file_name) { return c_identifier(file_name); });
+    // What is wrong with a settings object, in qvkprep's words, or "".
+    emscripten::function("optionError", +[](const val& js) {
+        const tooling::Result<tooling::PictureSettings> read = read_settings(js);
+        return read ? std::string() : read.message();
+    });
 }

@@ -106,8 +106,9 @@ async function run() {
         if (nextPicture) continue;
         let decoded;
         try {
-          // Decoded for the job's size, so that a JPEG is scaled as qvkprep scales it.
-          decoded = studio.setFile(bytes, job ? job.options : null);
+          // Decoded for the job's size, so that a JPEG is scaled as qvkprep scales it;
+          // at the defaults' scale when its options are refused (the job then says why).
+          decoded = studio.setFile(bytes, job && !createQvkCore.core.optionError(job.options) ? job.options : null);
         } catch {
           picture = false;
           postMessage({ type: 'failed', id, reason: 'memory', name: file.name });
@@ -151,7 +152,9 @@ async function run() {
       try {
         answer = convert(id, job);
       } catch (error) {
-        answer = { type: 'failed', id, reason: 'memory', message: String(error?.message || error) };
+        // Settings the core refuses come back in qvkprep's words; anything else is memory.
+        answer = error?.name === 'OptionError' ? { type: 'failed', id, reason: 'options', message: error.message }
+          : { type: 'failed', id, reason: 'memory', message: String(error?.message || error) };
       }
       // Newer settings for the same picture: this answer still goes, as a
       // preview on the way (the page offers no downloads from it).

@@ -21,7 +21,7 @@
   // Settings ------------------------------------------------------------------
   // One row per setting: its key (in the URL fragment too), its control and
   // its default. A new qvkprep option is a row here, a row in index.html, and
-  // its words in optionsOf() and commandWords().
+  // its words in optionPairs().
   const fields = [
     { key: 'size', id: 'size-mode', value: 'auto' },
     { key: 'width', id: 'width', value: String(screen.width) },
@@ -54,12 +54,10 @@
   // What classic ignores, and qvkprep refuses beside --classic.
   const toneIds = ['auto-level', 'brightness', 'contrast', 'gamma', 'sharpen', 'invert'];
   const playStep = 250;          // ms per frame in the preview's playback
-  const maxTileSide = 65535;     // as large as a decoded picture may be
   const classicIgnores = ['tile', 'kind', 'dither', 'dither-strength', 'levels', 'map', 'use-mapping', 'strict', 'greys-reset',
                           ...defaultGreys.map((_, level) => `grey${level}`), ...toneIds];
   // The sliders whose value shows beside them.
   const shownValues = ['dither-strength', 'brightness', 'contrast', 'sharpen', 'crop-x', 'crop-y'];
-  const gammaRange = { min: 0.25, max: 4 };
 
   function readSettings() {
     const settings = {};
@@ -140,29 +138,10 @@
 
   // Checking ------------------------------------------------------------------
 
-  // "#rrggbb=LEVEL, ..." to [{rgb, level, word}]; the first bad entry named.
-  function parseMap(text) {
-    const map = [];
-    const levels = new Map();
-    let error;
-    for (const raw of text.split(',')) {
-      const entry = raw.trim();
-      if (entry === '') continue;
-      const match = /^#([0-9a-fA-F]{6})\s*=\s*([0-9]+)$/.exec(entry);
-      if (!match || Number(match[2]) > maxLevel) {
-        error ??= `Fixed colours: "${entry}" is not #rrggbb=LEVEL with a level from 0 to ${maxLevel}.`;
-        continue;
-      }
-      const rgb = parseInt(match[1], 16);
-      const level = Number(match[2]);
-      if (levels.has(rgb) && levels.get(rgb) !== level) {
-        error ??= `Fixed colours: #${match[1].toLowerCase()} is given two levels; a colour takes one.`;
-        continue;
-      }
-      levels.set(rgb, level);
-      map.push({ rgb, level, word: `#${match[1].toLowerCase()}=${level}` });
-    }
-    return { map, error };
+  // The fixed colours as qvkprep's --map words: the list as typed, without
+  // its spaces and empty entries (the core reads the entries themselves).
+  function mapWords(text) {
+    return text.split(',').map((entry) => entry.replace(/\s+/g, '')).filter(Boolean).join(',');
   }
 
   function sizeProblem(label, text, max) {
@@ -185,55 +164,17 @@
       if (height) problems.push({ id: 'height', note: 'height-note', text: height });
     }
     const greys = greysOf(settings);
-    for (let level = 1; level < levelCount; ++level) {
-      if (!settings.classic && !(greys[level] > greys[level - 1])) {
-        problems.push({ id: `grey${level}`, text: `The panel's greys: level ${level} (${greys[level]}) must be lighter ` +
-                        `than level ${level - 1} (${greys[level - 1]}).` });
-        break;
-      }
-    }
-    const gamma = Number(settings.gamma);
-    if (!settings.classic && (settings.gamma.trim() === '' || !(gamma >= gammaRange.min && gamma <= gammaRange.max))) {
-      problems.push({ id: 'gamma', note: 'gamma-note',
-                      text: `Gamma: "${settings.gamma}" is out of range; give a number from ${gammaRange.min} to ${gammaRange.max}.` });
-    }
-    const tile = settings.classic ? '' : settings.tile.trim();
-    const cut = /^([0-9]+)x([0-9]+)$/.exec(tile);
-    if (tile && (!cut || [cut[1], cut[2]].some((side) => Number(side) < 1 || Number(side) > maxTileSide))) {
-      problems.push({ id: 'tile', note: 'tile-note',
-                      text: `Tiles: "${tile}" is no tile size WxH (each side from 1 to ${maxTileSide}).` });
-    }
-    const parsed = settings.classic ? { map: [] } : parseMap(settings.map);
-    if (parsed.error) problems.push({ id: 'map', text: parsed.error });
+    // The greys, the gamma, the tiles and the fixed colours are checked by
+    // the core, in qvkprep's words (refused(), below).
     const name = settings.name.trim();
     if (name && !/^[A-Za-z_][A-Za-z0-9_]*$/.test(name)) {
       problems.push({ id: 'array-name', note: 'array-name-note',
                       text: `Array name: "${name}" is not a C name (${cNameRule}).` });
     }
-    const options = {
-      width: custom ? Number(settings.width) : 0,
-      height: custom ? Number(settings.height) : 0,
-      fit: settings.fit,
-      rotate: Number(settings.rotate),
-      flip: settings.flip,
-      tile: cut ? `${Number(cut[1])}x${Number(cut[2])}` : '',
-      cropX: covered(settings) ? Number(settings.cropx) / 100 : 0.5,
-      cropY: covered(settings) ? Number(settings.cropy) / 100 : 0.5,
-      kernel: settings.kernel,
-      kind: settings.classic ? 'auto' : settings.kind,
-      levels: settings.classic ? 'auto' : settings.levels,
-      background: Number(settings.background),
-      greys: settings.classic ? defaultGreys : greys,
-      dither: settings.classic ? 'auto' : settings.dither,
-      ditherStrength: settings.classic ? 100 : Number(settings.strength),
-      tone: settings.classic ? { autoLevel: false, brightness: 0, contrast: 0, gamma: 1, sharpen: 0, invert: false }
-        : { autoLevel: settings.autolevel, brightness: Number(settings.brightness), contrast: Number(settings.contrast),
-            gamma, sharpen: Number(settings.sharpen), invert: settings.invert },
-      map: parsed.map.map(({ rgb, level }) => ({ rgb, level })),
-      strict: !settings.classic && settings.strict,
-      classic: settings.classic,
-    };
-    return { problems, options, map: parsed.map, tile: cut ? `${Number(cut[1])}x${Number(cut[2])}` : '' };
+    const pairs = optionPairs(settings);
+    // The core's settings: qvkprep's options by their names and words, read
+    // by qvkprep's own table of them.
+    return { problems, options: Object.fromEntries(pairs), pairs, greys: settings.classic ? defaultGreys : greys };
   }
 
   // The crop counts only where cover cuts the picture.
@@ -280,37 +221,45 @@
              zip: `${base}.zip` };
   }
 
-  // qvkprep's words for the settings, the defaults left out.
-  function commandWords(settings, map, zoom) {
-    const words = ['qvkprep'];
-    if (settings.size === 'custom') words.push('--size', `${Number(settings.width)}x${Number(settings.height)}`, '--fit', settings.fit);
+  // qvkprep's picture options for the settings, the defaults left out, as
+  // [name, words] pairs (true for a flag): the command the page prints and
+  // the settings the core reads are these.
+  function optionPairs(settings) {
+    const pairs = [];
+    if (settings.size === 'custom') pairs.push(['size', `${Number(settings.width)}x${Number(settings.height)}`], ['fit', settings.fit]);
     if (covered(settings) && (settings.cropx !== '50' || settings.cropy !== '50')) {
-      words.push('--crop', `${Number(settings.cropx) / 100},${Number(settings.cropy) / 100}`);
+      pairs.push(['crop', `${Number(settings.cropx) / 100},${Number(settings.cropy) / 100}`]);
     }
-    if (settings.rotate !== '0') words.push('--rotate', settings.rotate);
-    if (settings.flip) words.push('--flip', settings.flip);
-    if (settings.kernel !== 'auto') words.push('--kernel', settings.kernel);
-    if (settings.background !== '4') words.push('--background', settings.background);
+    if (settings.rotate !== '0') pairs.push(['rotate', settings.rotate]);
+    if (settings.flip) pairs.push(['flip', settings.flip]);
+    if (settings.kernel !== 'auto') pairs.push(['kernel', settings.kernel]);
+    if (settings.background !== '4') pairs.push(['background', settings.background]);
     if (settings.classic) {
-      words.push('--classic');
+      pairs.push(['classic', true]);
     } else {
-      if (settings.kind !== 'auto') words.push('--kind', settings.kind);
+      if (settings.kind !== 'auto') pairs.push(['kind', settings.kind]);
       const greys = greysOf(settings);
-      if (greys.some((grey, level) => grey !== defaultGreys[level])) words.push('--greys', greys.join(','));
-      if (settings.dither !== 'auto') words.push('--dither', settings.dither);
-      if (settings.strength !== '100') words.push('--dither-strength', settings.strength);
-      if (settings.levels !== 'auto') words.push('--levels', settings.levels);
-      if (settings.autolevel) words.push('--auto-level');
+      if (greys.some((grey, level) => grey !== defaultGreys[level])) pairs.push(['greys', greys.join(',')]);
+      if (settings.dither !== 'auto') pairs.push(['dither', settings.dither]);
+      if (settings.strength !== '100') pairs.push(['dither-strength', settings.strength]);
+      if (settings.levels !== 'auto') pairs.push(['levels', settings.levels]);
+      if (settings.autolevel) pairs.push(['auto-level', true]);
       for (const tone of ['brightness', 'contrast', 'sharpen']) {
-        if (settings[tone] !== '0') words.push(`--${tone}`, settings[tone]);
+        if (settings[tone] !== '0') pairs.push([tone, settings[tone]]);
       }
-      if (Number(settings.gamma) !== 1) words.push('--gamma', String(Number(settings.gamma)));
-      if (settings.invert) words.push('--invert');
-      const { tile } = check(settings);
-      if (tile) words.push('--tile', tile);
-      if (map.length) words.push('--map', map.map((entry) => entry.word).join(','));
-      if (settings.strict) words.push('--strict');
+      if (settings.gamma.trim() === '' || Number(settings.gamma) !== 1) pairs.push(['gamma', settings.gamma.trim()]);
+      if (settings.invert) pairs.push(['invert', true]);
+      if (settings.tile.trim()) pairs.push(['tile', settings.tile.trim()]);
+      if (mapWords(settings.map)) pairs.push(['map', mapWords(settings.map)]);
+      if (settings.strict) pairs.push(['strict', true]);
     }
+    return pairs;
+  }
+
+  // The qvkprep command for the settings.
+  function commandWords(settings, zoom) {
+    const words = ['qvkprep'];
+    for (const [name, value] of check(settings).pairs) words.push(`--${name}`, ...(value === true ? [] : [value]));
     words.push('--scale', String(zoom));
     const names = fileNames(settings);
     words.push(page.name.startsWith('-') ? `./${page.name}` : page.name);
@@ -479,8 +428,28 @@
     }
   }
 
+  // The controls of the options whose values only the core checks.
+  const controlOf = { gamma: { id: 'gamma', note: 'gamma-note' }, tile: { id: 'tile', note: 'tile-note' }, map: { id: 'map' } };
+
+  // The core refused the settings, in qvkprep's words for the same options
+  // ("--gamma: '5' is no number from 0.25 to 4"), shown beside the option's
+  // control; nothing is offered.
+  function refused(words) {
+    const control = controlOf[/^--([a-z-]+)/.exec(words)?.[1]];
+    const text = `${words}.`;
+    if (control) showProblems([{ ...control, text }]);
+    else showMessage(text);
+    page.result = null;
+    markStale(true);
+    document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
+  }
+
   function failed(message) {
     const still = page.picture ? ' The preview still shows the last picture.' : '';
+    if (message.reason === 'options') {
+      refused(message.message);
+      return;
+    }
     if (message.reason === 'undecodable') {
       // detail: what qvkprep's decoders found wrong; else the browser failed.
       const what = message.detail || (message.format
@@ -523,7 +492,7 @@
 
   function show(result, final) {
     const settings = readSettings();
-    const { problems, options, map } = check(settings);
+    const { problems, greys } = check(settings);
     stopPlaying();
     page.frames = result.frameLevels ? { levels: result.frameLevels, fitted: result.frameFitted, urls: null } : null;
     if (page.frames) {
@@ -533,15 +502,15 @@
     } else {
       page.frame = 0;
     }
-    showStrip(result, options.greys);
+    showStrip(result, greys);
     if (result.width > 0 && result.height > 0) {
-      const rgba = levelsRgba(result.levels, options.greys);
+      const rgba = levelsRgba(result.levels, greys);
       draw($('source'), result.width, result.height, result.fitted, result.zoom);
       draw($('preview-large'), result.width, result.height, rgba, result.zoom);
       draw($('preview'), result.width, result.height, rgba, 1);
       document.body.classList.add('loaded');
       page.shown = { levels: result.levels, fitted: result.fitted, width: result.width, height: result.height,
-                     zoom: result.zoom, greys: options.greys };
+                     zoom: result.zoom, greys };
       $('stage').classList.toggle('gridded', result.zoom >= gridFrom);
       $('stage').style.setProperty('--zoom', `${result.zoom}px`);
       $('zoom-used').textContent = settings.zoom === 'fit' ? `(${result.zoom}×)` : '';
@@ -556,7 +525,7 @@
     if (failure) showMessage(failure);
     else if (!problems.length) clearMessage();
     markStale(!page.result);
-    offerDownloads(settings, map);
+    offerDownloads(settings);
     $('packed-size').textContent = page.result ? `${result.packedSize} bytes` : '–';
     $('dither-used').textContent = result.ditherUsed;
     $('kind-used').textContent = result.kindUsed;
@@ -595,12 +564,12 @@
     link.removeAttribute('aria-disabled');
   }
 
-  function offerDownloads(settings, map) {
+  function offerDownloads(settings) {
     const result = page.result;
     if (!result) {
       // Strict's refusal: the command that gives the same refusal still shows.
       if (page.picture && !check(settings).problems.length && page.shown) {
-        page.command = commandWords(settings, map, page.shown.zoom).map(shellWord).join(' ');
+        page.command = commandWords(settings, page.shown.zoom).map(shellWord).join(' ');
         $('command').textContent = page.command;
       }
       return;
@@ -624,7 +593,7 @@
     offer('download-zip', storeZip(Object.keys(types).flatMap((kind) => files[kind])), fileNames(settings).zip,
           'application/zip');
     $('png-scale').textContent = `${result.zoom}×`;
-    page.command = commandWords(settings, map, result.zoom).map(shellWord).join(' ');
+    page.command = commandWords(settings, result.zoom).map(shellWord).join(' ');
     $('command').textContent = page.command;
     page.code = new TextDecoder().decode(files.h[0].bytes);
     $('code-text').textContent = page.code;

@@ -162,20 +162,25 @@ def _facts(image: Image.Image, options: Mapping[str, Any]) -> dict:
 def prepare(image: Image.Image, **options: Any) -> Result:
     """Convert a Pillow image as qvkprep converts a picture of its pixels.
 
-    options are qvkprep's, with its defaults: size=(W, H) (or "WxH"),
-    fit="contain"|"cover"|"stretch", rotate=0|90|180|270,
+    options are qvkprep's picture options, with its defaults, read by its
+    own table of them (so a value qvkprep refuses is refused for its
+    reason): any of them as the text qvkprep takes ("64x64"), or a number,
+    or for parts a tuple of numbers: size=(W, H),
+    fit="contain"|"cover"|"stretch", rotate=0|90|180|270, flip="h"|"v"|"hv",
+    crop=(X, Y) (0 to 1 each, with fit="cover"),
     kernel="auto"|"nearest"|"box"|"linear"|"lanczos3", kind="auto"|"art"|"photo",
-    background=0..4, greys=(G0, G1, G2, G3, G4) (or "G0,...,G4"),
+    background=0..4, greys=(G0, G1, G2, G3, G4),
     dither="auto"|"none"|"ordered"|"blue-noise"|"floyd-steinberg"|"atkinson"|
     "jarvis"|"stucki"|"sierra"|"sierra-lite", dither_strength=0..100,
     levels="auto"|"nearest"|"spread", the tone controls auto_level=True,
     brightness=-100..100, contrast=-100..100, gamma=0.25..4, sharpen=0..300,
     invert=True, tile=(W, H) (frames of one decision, in Result.frames),
+    frames="all"|"first"|N|(N, M) (prepare_file's animation only),
     map={"#rrggbb": level, ...} (or 0xRRGGBB or (r, g, b) keys, or qvkprep's
     "#rrggbb=L,..." text), strict=True, classic=True.
 
-    Raises QvkError when strict meets an unmapped colour, ValueError or
-    TypeError for an option that qvkprep would refuse.
+    Raises QvkError when strict meets an unmapped colour, ValueError for a
+    value that qvkprep would refuse, TypeError for a wrong type or name.
     """
     return Result(_facts(image, options), image.size)
 

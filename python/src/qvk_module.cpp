@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // qvk._qvk: the Python module's native half, over libqvk's public C++
-// interface (qvk/qvk.hpp, qvk/prep.hpp), the option words qvkprep reads
+// interface (qvk/qvk.hpp, qvk/prep.hpp), qvkprep's table of picture options
 // (tooling/option_words.h), qvkprep's conversion of pixels (convert/conversion.h)
 // and, where built, of picture files (convert/picture_file.h, read through
 // tooling/files.h). It takes bytes and plain Python values, gives bytes
@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -76,22 +75,42 @@ py::bytes to_bytes(std::span<const std::uint8_t> bytes)
 
 // ------------------------------------------------------------------ options
 //
-// qvkprep's options as keyword arguments: one table, one line an option.
-// Each entry turns a Python value into its field of prep::Options, or raises
-// ValueError / TypeError naming the option.
+// qvkprep's picture options as keyword arguments, from their one table
+// (tooling/option_words.h): each name with '_' for '-', each value turned
+// into the text qvkprep would be given and read by the table, so that a
+// value qvkprep refuses is refused here for the same reason.
 
-using prep::Dither;
-using prep::Fit;
-using prep::Kernel;
 using prep::Options;
-
+using tooling::PictureOption;
+using tooling::PictureSettings;
+using tooling::ValueType;
 
 constexpr int max_sample = 255;
 constexpr std::uint32_t max_rgb = 0xFFFFFF;
+constexpr int rgb_digits = 6;
 
-[[noreturn]] void bad_value(const char* option, const std::string& what)
+// An option's name as a keyword: dither_strength.
+std::string keyword(std::string_view name)
 {
-    throw py::value_error(std::string("option ") + option + ": " + what);
+    std::string spelt(name);
+    std::replace(spelt.begin(), spelt.end(), '-', '_');
+    return spelt;
+}
+
+// An option in a message, as a keyword is given: "size=", "background=3".
+std::string python_spelling(std::string_view name, std::string_view value)
+{
+    return keyword(name) + "=" + std::string(value);
+}
+
+[[noreturn]] void bad_value(std::string_view option, const std::string& what)
+{
+    throw py::value_error("option " + keyword(option) + ": " + what);
+}
+
+[[noreturn]] void bad_type(std::string_view option, const std::string& what)
+{
+    throw py::type_error("option " + keyword(option) + ": " + what);
 }
 
 std::string shown(const py::handle& value)
@@ -99,228 +118,120 @@ std::string shown(const py::handle& value)
     return py::repr(value).cast<std::string>();
 }
 
-int int_in(const char* option, const py::handle& value, int min, int max)
+bool is_number(const py::handle& value)
 {
-    if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
-        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not a whole number");
-    }
-    int overflow = 0;  // beyond long long: out of every range here
-    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-    if (overflow != 0 || number < min || number > max) {
-        bad_value(option, shown(value) + " is not from " + std::to_string(min) + " to " + std::to_string(max));
-    }
-    return static_cast<int>(number);
+    return (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) && !py::isinstance<py::bool_>(value);
 }
 
-// A word of a choice option, read as qvkprep reads it.
-template <typename Named>
-auto word_in(const char* option, const py::handle& value, Named named, tooling::Choice choice)
+// A number as qvkprep would be given it: an int's decimal digits, a float's
+// shortest form that reads back as it (repr).
+std::string number_text(const py::handle& value)
 {
-    if (py::isinstance<py::str>(value)) {
-        if (const auto found = named(value.cast<std::string>())) return *found;
-    }
-    bad_value(option, shown(value) + " is none of " + tooling::words_of(choice));
+    return py::isinstance<py::float_>(value) ? shown(value) : py::str(value).cast<std::string>();
 }
 
-bool flag(const char* option, const py::handle& value)
+// A colour of map's dict as qvkprep's #rrggbb: 0xRRGGBB, "#rrggbb" or (r, g, b).
+std::string colour_text(const py::handle& key)
 {
-    if (!py::isinstance<py::bool_>(value)) {
-        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not True or False");
+    constexpr int channels = 3;
+    if (py::isinstance<py::str>(key)) return key.cast<std::string>();
+    const auto hex = [](std::uint32_t rgb) {
+        std::string digits(rgb_digits, '0');
+        for (int i = rgb_digits - 1; i >= 0; --i, rgb >>= 4) digits[static_cast<std::size_t>(i)] = "0123456789abcdef"[rgb & 0xF];
+        return "#" + digits;
+    };
+    if (is_number(key) && py::isinstance<py::int_>(key)) {
+        int overflow = 0;  // beyond long long: out of range as any other
+        const long long rgb = PyLong_AsLongLongAndOverflow(key.ptr(), &overflow);
+        if (overflow != 0 || rgb < 0 || rgb > static_cast<long long>(max_rgb)) {
+            bad_value("map", shown(key) + " is no colour from 0 to 0xffffff");
+        }
+        return hex(static_cast<std::uint32_t>(rgb));
     }
-    return value.cast<bool>();
+    if (py::isinstance<py::tuple>(key) && py::len(key) == channels) {
+        std::uint32_t rgb = 0;
+        for (const py::handle part : py::reinterpret_borrow<py::tuple>(key)) {
+            const bool whole = is_number(part) && py::isinstance<py::int_>(part);
+            const int sample = whole ? part.cast<int>() : -1;
+            if (sample < 0 || sample > max_sample) bad_value("map", shown(key) + " is no colour (r, g, b) from 0 to 255");
+            rgb = rgb << 8 | static_cast<std::uint32_t>(sample);
+        }
+        return hex(rgb);
+    }
+    bad_type("map", shown(key) + " is no colour: give \"#rrggbb\", 0xRRGGBB or (r, g, b)");
 }
 
-std::vector<py::object> sequence_of(const char* option, const py::handle& value, std::size_t count)
+// map's dict as qvkprep's "#rrggbb=LEVEL,..." text.
+std::string map_text(const py::dict& map)
 {
-    if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value) || py::len(value) != count) {
-        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not a sequence of " +
-                             std::to_string(count) + " numbers");
+    std::string text;
+    for (const auto& [key, level] : map) {
+        if (!(is_number(level) && py::isinstance<py::int_>(level))) bad_type("map", shown(level) + " is no level");
+        text += (text.empty() ? "" : ",") + colour_text(key) + "=" + number_text(level);
     }
-    std::vector<py::object> items;
-    for (const py::handle item : py::reinterpret_borrow<py::sequence>(value)) items.push_back(py::reinterpret_borrow<py::object>(item));
-    return items;
+    return text;
 }
 
-double number_in(const char* option, const py::handle& value, double min, double max)
+// A Python value as the text of option, as qvkprep's command line takes it:
+// text as it is, a number in decimal, a tuple's numbers joined as the option
+// joins them (size=(64, 64) is "64x64", frames=(2, 5) is "2-5").
+std::string option_text(const PictureOption& option, const py::handle& value)
 {
-    if (!(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) || py::isinstance<py::bool_>(value)) {
-        throw py::type_error(std::string("option ") + option + ": " + shown(value) + " is not a number");
+    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    if (is_number(value)) return number_text(value);
+    if (option.name == "map" && py::isinstance<py::dict>(value)) return map_text(py::reinterpret_borrow<py::dict>(value));
+    const bool sequence = (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value));
+    if (option.joins != 0 && sequence) {
+        std::string text;
+        for (const py::handle part : py::reinterpret_borrow<py::sequence>(value)) {
+            if (!is_number(part)) bad_type(option.name, shown(value) + " holds " + shown(part) + ", which is no number");
+            text += (text.empty() ? "" : std::string(1, option.joins)) + number_text(part);
+        }
+        return text;
     }
-    const double number = value.cast<double>();
-    if (!(number >= min && number <= max)) {
-        bad_value(option, shown(value) + " is not from " + py::repr(py::float_(min)).cast<std::string>() + " to " +
-                              py::repr(py::float_(max)).cast<std::string>());
+    if (option.name == "map") {
+        bad_type(option.name, shown(value) + " is neither a dict of colours to levels nor a #rrggbb=LEVEL,... text");
     }
-    return number;
+    bad_type(option.name, shown(value) + " is neither text nor a number" + (option.joins != 0 ? " nor a tuple of numbers" : ""));
 }
 
-// A picture option with what qvkprep's command line keeps beside prep::Options.
-struct Settings {
-    Options options;
-    qvk::convert::TileSize tile;  // 0 x 0: no tiles
-    std::optional<int> map_background;  // a map text's background=LEVEL
-};
-
-// WxH as (W, H) or as qvkprep's "WxH".
-tooling::Size size_of(const char* option, const py::handle& value, int max_width, int max_height,
-                      std::optional<tooling::Size> (*parse)(std::string_view))
+PictureSettings settings_of(const py::dict& given)
 {
-    if (py::isinstance<py::str>(value)) {
-        if (const auto size = parse(value.cast<std::string>())) return *size;
-        bad_value(option, shown(value) + " is no size WxH from 1x1 to " + std::to_string(max_width) + "x" + std::to_string(max_height));
-    }
-    const std::vector<py::object> sides = sequence_of(option, value, 2);
-    return {int_in(option, sides[0], 1, max_width), int_in(option, sides[1], 1, max_height)};
-}
-
-void set_size(Settings& settings, const py::handle& value)
-{
-    const tooling::Size size = size_of("size", value, prep::screen_width, prep::screen_height, tooling::parse_size);
-    settings.options.width = size.width;
-    settings.options.height = size.height;
-}
-
-void set_tile(Settings& settings, const py::handle& value)
-{
-    const tooling::Size size = size_of("tile", value, tooling::max_tile_side, tooling::max_tile_side, tooling::parse_tile);
-    settings.tile = {size.width, size.height};
-}
-
-void set_greys(Options& options, const py::handle& value)
-{
-    if (py::isinstance<py::str>(value)) {
-        const auto greys = tooling::parse_greys(value.cast<std::string>());
-        if (!greys) bad_value("greys", shown(value) + " are not five rising values from 0 to 255");
-        options.greys = *greys;
-        return;
-    }
-    const std::vector<py::object> shades = sequence_of("greys", value, prep::level_count);
-    for (std::size_t i = 0; i < shades.size(); ++i) {
-        const int shade = int_in("greys", shades[i], 0, max_sample);
-        // Rising, so that level order and lightness order never disagree.
-        if (i > 0 && shade <= options.greys[i - 1]) bad_value("greys", shown(value) + " is not rising");
-        options.greys[i] = static_cast<std::uint8_t>(shade);
-    }
-}
-
-// A colour as 0xRRGGBB, "#rrggbb" or (r, g, b).
-std::uint32_t colour_of(const py::handle& key)
-{
-    if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key)) {
-        return static_cast<std::uint32_t>(int_in("map", key, 0, static_cast<int>(max_rgb)));
-    }
-    if (py::isinstance<py::str>(key)) {
-        // The colour part of qvkprep's #rrggbb=LEVEL, read by the same words.
-        const auto colour = tooling::parse_fixed_colour(key.cast<std::string>() + "=0");
-        if (!colour) bad_value("map", shown(key) + " is no colour #rrggbb");
-        return colour->rgb;
-    }
-    const std::vector<py::object> parts = sequence_of("map", key, 3);
-    std::uint32_t rgb = 0;
-    for (const py::object& part : parts) rgb = rgb << 8 | static_cast<std::uint32_t>(int_in("map", part, 0, max_sample));
-    return rgb;
-}
-
-void set_map(Settings& settings, const py::handle& value)
-{
-    Options& options = settings.options;
-    if (py::isinstance<py::str>(value)) {
-        // qvkprep's --map text, as --print-map and Result.print_map give it.
-        tooling::ParsedMap parsed = tooling::parse_map(value.cast<std::string>());
-        if (!parsed.error.empty()) bad_value("map", parsed.error);
-        options.map = std::move(parsed.colours);
-        settings.map_background = parsed.background;
-        return;
-    }
-    if (!py::isinstance<py::dict>(value)) {
-        throw py::type_error("option map: " + shown(value) + " is neither a dict of colours to levels nor a #rrggbb=LEVEL,... text");
-    }
-    std::map<std::uint32_t, std::uint8_t> levels;
-    for (const auto& [key, level_value] : py::reinterpret_borrow<py::dict>(value)) {
-        const std::uint32_t rgb = colour_of(key);
-        const auto level = static_cast<std::uint8_t>(int_in("map", level_value, 0, prep::level_count - 1));
-        // One colour, spelt two ways, can still take only one level.
-        const auto [at, added] = levels.emplace(rgb, level);
-        if (!added && at->second != level) bad_value("map", shown(key) + " is given two levels");
-        if (added) options.map.push_back({rgb, level});
-    }
-}
-
-struct OptionEntry {
-    const char* name;
-    void (*apply)(Settings&, const py::handle&);
-};
-
-// qvkprep's command line, option for option (--size WxH is size=(W, H),
-// --map '#rrggbb=L,...' is map={"#rrggbb": L, ...}, --dither-strength is
-// dither_strength, --auto-level auto_level); defaults are qvkprep's.
-const OptionEntry option_table[] = {
-    {"size", set_size},
-    {"fit", [](Settings& s, const py::handle& v) { s.options.fit = word_in("fit", v, tooling::fit_named, tooling::Choice::fit); }},
-    {"rotate", [](Settings& s, const py::handle& v) {
-         s.options.rotate = int_in("rotate", v, 0, 270);
-         if (s.options.rotate % 90 != 0) bad_value("rotate", shown(v) + " is none of 0, 90, 180, 270");
-     }},
-    {"kernel", [](Settings& s, const py::handle& v) { s.options.kernel = word_in("kernel", v, tooling::kernel_named, tooling::Choice::kernel); }},
-    {"background", [](Settings& s, const py::handle& v) { s.options.background = int_in("background", v, 0, prep::level_count - 1); }},
-    {"greys", [](Settings& s, const py::handle& v) { set_greys(s.options, v); }},
-    {"dither", [](Settings& s, const py::handle& v) { s.options.dither = word_in("dither", v, tooling::dither_named, tooling::Choice::dither); }},
-    {"dither_strength", [](Settings& s, const py::handle& v) { s.options.dither_strength = int_in("dither_strength", v, 0, prep::full_strength); }},
-    {"kind", [](Settings& s, const py::handle& v) { s.options.kind = word_in("kind", v, tooling::kind_named, tooling::Choice::kind); }},
-    {"levels", [](Settings& s, const py::handle& v) { s.options.levels = word_in("levels", v, tooling::levels_named, tooling::Choice::levels); }},
-    {"auto_level", [](Settings& s, const py::handle& v) { s.options.tone.auto_level = flag("auto_level", v); }},
-    {"brightness", [](Settings& s, const py::handle& v) { s.options.tone.brightness = int_in("brightness", v, -prep::max_tone_step, prep::max_tone_step); }},
-    {"contrast", [](Settings& s, const py::handle& v) { s.options.tone.contrast = int_in("contrast", v, -prep::max_tone_step, prep::max_tone_step); }},
-    {"gamma", [](Settings& s, const py::handle& v) { s.options.tone.gamma = number_in("gamma", v, prep::min_gamma, prep::max_gamma); }},
-    {"sharpen", [](Settings& s, const py::handle& v) { s.options.tone.sharpen = int_in("sharpen", v, 0, prep::max_sharpen); }},
-    {"invert", [](Settings& s, const py::handle& v) { s.options.tone.invert = flag("invert", v); }},
-    {"tile", set_tile},
-    {"map", [](Settings& s, const py::handle& v) { set_map(s, v); }},
-    {"strict", [](Settings& s, const py::handle& v) { s.options.strict = flag("strict", v); }},
-    {"classic", [](Settings& s, const py::handle& v) { s.options.classic = flag("classic", v); }},
-};
-
-// The rules between options that qvkprep's command line has.
-void check_combinations(const py::dict& given)
-{
-    if (given.contains("fit") && !given.contains("size")) bad_value("fit", "needs size");
-    if (!given.contains("classic") || !given["classic"].cast<bool>()) return;
-    for (const char* other : {"dither", "dither_strength", "kind", "levels", "auto_level", "brightness", "contrast",
-                              "gamma", "sharpen", "invert", "tile", "map", "strict", "greys"}) {
-        if (given.contains(other)) bad_value("classic", std::string("cannot be combined with ") + other);
-    }
-}
-
-Settings settings_of(const py::dict& given)
-{
-    Settings settings;
+    tooling::OptionReader reader(python_spelling);
     for (const auto& [key, value] : given) {
         const std::string name = py::str(key);
-        const auto entry = std::find_if(std::begin(option_table), std::end(option_table),
-                                        [&](const OptionEntry& e) { return name == e.name; });
-        if (entry == std::end(option_table)) {
+        const PictureOption* option = name.find('-') == std::string::npos ? tooling::picture_option(name) : nullptr;
+        if (option == nullptr) {
             std::string known;
-            for (const OptionEntry& e : option_table) known += (known.empty() ? "" : ", ") + std::string(e.name);
+            for (const PictureOption& each : tooling::picture_options()) known += (known.empty() ? "" : ", ") + keyword(each.name);
             throw py::type_error("unknown option '" + name + "' (known: " + known + ")");
         }
-        entry->apply(settings, value);
-    }
-    check_combinations(given);
-    if (settings.map_background) {
-        // As qvkprep's --map: the level of transparent pixels, unless background= says otherwise.
-        if (given.contains("background") && settings.options.background != *settings.map_background) {
-            bad_value("map", "gives background=" + std::to_string(*settings.map_background) + ", but background is " +
-                                 std::to_string(settings.options.background));
+        std::string text;  // a flag's: empty
+        if (option->type == ValueType::flag) {
+            if (!py::isinstance<py::bool_>(value)) bad_type(option->name, shown(value) + " is not True or False");
+            if (!value.cast<bool>()) continue;
+        } else {
+            text = option_text(*option, value);
         }
-        settings.options.background = *settings.map_background;
+        if (const std::string wrong = reader.read(*option, text); !wrong.empty()) bad_value(option->name, wrong);
     }
-    return settings;
+    if (const std::string wrong = reader.finish(); !wrong.empty()) throw py::value_error(wrong);
+    return reader.settings();
+}
+
+qvk::convert::TileSize tile_of(const PictureSettings& settings) { return {settings.tile.width, settings.tile.height}; }
+qvk::convert::FrameRange frames_of(const PictureSettings& settings) { return {settings.frames.first, settings.frames.last}; }
+
+// frames= picks frames of a picture file; pixels given are one picture.
+void refuse_frames(const py::dict& given, const char* where)
+{
+    if (given.contains("frames")) bad_value("frames", std::string("picks the frames of a picture file (prepare_file), not of ") + where);
 }
 
 std::vector<std::string> option_names()
 {
     std::vector<std::string> names;
-    for (const OptionEntry& entry : option_table) names.emplace_back(entry.name);
+    for (const PictureOption& option : tooling::picture_options()) names.push_back(keyword(option.name));
     return names;
 }
 
@@ -431,12 +342,13 @@ prep::RgbaImage rgba_image(int width, int height, const py::handle& rgba)
 // pixels, as qvkprep makes them for a picture that decodes to those pixels.
 py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& given)
 {
-    const Settings settings = settings_of(given);
+    refuse_frames(given, "pixels");
+    const PictureSettings settings = settings_of(given);
     const prep::RgbaImage input = rgba_image(width, height, rgba);
     Conversion conversion;
     {
         const py::gil_scoped_release release;
-        conversion = accepted(qvk::convert::convert_picture(input, settings.options, settings.tile));
+        conversion = accepted(qvk::convert::convert_picture(input, settings.options, tile_of(settings)));
     }
     return facts_of(conversion, settings.options);
 }
@@ -445,7 +357,8 @@ py::dict prepare(int width, int height, const py::handle& rgba, const py::dict& 
 // converts the tiles of a sheet.
 py::dict prepare_frames(const py::list& pictures, const py::dict& given)
 {
-    const Settings settings = settings_of(given);
+    refuse_frames(given, "frames given as pictures");
+    const PictureSettings settings = settings_of(given);
     if (settings.tile.width > 0) bad_value("tile", "cannot be combined with frames");
     if (settings.options.classic) bad_value("classic", "cannot be combined with frames");
     std::vector<prep::RgbaImage> inputs;
@@ -469,12 +382,12 @@ py::dict prepare_frames(const py::list& pictures, const py::dict& given)
 // all of it without the interpreter's lock.
 py::dict prepare_data(const py::handle& data, const py::dict& given)
 {
-    const Settings settings = settings_of(given);
+    const PictureSettings settings = settings_of(given);
     const ByteView view(data);
     Conversion conversion;
     {
         const py::gil_scoped_release release;
-        conversion = accepted(qvk::convert::convert_file(view.bytes(), settings.options, settings.tile));
+        conversion = accepted(qvk::convert::convert_file(view.bytes(), settings.options, tile_of(settings), frames_of(settings)));
     }
     return facts_of(conversion, settings.options);
 }
@@ -483,7 +396,7 @@ py::dict prepare_data(const py::handle& data, const py::dict& given)
 // it is given by name, without the interpreter's lock.
 py::dict prepare_path(const std::string& path, const py::dict& given)
 {
-    const Settings settings = settings_of(given);
+    const PictureSettings settings = settings_of(given);
     Conversion conversion;
     int open_error = 0;
     {
@@ -494,7 +407,7 @@ py::dict prepare_path(const std::string& path, const py::dict& given)
         } else {
             try {
                 conversion = qvk::convert::convert_stream(std::ref(input), input.regular_file_size(), settings.options,
-                                                          settings.tile);
+                                                          tile_of(settings), frames_of(settings));
             } catch (const tooling::InputFile::ReadError& error) {
                 throw QvkFault(error.message);
             }
@@ -608,11 +521,13 @@ void check_preview_scale(int scale)
     }
 }
 
+// Greys as the greys option reads them.
 prep::Greys greys_of(const py::handle& value)
 {
-    Options options;
-    set_greys(options, value);
-    return options.greys;
+    const PictureOption& greys = *tooling::picture_option("greys");
+    PictureSettings settings;
+    if (const std::string wrong = greys.read(option_text(greys, value), settings); !wrong.empty()) bad_value(greys.name, wrong);
+    return settings.options.greys;
 }
 
 }  // namespace

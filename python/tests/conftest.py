@@ -39,23 +39,32 @@ def qvkview():
     return Program("QVKVIEW")
 
 
+# How qvkprep joins the parts of a value that Python gives as a tuple.
+_JOINS = {"size": "x", "tile": "x", "greys": ",", "crop": ",", "frames": "-"}
+
+
+def _colour(key):
+    """A colour of a map dict as qvkprep's #rrggbb."""
+    if isinstance(key, int):
+        return f"#{key:06x}"
+    if isinstance(key, tuple):
+        return "#" + bytes(key).hex()
+    return key
+
+
 def qvkprep_args(options):
     """The command line that says to qvkprep what options say to qvk."""
     args = []
     for key, value in options.items():
         name = key.replace("_", "-")
-        if isinstance(value, str):
-            args += [f"--{name}", value]
-        elif name == "size":
-            args += ["--size", f"{value[0]}x{value[1]}"]
-        elif name == "greys":
-            args += ["--greys", ",".join(map(str, value))]
-        elif name in ("tile",):
-            args += ["--tile", f"{value[0]}x{value[1]}"]
-        elif name == "map" and isinstance(value, dict):
-            args += ["--map", ",".join(f"{colour}={level}" for colour, level in value.items())]
-        elif value is True:
+        if value is True:
             args.append(f"--{name}")
+        elif value is False:
+            continue
+        elif isinstance(value, (tuple, list)) and name in _JOINS:
+            args += [f"--{name}", _JOINS[name].join(map(str, value))]
+        elif name == "map" and isinstance(value, dict):
+            args += ["--map", ",".join(f"{_colour(colour)}={level}" for colour, level in value.items())]
         else:
             args += [f"--{name}", str(value)]
     return args

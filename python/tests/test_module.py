@@ -75,59 +75,192 @@ def test_strict_names_the_first_unmapped_colour_as_qvkprep_does(tmp_path, qvkpre
     assert error == f"qvkprep: in.png: {raised.value}\n".replace("given in map", "given in --map")
 
 
-REFUSED_OPTIONS = [
-    ({"sise": (10, 10)}, TypeError, "unknown option 'sise' (known: size, fit, rotate, kernel, background, greys, dither, dither_strength, kind, levels, auto_level, brightness, contrast, gamma, sharpen, invert, tile, map, strict, classic)"),
-    ({"size": (0, 10)}, ValueError, "option size: 0 is not from 1 to 100"),
-    ({"size": (10, 161)}, ValueError, "option size: 161 is not from 1 to 160"),
-    ({"size": "64y64"}, ValueError, "option size: '64y64' is no size WxH from 1x1 to 100x160"),
-    ({"size": 64}, TypeError, "option size: 64 is not a sequence of 2 numbers"),
-    ({"size": (10.0, 10)}, TypeError, "option size: 10.0 is not a whole number"),
-    ({"size": (10**30, 10)}, ValueError, "option size: 1000000000000000000000000000000 is not from 1 to 100"),
-    ({"fit": "fill", "size": (5, 5)}, ValueError, "option fit: 'fill' is none of contain, cover, stretch"),
-    ({"fit": "cover"}, ValueError, "option fit: needs size"),
-    ({"rotate": 45}, ValueError, "option rotate: 45 is none of 0, 90, 180, 270"),
-    ({"rotate": 360}, ValueError, "option rotate: 360 is not from 0 to 270"),
-    ({"kernel": 3}, ValueError, "option kernel: 3 is none of auto, box, lanczos3, linear, nearest"),
-    ({"background": 5}, ValueError, "option background: 5 is not from 0 to 4"),
-    ({"background": True}, TypeError, "option background: True is not a whole number"),
-    ({"greys": (0, 64, 64, 191, 255)}, ValueError, "option greys: (0, 64, 64, 191, 255) is not rising"),
-    ({"greys": (0, 64, 128, 191, 256)}, ValueError, "option greys: 256 is not from 0 to 255"),
-    ({"greys": (0, 1, 2)}, TypeError, "option greys: (0, 1, 2) is not a sequence of 5 numbers"),
-    ({"dither": "floyd"}, ValueError, "option dither: 'floyd' is none of atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki"),
-    ({"map": "#ffffff=4,#fff=1"}, ValueError, "option map: '#fff=1' is no #rrggbb=LEVEL"),
-    ({"map": "#ffffff=4,#FFFFFF=1"}, ValueError, "option map: '#FFFFFF' is given two levels"),
-    ({"map": ["#ffffff", 4]}, TypeError, "option map: ['#ffffff', 4] is neither a dict of colours to levels nor a #rrggbb=LEVEL,... text"),
-    ({"greys": "0,64,64,191,255"}, ValueError, "option greys: '0,64,64,191,255' are not five rising values from 0 to 255"),
-    ({"dither_strength": 101}, ValueError, "option dither_strength: 101 is not from 0 to 100"),
-    ({"kind": "drawing"}, ValueError, "option kind: 'drawing' is none of art, auto, photo"),
-    ({"levels": "even"}, ValueError, "option levels: 'even' is none of auto, nearest, spread"),
-    ({"auto_level": 1}, TypeError, "option auto_level: 1 is not True or False"),
-    ({"brightness": -101}, ValueError, "option brightness: -101 is not from -100 to 100"),
-    ({"contrast": 100.5}, TypeError, "option contrast: 100.5 is not a whole number"),
-    ({"gamma": 0.2}, ValueError, "option gamma: 0.2 is not from 0.25 to 4.0"),
-    ({"gamma": "2"}, TypeError, "option gamma: '2' is not a number"),
-    ({"sharpen": 301}, ValueError, "option sharpen: 301 is not from 0 to 300"),
-    ({"invert": None}, TypeError, "option invert: None is not True or False"),
-    ({"tile": (0, 8)}, ValueError, "option tile: 0 is not from 1 to 65535"),
-    ({"tile": "8x"}, ValueError, "option tile: '8x' is no size WxH from 1x1 to 65535x65535"),
-    ({"map": {"#12345": 1}}, ValueError, "option map: '#12345' is no colour #rrggbb"),
-    ({"map": {"#ff0000": 1, 0xFF0000: 2}}, ValueError, "option map: 16711680 is given two levels"),
-    ({"map": {(1, 2, 3): 5}}, ValueError, "option map: 5 is not from 0 to 4"),
-    ({"map": {0x1000000: 1}}, ValueError, "option map: 16777216 is not from 0 to 16777215"),
-    ({"strict": "yes"}, TypeError, "option strict: 'yes' is not True or False"),
-    ({"classic": True, "dither": "none"}, ValueError, "option classic: cannot be combined with dither"),
-    ({"classic": True, "greys": (0, 1, 2, 3, 4)}, ValueError, "option classic: cannot be combined with greys"),
-    ({"classic": True, "gamma": 2}, ValueError, "option classic: cannot be combined with gamma"),
-    ({"classic": True, "tile": (4, 4)}, ValueError, "option classic: cannot be combined with tile"),
-    ({"classic": True, "kind": "art"}, ValueError, "option classic: cannot be combined with kind"),
+# What qvkprep's command line cannot be given: a wrong type, an unknown name.
+REFUSED_TYPES = [
+    ({"sise": (10, 10)}, "unknown option 'sise' (known: size, fit, rotate, flip, crop, kernel, background, greys, dither, dither_strength, kind, levels, auto_level, brightness, contrast, gamma, sharpen, invert, tile, frames, map, strict, classic)"),
+    ({"dither-strength": 50}, "unknown option 'dither-strength' (known: size, fit, rotate, flip, crop, kernel, background, greys, dither, dither_strength, kind, levels, auto_level, brightness, contrast, gamma, sharpen, invert, tile, frames, map, strict, classic)"),
+    ({"size": (10, None)}, "option size: (10, None) holds None, which is no number"),
+    ({"background": True}, "option background: True is neither text nor a number"),
+    ({"flip": ("h",)}, "option flip: ('h',) is neither text nor a number"),
+    ({"crop": None}, "option crop: None is neither text nor a number nor a tuple of numbers"),
+    ({"map": ["#ffffff", 4]}, "option map: ['#ffffff', 4] is neither a dict of colours to levels nor a #rrggbb=LEVEL,... text"),
+    ({"map": {"#ffffff": "4"}}, "option map: '4' is no level"),
+    ({"map": {1.5: 4}}, "option map: 1.5 is no colour: give \"#rrggbb\", 0xRRGGBB or (r, g, b)"),
+    ({"auto_level": 1}, "option auto_level: 1 is not True or False"),
+    ({"invert": None}, "option invert: None is not True or False"),
+    ({"strict": "yes"}, "option strict: 'yes' is not True or False"),
 ]
 
 
-@pytest.mark.parametrize("options, error, message", REFUSED_OPTIONS)
-def test_refused_options_say_what_is_wrong(options, error, message):
-    with pytest.raises(error) as raised:
+@pytest.mark.parametrize("options, message", REFUSED_TYPES)
+def test_wrong_types_and_names_are_type_errors(options, message):
+    with pytest.raises(TypeError) as raised:
         qvk.prepare(by_mode("small"), **options)
     assert str(raised.value) == message
+
+
+# Values that Python alone spells (numbers out of range as colours of a dict).
+REFUSED_PYTHON_VALUES = [
+    ({"map": {0x1000000: 1}}, "option map: 16777216 is no colour from 0 to 0xffffff"),
+    ({"map": {(1, 2, 256): 1}}, "option map: (1, 2, 256) is no colour (r, g, b) from 0 to 255"),
+    ({"frames": 1}, "option frames: picks the frames of a picture file (prepare_file), not of pixels"),
+]
+
+
+@pytest.mark.parametrize("options, message", REFUSED_PYTHON_VALUES)
+def test_values_of_pythons_own_spellings_are_refused(options, message):
+    with pytest.raises(ValueError) as raised:
+        qvk.prepare(by_mode("small"), **options)
+    assert str(raised.value) == message
+    assert not isinstance(raised.value, qvk.QvkError)
+
+
+# Every picture option, as qvkprep takes it and as Python spells the same
+# value: prepare_file gives qvkprep's bytes for the same file. (picture, options)
+OPTION_VALUES = [
+    ("photo", {"size": (40, 30)}),
+    ("photo", {"size": "40x30", "fit": "cover"}),
+    ("photo", {"size": [30, 40], "fit": "stretch"}),
+    ("photo", {"rotate": 90}),
+    ("photo", {"rotate": "270", "size": (40, 30)}),
+    ("photo", {"flip": "h"}),
+    ("sprite", {"flip": "hv", "rotate": 90}),
+    ("sprite", {"flip": "v"}),
+    ("photo", {"size": (40, 30), "fit": "cover", "crop": (0, 1)}),
+    ("photo", {"size": (40, 30), "fit": "cover", "crop": "0.25,0.75"}),
+    ("photo", {"size": (40, 30), "fit": "cover", "crop": (0.1, 0.0)}),
+    ("photo", {"kernel": "box", "size": (30, 30)}),
+    ("sprite", {"background": 0}),
+    ("sprite", {"background": "2", "size": (30, 20)}),
+    ("photo", {"greys": (5, 50, 110, 180, 240)}),
+    ("photo", {"greys": "0,10,20,30,40"}),
+    ("photo", {"dither": "ordered"}),
+    ("photo", {"dither_strength": 50}),
+    ("sprite", {"kind": "photo"}),
+    ("photo", {"kind": "art", "levels": "spread"}),
+    ("sprite", {"levels": "nearest"}),
+    ("photo", {"auto_level": True}),
+    ("photo", {"auto_level": False, "invert": False}),
+    ("photo", {"brightness": -20, "contrast": "30"}),
+    ("photo", {"gamma": 1.5}),
+    ("photo", {"gamma": 2}),
+    ("photo", {"gamma": "0.25"}),
+    ("photo", {"sharpen": 100}),
+    ("photo", {"invert": True}),
+    ("sprite", {"tile": (8, 8)}),
+    ("sprite", {"tile": "8x16", "map": PALETTE_MAP}),
+    ("animation", {"frames": 1}),
+    ("animation", {"frames": (1, 2)}),
+    ("animation", {"frames": "first"}),
+    ("animation", {"frames": "0-1", "dither": "atkinson"}),
+    ("sprite", {"map": PALETTE_MAP}),
+    ("mapped", {"map": PALETTE_MAP, "strict": True, "kernel": "nearest"}),
+    ("sprite", {"map": "#000000=1,background=2"}),
+    ("sprite", {"map": "background=0", "background": 0}),
+    ("sprite", {"classic": True}),
+    ("photo", {"classic": True, "size": (40, 30), "fit": "cover", "crop": (1, 0)}),
+]
+
+
+def _picture_file(tmp_path, picture):
+    """The file of one of OPTION_VALUES' pictures."""
+    if picture == "animation":
+        frames = animation(3)
+        frames[0].save(tmp_path / "in.gif", save_all=True, append_images=frames[1:], duration=100, loop=0)
+        return "in.gif"
+    {"photo": lambda: by_mode("RGB"), "sprite": lambda: palette_sprite(16, 16), "mapped": mapped_sprite}[picture]().save(
+        tmp_path / "in.png")
+    return "in.png"
+
+
+@pytest.mark.parametrize("picture, options", OPTION_VALUES)
+def test_every_option_gives_qvkpreps_bytes(tmp_path, qvkprep, picture, options):
+    name = _picture_file(tmp_path, picture)
+    qvkprep.run(name, "-o", "want.QVK", *qvkprep_args(options), cwd=tmp_path)
+    want = [path.read_bytes() for path in sorted(tmp_path.glob("want*.QVK"))]
+    result = qvk.prepare_file(tmp_path / name, **options)
+    assert ([frame.packed for frame in result.frames] or [result.packed]) == want
+
+
+def test_option_values_give_every_option():
+    given = {key for _, options in OPTION_VALUES for key in options}
+    assert given == set(qvk.option_names())
+
+
+def _for_python(message):
+    """qvkprep's message of a mistake as the module words it: --crop is
+    option crop before a reason, crop= where it names the option."""
+    named = re.fullmatch(r"--([a-z-]+): (.*)", message, re.S)
+    if named:
+        return f"option {named[1].replace('-', '_')}: {named[2]}"
+    return re.sub(r"--([a-z-]+)(?: (\d+))?", lambda m: m[1].replace("-", "_") + "=" + (m[2] or ""), message)
+
+
+# A mistake in a picture option: qvkprep's message (after "qvkprep: "), and
+# the module's for the same value gives the same reason.
+BAD_VALUES = [
+    ({"size": (0, 10)}, "--size: '0x10' is no size WxH from 1x1 to 100x160"),
+    ({"size": (10, 161)}, "--size: '10x161' is no size WxH from 1x1 to 100x160"),
+    ({"size": "64y64"}, "--size: '64y64' is no size WxH from 1x1 to 100x160"),
+    ({"size": 64}, "--size: '64' is no size WxH from 1x1 to 100x160"),
+    ({"size": (10.0, 10)}, "--size: '10.0x10' is no size WxH from 1x1 to 100x160"),
+    ({"size": (10**30, 10)}, "--size: '1000000000000000000000000000000x10' is no size WxH from 1x1 to 100x160"),
+    ({"size": (5, 5, 5)}, "--size: '5x5x5' is no size WxH from 1x1 to 100x160"),
+    ({"fit": "fill", "size": (5, 5)}, "--fit: 'fill' is none of contain, cover, stretch"),
+    ({"fit": "cover"}, "--fit requires --size"),
+    ({"crop": (0, 0)}, "--crop requires --size"),
+    ({"rotate": 45}, "--rotate: '45' is none of 0, 90, 180, 270"),
+    ({"rotate": 360}, "--rotate: '360' is none of 0, 90, 180, 270"),
+    ({"rotate": -90}, "--rotate: '-90' is none of 0, 90, 180, 270"),
+    ({"flip": "x"}, "--flip: 'x' is none of h, v, hv"),
+    ({"flip": "H"}, "--flip: 'H' is none of h, v, hv"),
+    ({"crop": (1.5, 0), "size": (5, 5)}, "--crop: '1.5,0' is no X,Y of two numbers from 0 to 1"),
+    ({"crop": "0.5", "size": (5, 5)}, "--crop: '0.5' is no X,Y of two numbers from 0 to 1"),
+    ({"crop": (-0.0, 0), "size": (5, 5)}, "--crop: '-0.0,0' is no X,Y of two numbers from 0 to 1"),
+    ({"kernel": 3}, "--kernel: '3' is none of auto, box, lanczos3, linear, nearest"),
+    ({"background": 5}, "--background: '5' is no level from 0 to 4"),
+    ({"greys": (0, 64, 64, 191, 255)}, "--greys: '0,64,64,191,255' are not five rising values from 0 to 255"),
+    ({"greys": (0, 64, 128, 191, 256)}, "--greys: '0,64,128,191,256' are not five rising values from 0 to 255"),
+    ({"greys": (0, 1, 2)}, "--greys: '0,1,2' are not five rising values from 0 to 255"),
+    ({"dither": "floyd"}, "--dither: 'floyd' is none of atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki"),
+    ({"dither_strength": 101}, "--dither-strength: '101' is no percent from 0 to 100"),
+    ({"kind": "drawing"}, "--kind: 'drawing' is none of art, auto, photo"),
+    ({"levels": "even"}, "--levels: 'even' is none of auto, nearest, spread"),
+    ({"brightness": -101}, "--brightness: '-101' is no whole number from -100 to 100"),
+    ({"brightness": "+5"}, "--brightness: '+5' is no whole number from -100 to 100"),
+    ({"contrast": 100.5}, "--contrast: '100.5' is no whole number from -100 to 100"),
+    ({"gamma": 0.2}, "--gamma: '0.2' is no number from 0.25 to 4"),
+    ({"gamma": "dark"}, "--gamma: 'dark' is no number from 0.25 to 4"),
+    ({"sharpen": 301}, "--sharpen: '301' is no percent from 0 to 300"),
+    ({"tile": (0, 8)}, "--tile: '0x8' is no tile size WxH"),
+    ({"tile": "8x"}, "--tile: '8x' is no tile size WxH"),
+    ({"frames": "last"}, "--frames: 'last' is none of all, first, N, N-M"),
+    ({"frames": (3, 1)}, "--frames: '3-1' is none of all, first, N, N-M"),
+    ({"frames": 1, "tile": (4, 4)}, "--tile excludes --frames"),
+    ({"map": "#ffffff=4,#fff=1"}, "--map: '#fff=1' is no #rrggbb=LEVEL"),
+    ({"map": "#ffffff=4,#FFFFFF=1"}, "--map: '#FFFFFF' is given two levels"),
+    ({"map": {"#12345": 1}}, "--map: '#12345=1' is no #rrggbb=LEVEL"),
+    ({"map": {(1, 2, 3): 5}}, "--map: '#010203=5' is no #rrggbb=LEVEL"),
+    ({"map": {"#ff0000": 1, 0xFF0000: 2}}, "--map: '#ff0000' is given two levels"),
+    ({"map": "background=9"}, "--map: 'background=9' is no background=LEVEL"),
+    ({"map": "#000000=1,background=2", "background": 3}, "--map gives background=2, but --background 3"),
+    ({"classic": True, "dither": "none"}, "--dither excludes --classic"),
+    ({"classic": True, "greys": (0, 1, 2, 3, 4)}, "--greys excludes --classic"),
+    ({"classic": True, "gamma": 2}, "--gamma excludes --classic"),
+    ({"classic": True, "tile": (4, 4)}, "--tile excludes --classic"),
+    ({"classic": True, "kind": "art"}, "--kind excludes --classic"),
+    ({"classic": True, "invert": True, "strict": True}, "--invert excludes --classic"),
+]
+
+
+@pytest.mark.parametrize("options, message", BAD_VALUES)
+def test_a_bad_value_has_qvkpreps_reason(tmp_path, qvkprep, options, message):
+    by_mode("small").save(tmp_path / "in.png")
+    error = qvkprep.run("in.png", *qvkprep_args(options), cwd=tmp_path, expect=2).stderr
+    assert error == f"qvkprep: {message}\nTry 'qvkprep --help'.\n"
+    with pytest.raises(ValueError) as raised:
+        qvk.prepare_file(tmp_path / "in.png", **options)
+    assert str(raised.value) == _for_python(message)
     assert not isinstance(raised.value, qvk.QvkError)
 
 
@@ -147,11 +280,13 @@ def test_an_empty_picture_is_refused():
         qvk.prepare(Image.new("RGB", (0, 3)))
 
 
-def test_option_names_are_the_table():
-    assert qvk.option_names() == [
-        "size", "fit", "rotate", "kernel", "background", "greys", "dither", "dither_strength", "kind", "levels",
-        "auto_level", "brightness", "contrast", "gamma", "sharpen", "invert", "tile", "map", "strict", "classic",
-    ]
+def test_option_names_are_qvkpreps_picture_options(tmp_path, qvkprep):
+    help_text = qvkprep.run("--help", cwd=tmp_path).stdout
+    listed = {name.replace("-", "_") for name in re.findall(r"^  --([a-z-]+)", help_text, re.M)}
+    # What qvkprep alone has: over several inputs, or about its files and console.
+    own = {"shared_map", "print_map", "scale", "directory", "format", "depfile", "check", "version", "output", "jobs",
+           "quiet", "verbose", "help", "no_clobber"}
+    assert sorted(qvk.option_names()) == sorted(listed - own)
 
 
 def test_version_is_the_projects(tmp_path, qvkprep):
@@ -423,7 +558,7 @@ def test_print_map_is_qvkpreps_and_gives_the_same_levels(tmp_path, qvkprep):
     assert result.print_map == own + ",background=4"
     assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map, strict=True).packed == result.packed
     assert qvk.prepare_file(tmp_path / "in.png", map=result.print_map.replace("=4", "=2")).packed != result.packed
-    with pytest.raises(ValueError, match="option map: gives background=4, but background is 1"):
+    with pytest.raises(ValueError, match="map= gives background=4, but background=1"):
         qvk.prepare_file(tmp_path / "in.png", map=result.print_map, background=1)
 
 

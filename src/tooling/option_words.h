@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The words and values of the picture options (fit, kernel, dither, kind,
-// levels, greys, map, tile), read and written in one place for qvkprep's command line, its report,
+// The picture options, declared once (picture_options): each one's name,
+// value, default, help and rules, and the words and parsers of their values,
+// for qvkprep's command line and report, the Python module's keywords,
 // qvkview's --greys and the web page. Pure: no files, no console.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "qvk/prep.hpp"
+#include "result.h"
 
 namespace tooling {
 
@@ -44,6 +46,9 @@ std::string words_of(Choice choice);
 
 // A whole decimal number from min to max, with nothing around it.
 std::optional<int> parse_int(std::string_view text, int min, int max);
+// The same, or why text is none, in the options' words: "'0' is no whole
+// number from 1 to 1024" (noun "percent": "is no percent from ...").
+Result<int> whole_number(std::string_view text, int min, int max, std::string_view noun = "whole number");
 
 // The parts of text between separators (one part for text without any).
 std::vector<std::string_view> split(std::string_view text, char separator);
@@ -111,5 +116,84 @@ std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool di
 // given one level only, or what is wrong ("line 3: ..."); a text with no
 // entry at all is wrong too.
 ParsedMap parse_printed_map(std::string_view text);
+
+// ---------------------------------------------------------------- the table
+
+// What the picture options set: the pipeline's options and what a
+// conversion takes beside them.
+struct PictureSettings {
+    qvk::prep::Options options;
+    Size tile;  // --tile; 0 x 0: the picture whole
+    Frames frames{0, std::numeric_limits<int>::max()};  // --frames; all
+    std::optional<int> map_background;  // --map's background=LEVEL
+};
+
+// What an option's value is; a caller that has values of its own kinds
+// (Python's numbers and tuples) turns them into the option's text by it.
+enum class ValueType {
+    flag,    // no value: given or not
+    word,    // one of a set of words
+    whole,   // a decimal whole number
+    number,  // a decimal number
+    parts,   // parts joined by PictureOption::joins ("64x64", "0.5,0.5")
+    text,    // text of its own grammar (--map's, --frames')
+};
+
+struct PictureOption {
+    std::string_view name;        // qvkprep's long name without its dashes: "dither-strength"
+    ValueType type;
+    char joins;                   // between the parts of a parts value (and of N-M in --frames); else 0
+    std::string_view value_name;  // in the help: "WxH"; empty for a flag
+    std::string_view default_text;  // the text that gives the default; empty where none does (--size, a flag)
+    std::string_view help;
+    std::string_view group;       // of the help
+    // Reads text into settings (a flag's text is empty): "" or what is wrong
+    // with it ("'0x5' is no size WxH from 1x1 to 100x160").
+    std::string (*read)(std::string_view text, PictureSettings& settings);
+    std::span<const std::string_view> needs;     // options it means nothing without
+    std::span<const std::string_view> excludes;  // options it cannot be given with (each way)
+};
+
+// Every picture option, in the order qvkprep's parser takes them (its help
+// shows them by group, in this order within each).
+std::span<const PictureOption> picture_options();
+
+// The option of a name, with '_' for '-' too (Python's dither_strength), or none.
+const PictureOption* picture_option(std::string_view name);
+
+// The name as a caller spells it in a message ("--crop", "crop="); value,
+// when not empty, as given with it ("--background 3", "background=3").
+using Spelling = std::string (*)(std::string_view name, std::string_view value);
+std::string command_line_spelling(std::string_view name, std::string_view value);
+
+// The first rule that the options given break, in qvkprep's order and words
+// ("--fit requires --size", "--dither excludes --classic"), or "".
+std::string broken_rule(std::span<const std::string_view> given, Spelling spell);
+
+// Once every option is read: a map's background=LEVEL becomes the
+// background, or what is wrong when --background (given as background_text)
+// gives another ("--map gives background=2, but --background 3").
+std::string settle_map_background(PictureSettings& settings, std::optional<std::string_view> background_text, Spelling spell);
+
+// The picture options as a caller is given them, one by one, then the rules
+// between them: one reading for qvkprep's command line, Python's keywords
+// and the page's settings, each with its own spelling of the names.
+class OptionReader {
+public:
+    explicit OptionReader(Spelling spell) : spell_(spell) {}
+    // Reads option's text (a flag's: empty) into settings(): "" or what is
+    // wrong with it, the option unnamed ("'0x5' is no size WxH from 1x1 to 100x160").
+    std::string read(const PictureOption& option, std::string_view text);
+    // Once every option is read: the first rule that they break, or a map's
+    // background=LEVEL against --background, in the caller's spelling; "" for none.
+    std::string finish();
+    PictureSettings& settings() { return settings_; }
+
+private:
+    Spelling spell_;
+    PictureSettings settings_;
+    std::vector<std::string_view> given_;
+    std::optional<std::string> background_text_;
+};
 
 }  // namespace tooling

@@ -300,14 +300,14 @@ test('strict: an unmapped colour is named, with its count and first place; the p
   await page.close();
 });
 
-test('a malformed fixed colour list is named', async () => {
+test('a malformed fixed colour list is named, in qvkprep\'s words', async () => {
   const { page } = await loadPicture(sprite(), 'sprite', {});
   await afterUpdate(page, async () => {
     await page.click('#map');
     await page.keyboard.type('#ff00=9');
   });
-  assert.equal(await message(page),
-    'Fixed colours: "#ff00=9" is not #rrggbb=LEVEL with a level from 0 to 4.');
+  assert.equal(await message(page), "--map: '#ff00=9' is no #rrggbb=LEVEL.");
+  assert.equal(await page.$eval('#map', (e) => e.getAttribute('aria-invalid')), 'true');
   await page.close();
 });
 

@@ -10,6 +10,7 @@ import { describe, test } from 'node:test';
 
 import { afterUpdate, applySettings, browserEncoded, chooseFile, download, downloadLinks, message, open, settled, updates }
   from './support/page.mjs';
+import { referenceTool } from './support/expected.mjs';
 import { encodePng } from './support/png.mjs';
 import { antialiased, cutShortBmp, scene, sheet, sprite, walkingGif } from './support/pictures.mjs';
 import { session } from './support/session.mjs';
@@ -339,10 +340,11 @@ describe('controls', () => {
                      'gamma', 'sharpen', 'invert'];
     const disabled = () => page.evaluate((ids) => ids.filter((id) => document.getElementById(id).disabled), ignored);
     assert.deepEqual(await disabled(), []);
+    // In qvkprep's words: the core reads the gamma as qvkprep does.
     for (const [value, words] of [
-      ['5', 'Gamma: "5" is out of range; give a number from 0.25 to 4.'],
-      ['', 'Gamma: "" is out of range; give a number from 0.25 to 4.'],
-      ['0.2', 'Gamma: "0.2" is out of range; give a number from 0.25 to 4.'],
+      ['5', "--gamma: '5' is no number from 0.25 to 4."],
+      ['', "--gamma: '' is no number from 0.25 to 4."],
+      ['0.2', "--gamma: '0.2' is no number from 0.25 to 4."],
     ]) {
       await setValue(page, 'gamma', value);
       assert.equal(await text(page, '#gamma-note'), words);
@@ -355,6 +357,80 @@ describe('controls', () => {
     assert.equal(await message(page), '');
     assert.equal(await text(page, '#command'),
       'qvkprep --classic --scale 3 scene.png -o scene.QVK -o scene.QVR -o scene.BMP -o scene.h -o scene-preview.png');
+    await closeClean(opened);
+  });
+
+  test('the core refuses a bad option for qvkprep\'s reason, in qvkprep\'s words', async () => {
+    // Settings objects as the page gives the core: qvkprep's options by name
+    // and words (true for a flag).
+    const cases = [
+      [{ size: '0x60' }, "--size: '0x60' is no size WxH from 1x1 to 100x160"],
+      [{ size: '64' }, "--size: '64' is no size WxH from 1x1 to 100x160"],
+      [{ fit: 'cover' }, '--fit requires --size'],
+      [{ size: '40x40', fit: 'fill' }, "--fit: 'fill' is none of contain, cover, stretch"],
+      [{ rotate: '45' }, "--rotate: '45' is none of 0, 90, 180, 270"],
+      [{ flip: 'x' }, "--flip: 'x' is none of h, v, hv"],
+      [{ size: '40x40', crop: '1.5,0' }, "--crop: '1.5,0' is no X,Y of two numbers from 0 to 1"],
+      [{ crop: '0,0' }, '--crop requires --size'],
+      [{ kernel: 'cubic' }, "--kernel: 'cubic' is none of auto, box, lanczos3, linear, nearest"],
+      [{ background: '5' }, "--background: '5' is no level from 0 to 4"],
+      [{ greys: '0,64,64,191,255' }, "--greys: '0,64,64,191,255' are not five rising values from 0 to 255"],
+      [{ dither: 'floyd' }, "--dither: 'floyd' is none of atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki"],
+      [{ 'dither-strength': '101' }, "--dither-strength: '101' is no percent from 0 to 100"],
+      [{ kind: 'drawing' }, "--kind: 'drawing' is none of art, auto, photo"],
+      [{ levels: 'even' }, "--levels: 'even' is none of auto, nearest, spread"],
+      [{ brightness: '+5' }, "--brightness: '+5' is no whole number from -100 to 100"],
+      [{ contrast: '-101' }, "--contrast: '-101' is no whole number from -100 to 100"],
+      [{ gamma: '4.5' }, "--gamma: '4.5' is no number from 0.25 to 4"],
+      [{ sharpen: '301' }, "--sharpen: '301' is no percent from 0 to 300"],
+      [{ tile: '8x' }, "--tile: '8x' is no tile size WxH"],
+      [{ frames: 'last' }, "--frames: 'last' is none of all, first, N, N-M"],
+      [{ frames: '1', tile: '4x4' }, '--tile excludes --frames'],
+      [{ map: '#fff=1' }, "--map: '#fff=1' is no #rrggbb=LEVEL"],
+      [{ map: '#ffffff=4,#FFFFFF=1' }, "--map: '#FFFFFF' is given two levels"],
+      [{ map: '#000000=1,background=2', background: '3' }, '--map gives background=2, but --background 3'],
+      [{ classic: true, dither: 'none' }, '--dither excludes --classic'],
+      [{ classic: true, invert: true, strict: true }, '--invert excludes --classic'],
+    ];
+    const opened = await open(s.browser, s.origin);
+    const { page } = opened;
+    const refusals = await page.evaluate(async (settings) => {
+      await new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'qvkcore.js';
+        script.onload = resolve;
+        script.onerror = reject;
+        document.head.append(script);
+      });
+      const core = await createQvkCore();
+      const studio = new core.Studio();
+      studio.setSource(1, 1, new Uint8Array(4));
+      return settings.map((options) => {
+        const said = core.optionError(options);
+        try {
+          studio.update(options);
+          return [said, ''];
+        } catch (error) {
+          return [said, `${error.name}: ${error.message}`];
+        }
+      });
+    }, cases.map(([options]) => options));
+    const tool = referenceTool();
+    cases.forEach(([options, words], i) => {
+      assert.deepEqual(refusals[i], [words, `OptionError: ${words}`], JSON.stringify(options));
+      if (tool.kind !== 'qvkprep') return;
+      // The same options on qvkprep's command line, as the page prints them.
+      const args = Object.entries(options).flatMap(([name, value]) => (value === true ? [`--${name}`] : [`--${name}`, value]));
+      let error = '';
+      try {
+        execFileSync(tool.path, [...args, '--check', 'none.png'], { cwd: s.work, stdio: 'pipe' });
+      } catch (failure) {
+        error = failure.stderr.toString();
+      }
+      assert.equal(error, `qvkprep: ${words}\nTry 'qvkprep --help'.\n`, JSON.stringify(options));
+    });
+    // A good settings object is taken.
+    assert.equal(await page.evaluate(() => createQvkCore().then((core) => core.optionError({ size: '40x40', fit: 'cover', crop: '0,1', invert: true, classic: false }))), '');
     await closeClean(opened);
   });
 
@@ -429,9 +505,19 @@ describe('settings are kept', () => {
     assert.deepEqual(values, ['custom', '64', '60', 'cover', '90', 'nearest', 'atkinson', '0', '120', '#FF0000=0', '2', 'art']);
     await afterUpdate(page, () => chooseFile(page, s.work, 'scene.png', png(scene())));
     assert.equal(await text(page, '#command'), 'qvkprep --size 64x60 --fit cover --rotate 90 --kernel nearest ' +
-      '--background 0 --greys 0,64,120,191,255 --dither atkinson --map \'#ff0000=0\' --scale 2 scene.png ' +
+      '--background 0 --greys 0,64,120,191,255 --dither atkinson --map \'#FF0000=0\' --scale 2 scene.png ' +
       '-o scene.QVK -o scene.QVR -o scene.BMP -o art.h -o scene-preview.png');
     assert.equal(await page.evaluate(() => location.hash), hash);
+    await closeClean(opened);
+  });
+
+  test('a link with greys that do not rise is refused in qvkprep\'s words, and nothing is offered', async () => {
+    const opened = await open(s.browser, s.origin, { hash: '#grey2=50' });
+    const { page } = opened;
+    await afterUpdate(page, () => chooseFile(page, s.work, 'scene.png', png(scene())));
+    assert.equal(await message(page), "--greys: '0,64,50,191,255' are not five rising values from 0 to 255.");
+    assert.equal(await download(page, downloadLinks.qvk), null);
+    assert.equal(await text(page, '#command'), '–');
     await closeClean(opened);
   });
 
@@ -670,7 +756,9 @@ describe('the downloads are what the printed qvkprep command writes', { skip: !p
     assert.equal(await message(page), 'Tiles: the picture holds no whole tile of 40 x 40.');
     assert.equal(await download(page, downloadLinks.qvk), null);
     await setValue(page, 'tile', '12by16');
-    assert.equal(await message(page), 'Tiles: "12by16" is no tile size WxH (each side from 1 to 65535).');
+    assert.equal(await message(page), "--tile: '12by16' is no tile size WxH.");
+    assert.equal(await text(page, '#tile-note'), "--tile: '12by16' is no tile size WxH.");
+    assert.equal(await download(page, downloadLinks.qvk), null);
     await closeClean(opened);
   });
 
