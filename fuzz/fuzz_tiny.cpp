@@ -24,12 +24,13 @@ struct Streamed {
     std::size_t band_cap = 0;
 };
 
-void collect(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
+int collect(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
 {
     auto& streamed = *static_cast<Streamed*>(ctx);
     check(band_index == streamed.bands++, "bands come in order, counted from 0");
     check(len > 0 && len <= streamed.band_cap, "a band is never empty and fits the buffer");
     streamed.bytes.insert(streamed.bytes.end(), bytes, bytes + len);
+    return 0;
 }
 
 }  // namespace
