@@ -124,7 +124,7 @@ void decode(Sums& s, const Bytes& file, std::size_t unpack_cap)
 
 // What its decode_levels() adds: the unpacked image's pixels, one column
 // past its right edge and a band past its bottom, three pixels far outside,
-// then the streams.
+// the image cut short, then the streams.
 void decode_levels(Sums& s, const Bytes& file, std::size_t unpack_cap)
 {
     const Image image = unpacked(file, unpack_cap);
@@ -137,6 +137,8 @@ void decode_levels(Sums& s, const Bytes& file, std::size_t unpack_cap)
             for (std::size_t x = 0; x <= length / 2; ++x) s.add(grid.at(x, y));
         }
         for (int far = 0; far < 3; ++far) s.add(static_cast<std::uint8_t>(QVK_E_ARGUMENT));
+        if (rows) s.add(static_cast<std::uint8_t>(QVK_E_ARGUMENT));
+        s.add(static_cast<std::uint8_t>(QVK_E_SHORT));
     }
     stream(s, file, true, never);
     stream(s, file, false, SWEEP_STOP_BAND);

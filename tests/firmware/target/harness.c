@@ -107,6 +107,9 @@ static void decode_levels(struct sums *s, const uint8_t *file, size_t size)
         add(s, (uint8_t)qvk_tiny_level(out, written, (unsigned)-1, 0));
         add(s, (uint8_t)qvk_tiny_level(out, written, 0, wrapping_row(band_length)));
         add(s, (uint8_t)qvk_tiny_level(out, written, 0, (unsigned)-1));
+        /* Images cut short: the last band a byte short, no band length. */
+        if (rows) add(s, (uint8_t)qvk_tiny_level(out, written - 1u, 0, rows - 1u));
+        add(s, (uint8_t)qvk_tiny_level(out, 1, 0, 0));
     }
     band_levels = 1;
     status = qvk_tiny_stream(file, size, band, sizeof band, on_band, s);
