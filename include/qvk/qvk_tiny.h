@@ -37,7 +37,7 @@ extern "C" {
 #endif
 
 #define QVK_TINY_OK 0
-#define QVK_TINY_E_ARGUMENT (-1)         /* a null pointer, or a pixel outside the picture */
+#define QVK_TINY_E_ARGUMENT (-1)         /* a null pointer, a pixel outside the picture, a file in dst too near its start */
 #define QVK_TINY_E_OUTPUT_SIZE (-2)      /* the image (or one band of it) does not fit the buffer */
 #define QVK_TINY_E_MAGIC (-3)            /* the file does not begin with "QVK" */
 #define QVK_TINY_E_FORMAT (-4)           /* the format byte is not 1 */
@@ -63,19 +63,21 @@ typedef int (*qvk_tiny_band_fn)(void *ctx, unsigned band_index, const uint8_t *b
  * In place: the file may lie in dst itself. Put at the end of a dst_cap of
  * the image's size plus QVK_TINY_IN_PLACE_MARGIN(src_len), it unpacks to
  * the right image: the bytes written stay behind the bytes still to read.
- * A file that overlaps the image's bytes and ends less than that margin
- * past them gives QVK_TINY_E_ARGUMENT, with nothing written; no file makes
- * a write outside dst. The margin is at most the file's size (for every
- * file of 5 bytes or more: the shortest whole file), so a buffer of the
- * image's size plus the file's always works. Only where the file is read
- * by plain loads: with QVK_TINY_READ defined it is taken to lie in a
- * memory of its own. */
+ * A file that ends past dst but less than the image's size plus the margin
+ * past it (so that it overlaps the image with less room) gives
+ * QVK_TINY_E_ARGUMENT, with nothing written; no place of the file makes a
+ * write outside dst. The margin is at most the file's size (for every file
+ * of 5 bytes or more: the shortest whole file), so a buffer of the image's
+ * size plus the file's always works. Only where the file is read by plain
+ * loads: with QVK_TINY_READ defined it is taken to lie in a memory of its
+ * own, and is not looked for in dst. */
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written);
 
-/* Half the file and 3 bytes: a literal of one byte gives one byte for two
- * of the file, the most the file can lead the image by; the 3 cover the
- * end marker and the rounding, and let a buffer of the image's size plus
- * the margin hold any file that unpacks to that image. */
+/* Half the file and 3 bytes. A one-byte literal gives a byte of the image
+ * for two of the file, the fastest the reads can pull ahead of the writes;
+ * with its header and end marker a file is at most (size + 5) / 2 bytes
+ * longer than its image, which the margin covers: the buffer holds the
+ * file, and the writes stay behind the reads. */
 #define QVK_TINY_IN_PLACE_MARGIN(file_size) ((file_size) / 2u + 3u)
 
 /* The bands of src, one at a time through band_buf (at least one band's
@@ -84,7 +86,8 @@ int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst
  * file that passes, so a damaged file shows nothing. Code pairs are not
  * checked (the band level functions say QVK_TINY_E_CODE_PAIR). A band
  * longer than band_cap gives QVK_TINY_E_OUTPUT_SIZE. Empty bands (width 0)
- * are not handed over. */
+ * are not handed over. Returns 0 once every band is handed over, a status,
+ * or the value other than 0 of the on_band call that stopped it. */
 int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_t band_cap, qvk_tiny_band_fn on_band,
                     void *ctx);
 
@@ -195,8 +198,8 @@ int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst
     room = dst_cap - room;
 #ifdef QVK_TINY__SAME_MEMORY
     /* A file that overlaps the image's bytes must end at least the margin
-     * past them: its end less dst, less 1 so that a file wholly below dst
-     * (an end at or below dst) passes. */
+     * past them. Its end counted from dst, less 1, wraps for an end at or
+     * below dst: that file lies wholly below and passes. */
     if ((size_t)((uintptr_t)(src + src_len) - (uintptr_t)dst) - 1u < room + QVK_TINY_IN_PLACE_MARGIN(src_len) - 1u) {
         return QVK_TINY_E_ARGUMENT;
     }
