@@ -67,8 +67,8 @@ static int on_band(void *ctx, unsigned index, const uint8_t *bytes, size_t len)
 
 /* A row far below any image whose band's offset, a whole number of bands,
  * is just past a multiple of 2 to the bits of size_t: a bound that let the
- * offset wrap would find one of the first bands there. The last row where
- * that one is beyond unsigned. */
+ * offset wrap would find one of the first bands there. Where that row is
+ * beyond unsigned, the last row. */
 static unsigned wrapping_row(size_t band_length)
 {
     const size_t band_number = band_length ? (size_t)-1 / band_length + 1u : 0u;
