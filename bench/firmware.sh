@@ -11,8 +11,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bmpgen=$(realpath "$1") qvkconv=$(realpath "$2")
 
+# Code on a Cortex-M0, each with what it calls: unpacking alone, the
+# frame-buffer path (unpack, then the level of each pixel), the band-by-band
+# path (stream, and the level of each pixel of a band) and the whole
+# decoder; most of it checks the file, as qvk.h's statuses and the
+# check before the first write ask.
 max_unpack_bytes=256
-max_all_bytes=384
+max_frame_path_bytes=400
+max_band_path_bytes=512
+max_all_bytes=680
 max_stack_bytes=32
 # Streaming reads each byte from program memory as the plain loop does and
 # adds a block's bookkeeping and the check pass: at most half as much again.
@@ -37,7 +44,7 @@ if command -v arm-none-eabi-gcc >/dev/null; then
     say "| Cortex-M0 (-Os, Thumb) | Code bytes (with what it calls) | Deepest stack bytes |"
     say "|:---|---:|---:|"
     awk '
-        $1 == "size" { size[$2] = $3; total += $3 }
+        $1 == "size" { size[$2] = $3 }
         $1 == "frame" { frame[$2] = $3 }
         $1 == "call" && $3 != "__indirect_call" { calls[$2] = calls[$2] " " $3 }
         function deepest(f,   n, c, i, d, best) {
@@ -51,17 +58,23 @@ if command -v arm-none-eabi-gcc >/dev/null; then
             for (i = 1; i <= n; i++) sum += code(c[i])
             return sum
         }
+        # The code of the functions named and all they call, each once, and
+        # the deepest stack of any of them.
+        function path(name, label, functions,   n, f, i, bytes, stack, d) {
+            delete counted
+            n = split(functions, f, " "); bytes = 0; stack = 0
+            for (i = 1; i <= n; i++) { bytes += code(f[i]); d = deepest(f[i]); if (d > stack) stack = d }
+            printf "| %s | %d | %d |\n", label, bytes, stack
+            printf "%s %d %d\n", name, bytes, stack > "'"$work"'/m0.txt"
+        }
         END {
-            split("qvk_tiny_unpack qvk_tiny_stream qvk_tiny_level", entry, " ")
-            for (i = 1; i <= 3; i++) {
-                delete counted
-                bytes = code(entry[i]); stack = deepest(entry[i])
-                printf "| %s | %d | %d |\n", entry[i], bytes, stack
-                printf "%s %d %d\n", entry[i], bytes, stack > "'"$work"'/m0.txt"
-                if (stack > deepest_all) deepest_all = stack
-            }
-            printf "| all of it | %d | %d |\n", total, deepest_all
-            printf "all %d %d\n", total, deepest_all > "'"$work"'/m0.txt"
+            split("qvk_tiny_unpack qvk_tiny_stream qvk_tiny_level qvk_tiny_band_level", entry, " ")
+            for (i = 1; i <= 4; i++) path(entry[i], entry[i], entry[i])
+            path("frame", "frame buffer: qvk_tiny_unpack and qvk_tiny_level", "qvk_tiny_unpack qvk_tiny_level")
+            path("band", "band by band: qvk_tiny_stream and qvk_tiny_band_level", "qvk_tiny_stream qvk_tiny_band_level")
+            all = ""
+            for (f in size) all = all " " f
+            path("all", "all of it", all)
         }' "$work/graph.txt"
 else
     say "arm-none-eabi-gcc is not installed (Debian: apt-get install gcc-arm-none-eabi): no code sizes"
@@ -98,7 +111,9 @@ if [[ -s $work/m0.txt ]]; then
     while read -r name bytes stack; do
         case $name in
             qvk_tiny_unpack) verdict "$((bytes <= max_unpack_bytes))" "Cortex-M0 code of qvk_tiny_unpack: $bytes bytes (at most $max_unpack_bytes)" ;;
-            all) verdict "$((bytes <= max_all_bytes))" "Cortex-M0 code of all three: $bytes bytes (at most $max_all_bytes)"
+            frame) verdict "$((bytes <= max_frame_path_bytes))" "Cortex-M0 code of qvk_tiny_unpack and qvk_tiny_level: $bytes bytes (at most $max_frame_path_bytes)" ;;
+            band) verdict "$((bytes <= max_band_path_bytes))" "Cortex-M0 code of qvk_tiny_stream and qvk_tiny_band_level: $bytes bytes (at most $max_band_path_bytes)" ;;
+            all) verdict "$((bytes <= max_all_bytes))" "Cortex-M0 code of the whole decoder: $bytes bytes (at most $max_all_bytes)"
                  verdict "$((stack <= max_stack_bytes))" "deepest stack: $stack bytes (at most $max_stack_bytes)" ;;
         esac
     done <"$work/m0.txt"

@@ -19,11 +19,12 @@
 static uint8_t band[BAND_BYTES];
 static volatile uint8_t seen;
 
-static void on_band(void *ctx, unsigned index, const uint8_t *bytes, size_t len)
+static int on_band(void *ctx, unsigned index, const uint8_t *bytes, size_t len)
 {
     (void)index;
     seen = bytes[len - 1];
     *(uint16_t *)ctx = (uint16_t)(*(uint16_t *)ctx + len);
+    return 0;
 }
 
 static void put_text(const char *text)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Arbitrary bytes as a .QVK file given to the firmware decoder
 // (qvk_tiny.h): it must say what the library says, write what the library
-// writes, stay inside its buffers, and stream only files that pass.
+// writes (in place too), stay inside its buffers, and stream only files
+// that pass.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -24,12 +25,13 @@ struct Streamed {
     std::size_t band_cap = 0;
 };
 
-void collect(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
+int collect(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
 {
     auto& streamed = *static_cast<Streamed*>(ctx);
     check(band_index == streamed.bands++, "bands come in order, counted from 0");
     check(len > 0 && len <= streamed.band_cap, "a band is never empty and fits the buffer");
     streamed.bytes.insert(streamed.bytes.end(), bytes, bytes + len);
+    return 0;
 }
 
 }  // namespace
@@ -48,6 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(got_written == expected_written, "the library's size");
     check(std::memcmp(got.data(), expected.data(), got_written) == 0, "the library's bytes");
     check(got[cap] == 0xA5, "nothing written past the buffer");
+    if (status == QVK_OK) {
+        // In place: the file at the end of a buffer of the image and the margin.
+        const std::size_t in_place = expected_written + QVK_TINY_IN_PLACE_MARGIN(size);
+        check(in_place >= size, "a buffer of the image and the margin holds the file");
+        std::vector<std::uint8_t> buffer(in_place + 1, 0xA5);
+        std::memcpy(buffer.data() + in_place - size, data, size);
+        std::size_t in_place_written = 7;
+        check(qvk_tiny_unpack(buffer.data() + in_place - size, size, buffer.data(), in_place, &in_place_written) ==
+                      QVK_OK &&
+                  in_place_written == expected_written &&
+                  std::memcmp(buffer.data(), expected.data(), expected_written) == 0,
+              "in place, the library's bytes");
+        check(buffer[in_place] == 0xA5, "nothing written past the buffer in place");
+    }
 
     std::vector<std::uint8_t> band;
     qvk::Status whole = qvk::unpack({data, size}, band);

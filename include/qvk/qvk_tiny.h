@@ -15,6 +15,7 @@
  * the values of <qvk/qvk.h>.
  *
  *   qvk_tiny_unpack       a whole .QVK file -> its band image, into a buffer
+ *                         (which may hold the file: QVK_TINY_IN_PLACE_MARGIN)
  *   qvk_tiny_stream       a whole .QVK file -> on_band once per band, with
  *                         RAM of one band (200 bytes for 100 pixels across)
  *   qvk_tiny_level        the grey level of one pixel of a band image
@@ -36,7 +37,7 @@ extern "C" {
 #endif
 
 #define QVK_TINY_OK 0
-#define QVK_TINY_E_ARGUMENT (-1)         /* a null pointer, or a pixel outside the picture */
+#define QVK_TINY_E_ARGUMENT (-1)         /* a null pointer, a pixel outside the picture, a file in dst too near its start */
 #define QVK_TINY_E_OUTPUT_SIZE (-2)      /* the image (or one band of it) does not fit the buffer */
 #define QVK_TINY_E_MAGIC (-3)            /* the file does not begin with "QVK" */
 #define QVK_TINY_E_FORMAT (-4)           /* the format byte is not 1 */
@@ -50,13 +51,34 @@ extern "C" {
 
 /* Called once per band, top band first: band_index counts from 0, bytes
  * holds the band's len bytes (2 a column: first plane byte, second plane
- * byte) and is reused for the next band once the call returns. */
-typedef void (*qvk_tiny_band_fn)(void *ctx, unsigned band_index, const uint8_t *bytes, size_t len);
+ * byte) and is reused for the next band once the call returns. It returns
+ * 0 to go on; any other value stops the stream, and qvk_tiny_stream
+ * returns that value (a display's failed transfer, say). */
+typedef int (*qvk_tiny_band_fn)(void *ctx, unsigned band_index, const uint8_t *bytes, size_t len);
 
 /* The band image src holds (header bytes included), into dst. A file that
  * unpacks to more than dst_cap bytes gives QVK_TINY_E_OUTPUT_SIZE; *written
- * is the image's size on success, else 0, and dst is left as it was. */
+ * is the image's size on success, else 0, and dst is left as it was.
+ *
+ * In place: the file may lie in dst itself. Put at the end of a dst_cap of
+ * the image's size plus QVK_TINY_IN_PLACE_MARGIN(src_len), it unpacks to
+ * the right image: the bytes written stay behind the bytes still to read.
+ * A file that ends past dst but less than the image's size plus the margin
+ * past it (so that it overlaps the image with less room) gives
+ * QVK_TINY_E_ARGUMENT, with nothing written; no place of the file makes a
+ * write outside dst. The margin is at most the file's size (for every file
+ * of 5 bytes or more: the shortest whole file), so a buffer of the image's
+ * size plus the file's always works. Only where the file is read by plain
+ * loads: with QVK_TINY_READ defined it is taken to lie in a memory of its
+ * own, and is not looked for in dst. */
 int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst_cap, size_t *written);
+
+/* Half the file and 3 bytes. A one-byte literal gives a byte of the image
+ * for two of the file, the fastest the reads can pull ahead of the writes;
+ * with its header and end marker a file is at most (size + 5) / 2 bytes
+ * longer than its image, which the margin covers: the buffer holds the
+ * file, and the writes stay behind the reads. */
+#define QVK_TINY_IN_PLACE_MARGIN(file_size) ((file_size) / 2u + 3u)
 
 /* The bands of src, one at a time through band_buf (at least one band's
  * bytes: 2 x width). The whole file is checked first, as qvk_tiny_unpack
@@ -64,7 +86,8 @@ int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst
  * file that passes, so a damaged file shows nothing. Code pairs are not
  * checked (the band level functions say QVK_TINY_E_CODE_PAIR). A band
  * longer than band_cap gives QVK_TINY_E_OUTPUT_SIZE. Empty bands (width 0)
- * are not handed over. */
+ * are not handed over. Returns 0 once every band is handed over, a status,
+ * or the value other than 0 of the on_band call that stopped it. */
 int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_t band_cap, qvk_tiny_band_fn on_band,
                     void *ctx);
 
@@ -89,6 +112,8 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
 
 #ifndef QVK_TINY_READ
 #define QVK_TINY_READ(p) (*(p))
+/* The file lies in the memory dst does, and may overlap it. */
+#define QVK_TINY__SAME_MEMORY
 #endif
 
 /* The packed format's fixed values: the magic, the format byte, the first
@@ -128,6 +153,7 @@ extern "C" {
  * of room (at most QVK_TINY__ROOM_MAX), or a status as a size_t. */
 static size_t qvk_tiny__check(const uint8_t *p, size_t rest, size_t room)
 {
+    const uint8_t *end;
     size_t code;
     if (!p && rest) return (size_t)QVK_TINY_E_ARGUMENT;
     if (rest < 3 || QVK_TINY_READ(p) != 'Q' || QVK_TINY_READ(p + 1) != 'V' || QVK_TINY_READ(p + 2) != 'K') {
@@ -135,24 +161,21 @@ static size_t qvk_tiny__check(const uint8_t *p, size_t rest, size_t room)
     }
     if (rest < QVK_TINY__HEADER) return (size_t)QVK_TINY_E_TRUNCATED;
     if (QVK_TINY_READ(p + 3) != QVK_TINY__FORMAT) return (size_t)QVK_TINY_E_FORMAT;
+    end = p + rest;
     p += QVK_TINY__HEADER;
-    rest -= QVK_TINY__HEADER;
     for (;;) {
-        if (rest == 0) return (size_t)QVK_TINY_E_TRUNCATED;
+        if (p == end) return (size_t)QVK_TINY_E_TRUNCATED;
         code = QVK_TINY_READ(p);
         ++p;
-        --rest;
-        if (code == 0) return rest ? (size_t)QVK_TINY_E_TRAILING : room;
+        if (code == 0) return p != end ? (size_t)QVK_TINY_E_TRAILING : room;
         if (code < QVK_TINY__FIRST_RUN) {
             /* A literal's bytes follow its code. */
-            if (rest < code) return (size_t)QVK_TINY_E_TRUNCATED;
+            if ((size_t)(end - p) < code) return (size_t)QVK_TINY_E_TRUNCATED;
             p += code;
-            rest -= code;
         } else {
             /* A run repeats one byte. */
-            if (rest == 0) return (size_t)QVK_TINY_E_TRUNCATED;
+            if (p == end) return (size_t)QVK_TINY_E_TRUNCATED;
             ++p;
-            --rest;
             code -= QVK_TINY__RUN_BIAS;
         }
         if (room < code) return (size_t)QVK_TINY_E_OUTPUT_SIZE;
@@ -172,23 +195,34 @@ int qvk_tiny_unpack(const uint8_t *src, size_t src_len, uint8_t *dst, size_t dst
     if (dst_cap > QVK_TINY__ROOM_MAX) dst_cap = QVK_TINY__ROOM_MAX;
     room = qvk_tiny__check(src, src_len, dst_cap);
     if (room > QVK_TINY__ROOM_MAX) return QVK_TINY__STATUS(room);
-    *written = dst_cap - room;
+    room = dst_cap - room;
+#ifdef QVK_TINY__SAME_MEMORY
+    /* A file that overlaps the image's bytes must end at least the margin
+     * past them. Its end counted from dst, less 1, wraps for an end at or
+     * below dst: that file lies wholly below and passes. */
+    if ((size_t)((uintptr_t)(src + src_len) - (uintptr_t)dst) - 1u < room + QVK_TINY_IN_PLACE_MARGIN(src_len) - 1u) {
+        return QVK_TINY_E_ARGUMENT;
+    }
+#endif
+    *written = room;
     /* The file is checked: block after block up to its end marker. */
     src += QVK_TINY__HEADER;
     for (;;) {
         size_t code = QVK_TINY_READ(src), step = 1;
-        ++src;
+        const uint8_t *from = ++src;
         if (code == 0) break;
-        /* A literal moves on every byte, a run after its last. */
-        if (code >= QVK_TINY__FIRST_RUN) {
+        /* A literal's bytes follow its code, a run repeats one. */
+        if (code < QVK_TINY__FIRST_RUN) {
+            src += code;
+        } else {
             code -= QVK_TINY__RUN_BIAS;
             step = 0;
+            ++src;
         }
         do {
-            *dst++ = QVK_TINY_READ(src);
-            src += step;
+            *dst++ = QVK_TINY_READ(from);
+            from += step;
         } while (--code);
-        src += !step;
     }
     return QVK_TINY_OK;
 }
@@ -197,8 +231,8 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
                     void *ctx)
 {
     uint8_t *out = band_buf, *stop;
-    size_t body, rest, code, extra;
-    unsigned band_length, bit, left;
+    size_t body, rest, extra;
+    unsigned code, band_length, bit, left;
     uint32_t state;
     if ((!band_buf && band_cap) || !on_band) return QVK_TINY_E_ARGUMENT;
     body = qvk_tiny__check(src, src_len, QVK_TINY__ROOM_MAX);
@@ -250,8 +284,9 @@ int qvk_tiny_stream(const uint8_t *src, size_t src_len, uint8_t *band_buf, size_
                  * band's start is worked out again after it. */
                 state |= left;
                 if (state >> QVK_TINY__INDEX_SHIFT) {
-                    on_band(ctx, (unsigned)(state >> QVK_TINY__INDEX_SHIFT) - 1u, stop - QVK_TINY__LENGTH(state),
-                            QVK_TINY__LENGTH(state));
+                    const int stopped = on_band(ctx, (unsigned)(state >> QVK_TINY__INDEX_SHIFT) - 1u,
+                                                stop - QVK_TINY__LENGTH(state), QVK_TINY__LENGTH(state));
+                    if (stopped) return stopped;
                 }
                 left = (unsigned)state & QVK_TINY__COUNT_MASK;
                 state += ((uint32_t)1 << QVK_TINY__INDEX_SHIFT) - left;
@@ -268,8 +303,8 @@ int qvk_tiny_band_level(const uint8_t *band, size_t len, unsigned x, unsigned ro
     if (!band || row >= QVK_TINY__BAND_ROWS || x >= len / 2u) return QVK_TINY_E_ARGUMENT;
     band += 2u * x;
     shift = 6u - 2u * row;
-    first = (band[0] >> shift) & 3u;
-    second = (band[1] >> shift) & 3u;
+    first = ((unsigned)band[0] >> shift) & 3u;
+    second = ((unsigned)band[1] >> shift) & 3u;
     /* The pairs 00/00, 01/00, 10/01, 11/10 and 11/11 (levels 4 to 0) as
      * bits 0, 4, 9, 14 and 15 of one mask. */
     if (!((QVK_TINY__PAIRS >> (4u * first + second)) & 1u)) return QVK_TINY_E_CODE_PAIR;

@@ -39,9 +39,8 @@ build_dir=$(cd "$2" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../support/test_script.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/test_script.sh"
 
-# Pages whose commands their own tests run (the firmware decoder's and the
-# Python package's).
-own_tests=(docs/firmware.md docs/python.md)
+# Pages whose commands their own tests run (the Python package's).
+own_tests=(docs/python.md)
 
 count=0
 

@@ -8,6 +8,6 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for file in "$@"; do
-    "${compiler[@]}" -std=c99 -Wall -Wextra -pedantic -Werror -c "$file" -o "$work/$(basename "$file").o"
+    "${compiler[@]}" -std=c99 -Wall -Wextra -Wconversion -Wsign-conversion -pedantic -Werror -c "$file" -o "$work/$(basename "$file").o"
 done
 echo "compiled: $*"

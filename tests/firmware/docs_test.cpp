@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "golden.h"
@@ -28,11 +29,19 @@ struct Panel {
     unsigned column_first = 0, column_last = 0, row_first = 0, row_last = 0, x = 0, y = 0;
     bool writing = false;
     bool out_of_window = false;
+    // The transfer (commands and pixel writes, counted from 1) that fails
+    // with the board's error, 0 for none.
+    unsigned failing_transfer = 0;
+    unsigned transfers = 0;
+    static constexpr int board_error = 3;
     Panel() { clear(); }
     void clear()
     {
         for (auto& row : shade) row.fill(untouched);
+        failing_transfer = 0;
+        transfers = 0;
     }
+    bool fails() { return ++transfers == failing_transfer; }
     void put(unsigned pixel_shade)
     {
         if (y > row_last || y >= panel_height || x >= panel_width) {
@@ -46,8 +55,9 @@ struct Panel {
 unsigned range_start(const std::uint8_t* p) { return static_cast<unsigned>(p[0] << 8 | p[1]); }
 unsigned range_end(const std::uint8_t* p) { return static_cast<unsigned>(p[2] << 8 | p[3]); }
 
-extern "C" void lcd_command(std::uint8_t command, const std::uint8_t* parameters, std::size_t count)
+extern "C" int lcd_command(std::uint8_t command, const std::uint8_t* parameters, std::size_t count)
 {
+    if (panel.fails()) return Panel::board_error;
     panel.writing = false;
     if (command == 0x2A && count == 4) {
         panel.column_first = range_start(parameters);
@@ -62,11 +72,13 @@ extern "C" void lcd_command(std::uint8_t command, const std::uint8_t* parameters
     } else {
         ADD_FAILURE() << "unknown command " << int{command} << " with " << count << " parameters";
     }
+    return 0;
 }
 
-extern "C" void lcd_pixels(const std::uint8_t* bytes, std::size_t count)
+extern "C" int lcd_pixels(const std::uint8_t* bytes, std::size_t count)
 {
-    ASSERT_TRUE(panel.writing) << "pixels before a write command";
+    if (panel.fails()) return Panel::board_error;
+    EXPECT_TRUE(panel.writing) << "pixels before a write command";
     for (std::size_t i = 0; i < count; ++i) {
         panel.put(bytes[i] >> 4);
         if (++panel.x <= panel.column_last) {
@@ -78,9 +90,12 @@ extern "C" void lcd_pixels(const std::uint8_t* bytes, std::size_t count)
             ++panel.y;
         }
     }
+    return 0;
 }
 
 extern "C" int lcd_show_qvk(const std::uint8_t* file, std::size_t size);
+extern "C" std::uint8_t* file_place(std::size_t size);
+extern "C" int unpack_received(std::size_t size, const std::uint8_t** image, std::size_t* image_size);
 extern "C" int load_frame(const std::uint8_t* file, std::size_t size, std::uint8_t frame[160][100]);
 
 struct Decoded {
@@ -128,6 +143,57 @@ TEST(TinyDocs, LcdExampleShowsNothingOfADamagedFile)
     for (const auto& row : panel.shade) {
         for (const std::uint8_t shade : row) ASSERT_EQ(shade, untouched);
     }
+}
+
+// Each band is 7 transfers: the column range, the row range, the write
+// command and its four rows of pixels.
+TEST(TinyDocs, LcdExampleStopsAtAFailedTransferWithTheBoardsError)
+{
+    constexpr unsigned transfers_a_band = 7;
+    const auto golden = qvk::tiny_test::golden_files().front();
+    const Decoded d = decoded(golden.qvk);
+    for (const unsigned failing : {1u, 3u, 5u * transfers_a_band + 6u, 39u * transfers_a_band + 7u}) {
+        SCOPED_TRACE("transfer " + std::to_string(failing));
+        panel.clear();
+        panel.failing_transfer = failing;
+        EXPECT_EQ(lcd_show_qvk(golden.qvk.data(), golden.qvk.size()), Panel::board_error);
+        EXPECT_EQ(panel.transfers, failing) << "no transfer after the one that failed";
+        // The bands before it, and the rows of its band sent before it.
+        const unsigned band = (failing - 1) / transfers_a_band;
+        const unsigned in_band = (failing - 1) % transfers_a_band;
+        const unsigned shown_rows = band * 4 + (in_band > 3 ? in_band - 3 : 0);
+        for (unsigned y = 0; y < panel_height; ++y) {
+            for (unsigned x = 0; x < panel_width; ++x) {
+                const bool shown = y < shown_rows && static_cast<int>(x) < d.width;
+                const std::uint8_t expected = shown ? shade_of_level[d.levels[y * static_cast<unsigned>(d.width) + x]] : untouched;
+                ASSERT_EQ(panel.shade[y][x], expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(TinyDocs, InPlaceExampleUnpacksEveryGoldenFileInItsBuffer)
+{
+    for (const auto& golden : qvk::tiny_test::golden_files()) {
+        SCOPED_TRACE(golden.name);
+        std::vector<std::uint8_t> expected(qvk::max_band_image_size);
+        std::size_t expected_size = 0;
+        ASSERT_EQ(qvk_unpack(golden.qvk.data(), golden.qvk.size(), expected.data(), expected.size(), &expected_size),
+                  QVK_OK);
+        expected.resize(expected_size);
+        std::uint8_t* place = file_place(golden.qvk.size());
+        ASSERT_NE(place, nullptr);
+        std::copy(golden.qvk.begin(), golden.qvk.end(), place);
+        const std::uint8_t* image = nullptr;
+        std::size_t image_size = 0;
+        ASSERT_EQ(unpack_received(golden.qvk.size(), &image, &image_size), QVK_OK);
+        EXPECT_EQ(std::vector<std::uint8_t>(image, image + image_size), expected);
+    }
+    const std::uint8_t* image = nullptr;
+    std::size_t image_size = 9;
+    EXPECT_EQ(file_place(8193), nullptr);
+    EXPECT_EQ(unpack_received(8193, &image, &image_size), QVK_E_ARGUMENT);
+    EXPECT_EQ(image_size, 0u);
 }
 
 TEST(TinyDocs, FrameExampleHoldsEveryPixelsLevel)

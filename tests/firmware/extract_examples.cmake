@@ -2,7 +2,8 @@
 # Writes each C example of a Markdown file that is marked
 #   <!-- example: NAME -->
 # right above its ```c block into OUT/NAME.c, so that the tests compile
-# (and run) exactly what the page shows.
+# (and run) exactly what the page shows. A marker above a block of commands
+# (```sh, ```console) is the docs test's.
 #   cmake -DDOC=docs/firmware.md -DOUT=dir -P extract_examples.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ ${DOC} text)
@@ -14,6 +15,11 @@ while(TRUE)
     break()
   endif()
   string(SUBSTRING "${text}" ${at} -1 text)
+  # A block of commands is the docs test's (tests/docs/examples_test.sh).
+  if(text MATCHES "^<!-- example: [a-z]+ -->\n```(sh|console)\n")
+    string(SUBSTRING "${text}" 1 -1 text)
+    continue()
+  endif()
   if(NOT text MATCHES "^<!-- example: ([a-z_0-9]+) -->\n```c\n")
     message(FATAL_ERROR "${DOC}: an example marker must stand right above a ```c block")
   endif()

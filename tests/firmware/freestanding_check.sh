@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Compiles qvk_tiny.h as strict C99 with the compiler given (declarations
+# Compiles qvk_tiny.h as strict C99 with the compiler (and flags) given (declarations
 # and implementation, the header included twice) and checks that the object
 # needs nothing from outside: no C library, no compiler runtime.
 #   freestanding_check.sh INCLUDE_DIR NM CC [FLAGS...]
@@ -15,7 +15,7 @@ cat >"$work/tiny.c" <<'C'
 #include "qvk/qvk_tiny.h"
 #include "qvk/qvk_tiny.h"
 C
-"$@" -std=c99 -Wall -Wextra -pedantic -Werror -Os -ffreestanding -I"$include" -c "$work/tiny.c" -o "$work/tiny.o"
+"$@" -std=c99 -Wall -Wextra -Wconversion -Wsign-conversion -pedantic -Werror -Os -ffreestanding -I"$include" -c "$work/tiny.c" -o "$work/tiny.o"
 undefined=$("$nm" -u "$work/tiny.o")
 if [[ -n $undefined ]]; then
     echo "qvk_tiny.h needs symbols from outside:" >&2

@@ -4,8 +4,11 @@
 // of it and every file with one byte flipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,11 +67,12 @@ struct Bands {
     Bytes bytes;  // every band handed over, one after the other
 };
 
-void collect(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
+int collect(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
 {
     auto& bands = *static_cast<Bands*>(ctx);
     bands.indices.push_back(band_index);
     bands.bytes.insert(bands.bytes.end(), bytes, bytes + len);
+    return 0;
 }
 
 int tiny_stream(const Bytes& file, std::size_t band_cap, Bands& bands)
@@ -261,6 +265,148 @@ TEST(TinyDecoder, BuffersAndArguments)
     EXPECT_EQ(qvk_tiny_stream(file.data(), file.size(), band, sizeof band, nullptr, nullptr), QVK_E_ARGUMENT);
     EXPECT_EQ(qvk_tiny_stream(nullptr, 4, band, sizeof band, collect, nullptr), QVK_E_ARGUMENT);
     EXPECT_EQ(qvk_tiny_stream(file.data(), file.size(), nullptr, 200, collect, nullptr), QVK_E_ARGUMENT);
+}
+
+struct Stopper {
+    Bands bands;
+    unsigned stop_after;
+    int value;
+};
+
+int stop_at(void* ctx, unsigned band_index, const std::uint8_t* bytes, std::size_t len)
+{
+    auto& stopper = *static_cast<Stopper*>(ctx);
+    collect(&stopper.bands, band_index, bytes, len);
+    return band_index == stopper.stop_after ? stopper.value : 0;
+}
+
+TEST(TinyDecoder, OnBandStopsTheStreamAndItsValueIsReturned)
+{
+    const Bytes file = golden_files().front().qvk;
+    const Bytes image = library_unpack(file, room).bytes;
+    const std::size_t band_length = image[1];
+    const unsigned last = static_cast<unsigned>((image.size() - 2) / band_length) - 1;
+    for (const unsigned stop_after : {0u, 17u, last}) {
+        for (const int value : {1, -1, QVK_E_TRUNCATED, 0x5A, INT_MIN, INT_MAX}) {
+            SCOPED_TRACE("band " + std::to_string(stop_after) + ", value " + std::to_string(value));
+            Stopper stopper{{}, stop_after, value};
+            Bytes band(full_band);
+            EXPECT_EQ(qvk_tiny_stream(file.data(), file.size(), band.data(), band.size(), stop_at, &stopper), value);
+            ASSERT_EQ(stopper.bands.indices.size(), stop_after + 1u) << "no band after the one that stops";
+            EXPECT_EQ(stopper.bands.bytes,
+                      Bytes(image.begin() + 2, image.begin() + 2 + static_cast<std::ptrdiff_t>((stop_after + 1) * band_length)));
+        }
+    }
+}
+
+// One-byte literals lead the image by the most: a byte of it for two of the
+// file. Runs let the image lead.
+Bytes packed(const std::vector<Bytes>& blocks)
+{
+    Bytes file{'Q', 'V', 'K', 1};
+    for (const Bytes& block : blocks) file.insert(file.end(), block.begin(), block.end());
+    file.push_back(0);
+    return file;
+}
+
+std::vector<Bytes> one_byte_literals(std::size_t count)
+{
+    std::vector<Bytes> blocks;
+    for (std::size_t i = 0; i < count; ++i) blocks.push_back({1, static_cast<std::uint8_t>(i * 37)});
+    return blocks;
+}
+
+std::vector<Bytes> joined_blocks(std::vector<Bytes> first, const std::vector<Bytes>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Files of random blocks, most of them short literals.
+std::vector<Bytes> random_files(std::size_t count)
+{
+    std::mt19937 random(20270103);
+    std::vector<Bytes> files;
+    for (std::size_t f = 0; f < count; ++f) {
+        std::vector<Bytes> blocks(random() % 12);
+        for (Bytes& block : blocks) {
+            const unsigned kind = random() % 8;
+            if (kind < 5) {
+                block.push_back(1);
+            } else if (kind < 7) {
+                block.push_back(static_cast<std::uint8_t>(1 + random() % 127));
+            } else {
+                block.push_back(static_cast<std::uint8_t>(0x80 + random() % 128));
+            }
+            const std::size_t bytes = block[0] < 0x80 ? block[0] : 1;
+            for (std::size_t i = 0; i < bytes; ++i) block.push_back(static_cast<std::uint8_t>(random()));
+        }
+        files.push_back(packed(blocks));
+    }
+    return files;
+}
+
+// The file put at offset `at` of a memory that holds dst, a buffer of cap
+// bytes, `guard` bytes in; unpacked in place, the whole memory must be as
+// before but for the image in dst.
+void expect_in_place(const Bytes& file, const Bytes& image, std::size_t cap, std::size_t guard, std::size_t at)
+{
+    const std::size_t margin = QVK_TINY_IN_PLACE_MARGIN(file.size());
+    Bytes memory(guard + cap + guard);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(0xC3 ^ i);
+    std::copy(file.begin(), file.end(), memory.begin() + static_cast<std::ptrdiff_t>(at));
+    Bytes expected = memory;
+    // A file whose end is past dst but short of the image and the margin
+    // past it is refused; any other place unpacks.
+    const std::size_t end = at + file.size();
+    const bool refused = end > guard && end < guard + image.size() + margin;
+    if (!refused) std::copy(image.begin(), image.end(), expected.begin() + static_cast<std::ptrdiff_t>(guard));
+    std::size_t written = 99;
+    const int status = qvk_tiny_unpack(memory.data() + at, file.size(), memory.data() + guard, cap, &written);
+    ASSERT_EQ(status, refused ? QVK_E_ARGUMENT : QVK_OK) << "file at " << at << ", dst at " << guard << ", cap " << cap;
+    ASSERT_EQ(written, refused ? 0 : image.size());
+    ASSERT_EQ(memory, expected) << "file at " << at << ", dst at " << guard << ", cap " << cap;
+}
+
+TEST(TinyDecoder, InPlaceWithTheMarginAndAnywhereElseTheImageOrARefusal)
+{
+    std::vector<Bytes> files;
+    for (const auto& golden : golden_files()) files.push_back(golden.qvk);
+    files.push_back(packed({}));
+    for (const std::size_t count : {1u, 2u, 3u, 60u, 1000u}) files.push_back(packed(one_byte_literals(count)));
+    files.push_back(packed(joined_blocks({{2, 9, 9}}, one_byte_literals(40))));
+    files.push_back(packed(joined_blocks({{0xFF, 5}, {0xFF, 6}}, one_byte_literals(300))));
+    files.push_back(packed(joined_blocks(one_byte_literals(300), {{0xFF, 5}, {0xFF, 6}})));
+    for (const Bytes& file : random_files(3000)) files.push_back(file);
+
+    for (const Bytes& file : files) {
+        SCOPED_TRACE(::testing::PrintToString(Bytes(file.begin(), file.begin() + std::min<std::ptrdiff_t>(24, static_cast<std::ptrdiff_t>(file.size())))));
+        const Unpacked unpacked = library_unpack(file, room);
+        if (unpacked.status != QVK_OK) continue;
+        const Bytes& image = unpacked.bytes;
+        const std::size_t margin = QVK_TINY_IN_PLACE_MARGIN(file.size());
+        ASSERT_LE(margin, file.size()) << "a buffer of the image's and the file's size holds both";
+        ASSERT_GE(image.size() + margin, file.size()) << "a buffer of the image's size and the margin holds the file";
+        const std::size_t guard = file.size() + 3;
+        const std::size_t fitted = image.size() + margin;
+        // At the end of a buffer of the image and the margin, and of one a
+        // byte shorter (refused), then at every place in and around dst
+        // (for large files, around the places where the outcome changes).
+        expect_in_place(file, image, fitted, guard, guard + fitted - file.size());
+        expect_in_place(file, image, fitted + 5, guard, guard + fitted + 5 - file.size());
+        if (fitted - 1 >= std::max(file.size(), image.size())) {
+            expect_in_place(file, image, fitted - 1, guard, guard + fitted - 1 - file.size());
+        }
+        const std::size_t cap = fitted + 2;
+        const std::size_t last = 2 * guard + cap - file.size();
+        const bool every_place = last < 1500;
+        for (std::size_t at = 0; at <= last; ++at) {
+            const std::size_t end = at + file.size();
+            const bool near_a_change = end - std::min(end, guard) < 3 || (end > guard + fitted - 3 && end < guard + fitted + 3) ||
+                                       (at > guard + image.size() - 3 && at < guard + image.size() + 3);
+            if (every_place || near_a_change || at % 97 == 0) expect_in_place(file, image, cap, guard, at);
+        }
+    }
 }
 
 TEST(TinyDecoder, LevelsOfEveryCodePairAndOutsideTheImage)

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-/* The firmware image's tests: qvk_tiny.h on every golden file, every
- * prefix of it and flipped bytes (target/sweep.h), one line of sums a
- * file; the host's library makes the lines that must come out
+/* The firmware image's tests: qvk_tiny.h on every golden file (its bytes
+ * and every pixel's level), every prefix of it and flipped bytes
+ * (target/sweep.h), one line of sums a file; the host's library makes the lines that must come out
  * (tiny_golden_gen). The file is read from where the target keeps it
  * (an AVR's program memory) through QVK_TINY_READ, which also flips the
  * chosen byte, so that no copy of a file is needed in RAM. */
@@ -40,13 +40,40 @@ static void add_word(struct sums *s, size_t value)
 
 static uint8_t out[CASES_UNPACK_CAP];
 static uint8_t band[SWEEP_BAND_CAP];
+/* Whether each band handed over is also read pixel by pixel, and the
+ * number of bands after which on_band stops the stream (0: none). Zero at
+ * the start, as the Cortex-M start clears .bss but loads no .data. */
+static int band_levels;
+static unsigned stop_after;
 
-static void on_band(void *ctx, unsigned index, const uint8_t *bytes, size_t len)
+/* Every pixel of a band and one past its right edge and its bottom row. */
+static void add_band_levels(struct sums *s, const uint8_t *bytes, size_t len)
+{
+    unsigned x, row;
+    for (row = 0; row <= SWEEP_BAND_ROWS; ++row) {
+        for (x = 0; x <= len / 2u; ++x) add(s, (uint8_t)qvk_tiny_band_level(bytes, len, x, row));
+    }
+}
+
+static int on_band(void *ctx, unsigned index, const uint8_t *bytes, size_t len)
 {
     struct sums *s = (struct sums *)ctx;
     size_t i;
     add_word(s, index);
     for (i = 0; i < len; ++i) add(s, bytes[i]);
+    if (band_levels) add_band_levels(s, bytes, len);
+    return index + 1u == stop_after ? SWEEP_STOP : 0;
+}
+
+/* A row far below any image whose band's offset, a whole number of bands,
+ * is just past a multiple of 2 to the bits of size_t: a bound that let the
+ * offset wrap would find one of the first bands there. Where that row is
+ * beyond unsigned, the last row. */
+static unsigned wrapping_row(size_t band_length)
+{
+    const size_t band_number = band_length ? (size_t)-1 / band_length + 1u : 0u;
+    if (band_length == 0 || band_number > (unsigned)-1 / SWEEP_BAND_ROWS) return (unsigned)-1;
+    return (unsigned)band_number * SWEEP_BAND_ROWS;
 }
 
 /* One decode of each kind into the sums: statuses, sizes and bytes. */
@@ -58,6 +85,39 @@ static void decode(struct sums *s, const uint8_t *file, size_t size)
     add_word(s, written);
     for (i = 0; i < written; ++i) add(s, out[i]);
     status = qvk_tiny_stream(file, size, band, sizeof band, on_band, s);
+    add(s, (uint8_t)status);
+}
+
+/* Every pixel of the unpacked image through qvk_tiny_level, one column past
+ * its right edge and a band past its bottom, and pixels far outside; then
+ * every band's pixels through qvk_tiny_band_level as they are streamed;
+ * then a stream that on_band stops. */
+static void decode_levels(struct sums *s, const uint8_t *file, size_t size)
+{
+    size_t written = 0;
+    int status = qvk_tiny_unpack(file, size, out, sizeof out, &written);
+    add(s, (uint8_t)status);
+    if (status == QVK_TINY_OK && written >= 2u) {
+        const size_t band_length = out[1];
+        const unsigned rows = band_length ? (unsigned)((written - 2u) / band_length) * SWEEP_BAND_ROWS : 0u;
+        unsigned x, y;
+        for (y = 0; y < rows + SWEEP_BAND_ROWS; ++y) {
+            for (x = 0; x <= band_length / 2u; ++x) add(s, (uint8_t)qvk_tiny_level(out, written, x, y));
+        }
+        add(s, (uint8_t)qvk_tiny_level(out, written, (unsigned)-1, 0));
+        add(s, (uint8_t)qvk_tiny_level(out, written, 0, wrapping_row(band_length)));
+        add(s, (uint8_t)qvk_tiny_level(out, written, 0, (unsigned)-1));
+        /* Images cut short: the last band a byte short, no band length. */
+        if (rows) add(s, (uint8_t)qvk_tiny_level(out, written - 1u, 0, rows - 1u));
+        add(s, (uint8_t)qvk_tiny_level(out, 1, 0, 0));
+    }
+    band_levels = 1;
+    status = qvk_tiny_stream(file, size, band, sizeof band, on_band, s);
+    band_levels = 0;
+    add(s, (uint8_t)status);
+    stop_after = SWEEP_STOP_BAND + 1u;
+    status = qvk_tiny_stream(file, size, band, sizeof band, on_band, s);
+    stop_after = 0;
     add(s, (uint8_t)status);
 }
 
@@ -87,10 +147,11 @@ int main(void)
     for (g = 0; g < CASES_COUNT; ++g) {
         const uint8_t *file = cases[g].bytes;
         const size_t size = cases[g].size;
-        struct sums whole = {0, 0}, prefixes = {0, 0}, flips = {0, 0};
+        struct sums whole = {0, 0}, levels = {0, 0}, prefixes = {0, 0}, flips = {0, 0};
         size_t at;
         unsigned m;
         decode(&whole, file, size);
+        decode_levels(&levels, file, size);
         for (at = 0; at < size; ++at) decode(&prefixes, file, at);
         for (at = 0; at < size; ++at) {
             if (!SWEEP_FLIPPED(at, size)) continue;
@@ -103,6 +164,7 @@ int main(void)
         flip_at = 0;
         put_text(cases[g].name);
         put_sums(" whole ", &whole);
+        put_sums(" levels ", &levels);
         put_sums(" prefixes ", &prefixes);
         put_sums(" flips ", &flips);
         put_text("\n");

@@ -48,6 +48,16 @@ static void fault_handler(void)
     platform_stop();
 }
 
-__attribute__((section(".vectors"), used)) static void (*const vectors[])(void) = {
-    (void (*)(void))&__stack_top__, reset_handler, fault_handler, fault_handler,
+/* The first entry is the stack's top, the others handlers: a union, as
+ * ISO C has no conversion between the two kinds of pointer. */
+union vector {
+    uint32_t *stack;
+    void (*handler)(void);
+};
+
+__attribute__((section(".vectors"), used)) static const union vector vectors[] = {
+    {.stack = &__stack_top__},
+    {.handler = reset_handler},
+    {.handler = fault_handler},
+    {.handler = fault_handler},
 };

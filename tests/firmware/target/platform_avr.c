@@ -34,8 +34,9 @@ void platform_put(char c)
 void platform_stop(void)
 {
     cli();
-    set_sleep_mode(SLEEP_MODE_PWR_DOWN);
-    sleep_enable();
+    /* Power-down, enabled, in one write: avr-libc's set_sleep_mode and
+     * sleep_enable convert an int to the register's byte. */
+    SMCR = (uint8_t)(SLEEP_MODE_PWR_DOWN | (1u << SE));
     for (;;) sleep_cpu();
 }
 

@@ -15,6 +15,11 @@
 #define SWEEP_BAND_CAP 200u
 #define SWEEP_MASKS {0x01u, 0x80u, 0xFFu}
 #define SWEEP_MASK_COUNT 3u
+/* on_band stops the stream after the band SWEEP_STOP_BAND with the value
+ * SWEEP_STOP, which the stream must return. */
+#define SWEEP_STOP_BAND 2u
+#define SWEEP_STOP 0x5A
+#define SWEEP_BAND_ROWS 4u
 
 #define SWEEP_FLIPPED(at, size) ((size) <= SWEEP_FLIP_ALL || (at) < SWEEP_FLIP_HEAD || (at) % SWEEP_FLIP_STRIDE == 0u)
 
