@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> targets(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(target_count));
     const std::vector<std::string> prerequisites(names.begin() + static_cast<std::ptrdiff_t>(target_count), names.end());
 
-    const tooling::MakeRule rule = tooling::make_rule(targets, prerequisites);
+    const qvk::tooling::MakeRule rule = qvk::tooling::make_rule(targets, prerequisites);
     if (rule.refused) {
         check(rule.text.empty(), "a refusal leaves no text");
         const std::string& c = rule.refused->character;

@@ -21,7 +21,7 @@
 #include "bmp_builder.h"
 #include "console_expect.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
+#include "os/os.h"
 #include "driver/run.h"
 #include "expected_band.h"
 #include "qvk/qvk.hpp"
@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qvk::fixture::BmpLayout;
-using qvk::platform::Access;
-using qvk::platform::File;
+using qvk::os::Access;
+using qvk::os::File;
 using namespace qvk::test;
 
 constexpr char packed_header_only[] = "QVK\x01";
@@ -120,12 +120,12 @@ File refuse_every_open(const std::string&, Access) { return File{}; }
 
 File reopen_fails(const std::string& name, Access access)
 {
-    return access == Access::read ? File{} : qvk::platform::open_file(name, access);
+    return access == Access::read ? File{} : qvk::os::open_file(name, access);
 }
 
 File creates_on_full_disk(const std::string& name, Access access)
 {
-    return qvk::platform::open_file(access == Access::read ? name : "/dev/full", access);
+    return qvk::os::open_file(access == Access::read ? name : "/dev/full", access);
 }
 
 struct SeamFault {
@@ -146,7 +146,7 @@ TEST(Fault, WorkFileSeams)
     const Picture& small = small_picture();
     const std::string header_only = std::string("file ") + packed_header_only;
     const std::vector<SeamFault> faults = {
-        {"a whole run", qvk::platform::open_file, false, largest, converted, 0,
+        {"a whole run", qvk::os::open_file, false, largest, converted, 0,
          {{"PIC.QVK", "packs " + text_of(largest.band)}}},
         {"the work file cannot be created", refuse_every_open, false, small, "Work File Cannot Open\n", 1,
          {{"PIC.QVK", "file "}}},
@@ -194,7 +194,7 @@ TEST(Fault, OutFileWriteFails)
         SCOPED_TRACE(std::to_string(pic.file.size()) + "-byte bitmap");
         TempDir dir;
         ConsoleCapture console;
-        const File out = qvk::platform::open_file("/dev/full", Access::create);
+        const File out = qvk::os::open_file("/dev/full", Access::create);
         ASSERT_TRUE(out.is_open());
         qvk::ConversionStatus status{};
         {
@@ -218,7 +218,7 @@ TEST(Fault, OutFileThatCannotSeek)
     TempDir dir;
     ConsoleCapture console;
     {
-        const File out{qvk::platform::Handle{ends[1]}};
+        const File out{qvk::os::Handle{ends[1]}};
         qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()})};
         EXPECT_EQ(qvk::convert_through_work_file(state, (dir / "PIC.QVR").string(), pic.band, out),
                   qvk::ConversionStatus::success);

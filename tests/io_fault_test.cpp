@@ -26,7 +26,7 @@
 #include "bmp_builder.h"
 #include "console_expect.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
+#include "os/os.h"
 #include "driver/run.h"
 #include "qvk/qvk.hpp"
 #include "test_support.h"
@@ -34,8 +34,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qvk::platform::Access;
-using qvk::platform::File;
+using qvk::os::Access;
+using qvk::os::File;
 using namespace qvk::test;
 
 constexpr char bash[] = "/bin/bash";
@@ -325,8 +325,8 @@ TEST(IoFault, ClosedStandardHandles)
 int socket_in_file = -1;
 File in_file_socket(const std::string& name, Access access)
 {
-    if (access != Access::read || name.find("PIC.BMP") == std::string::npos) return qvk::platform::open_file(name, access);
-    return File(qvk::platform::Handle{socket_in_file});
+    if (access != Access::read || name.find("PIC.BMP") == std::string::npos) return qvk::os::open_file(name, access);
+    return File(qvk::os::Handle{socket_in_file});
 }
 
 // The work file read back: a folder, which fails at the first read, or
@@ -334,11 +334,11 @@ File in_file_socket(const std::string& name, Access access)
 std::string work_folder;
 File work_read_fails(const std::string& name, Access access)
 {
-    return qvk::platform::open_file(access == Access::read ? work_folder : name, access);
+    return qvk::os::open_file(access == Access::read ? work_folder : name, access);
 }
 File work_reads_nothing(const std::string& name, Access access)
 {
-    return qvk::platform::open_file(access == Access::read ? "/dev/null" : name, access);
+    return qvk::os::open_file(access == Access::read ? "/dev/null" : name, access);
 }
 
 struct SeamRun {
@@ -357,15 +357,15 @@ TEST(IoFault, ReadErrorsThroughSeams)
     const std::string band = text_of(band_of(pic));
     const std::string header_only = "file QVK\x01";
     const std::vector<SeamRun> runs = {
-        {"the in-file fails after its header", in_file_socket, qvk::platform::open_file, false, in_read_error, 2,
+        {"the in-file fails after its header", in_file_socket, qvk::os::open_file, false, in_read_error, 2,
          {{"PIC.QVK", "file "}, {"WORK", "folder"}}},
-        {"the in-file fails after its header, kept", in_file_socket, qvk::platform::open_file, true,
+        {"the in-file fails after its header, kept", in_file_socket, qvk::os::open_file, true,
          in_read_error + std::string(saved), 2,
          {{"PIC.QVK", "file "}, {"WORK", "folder"}}},
-        {"the work file fails when read back", qvk::platform::open_file, work_read_fails, false,
+        {"the work file fails when read back", qvk::os::open_file, work_read_fails, false,
          "Converting.... Completed.\nCompressing... " + std::string(work_read_error), 2,
          {{"PIC.QVK", header_only}, {"WORK", "folder"}}},
-        {"the work file reads back other bytes", qvk::platform::open_file, work_reads_nothing, true,
+        {"the work file reads back other bytes", qvk::os::open_file, work_reads_nothing, true,
          "Converting.... Completed.\nCompressing... " + std::string(work_read_error) + saved, 2,
          {{"PIC.QVK", header_only}, {"PIC.QVR", "file " + band}, {"WORK", "folder"}}},
     };
@@ -456,9 +456,9 @@ TEST(IoFault, WritesBeyondTheFileSizeLimit)
 TEST(IoFault, OutFileCloseFailureIsAWriteError)
 {
     TempDir dir;
-    File fine = qvk::platform::open_file((dir / "OUT.QVK").string(), Access::create);
+    File fine = qvk::os::open_file((dir / "OUT.QVK").string(), Access::create);
     EXPECT_EQ(qvk::close_out_file(fine), qvk::ConversionStatus::success);
-    File lost = qvk::platform::open_file((dir / "LOST.QVK").string(), Access::create);
+    File lost = qvk::os::open_file((dir / "LOST.QVK").string(), Access::create);
     ASSERT_TRUE(lost.is_open());
     ::close(lost.handle().native);
     const qvk::ConversionStatus status = qvk::close_out_file(lost);

@@ -256,21 +256,21 @@ TEST(EncodePreviewPng, LibpngReadsTheGreysEnlarged)
         EXPECT_EQ(pixels.width, c.levels.width * c.scale);
         EXPECT_EQ(pixels.height, c.levels.height * c.scale);
         EXPECT_EQ(pixels.pixels, enlarged(c.levels, c.greys, c.scale));
-        const auto png = tooling::encode_preview_png(c.levels, c.greys, c.scale);
+        const auto png = qvk::tooling::encode_preview_png(c.levels, c.greys, c.scale);
         ASSERT_TRUE(png) << png.message();
         const GreyPng read = read_grey_png(*png);
         ASSERT_TRUE(read.ok) << read.message;
         EXPECT_EQ(read.width, pixels.width);
         EXPECT_EQ(read.height, pixels.height);
         EXPECT_EQ(read.pixels, pixels.pixels);
-        EXPECT_EQ(*tooling::encode_preview_png(c.levels, c.greys, c.scale), *png);
+        EXPECT_EQ(*qvk::tooling::encode_preview_png(c.levels, c.greys, c.scale), *png);
     }
 }
 
 TEST(EncodePreviewPng, ScreenAtSixteenTimesStaysSmall)
 {
     // 1600 x 2560, 4 MB of pixels: every row but one in 16 repeats the one above.
-    const auto png = tooling::encode_preview_png(random_levels(100, 160, 9), qvk::prep::default_greys, 16);
+    const auto png = qvk::tooling::encode_preview_png(random_levels(100, 160, 9), qvk::prep::default_greys, 16);
     ASSERT_TRUE(png) << png.message();
     EXPECT_LT(png->size(), 1600u * 2560 / 20);
 }
@@ -282,8 +282,8 @@ TEST(EncodePreviewPng, ScaleOutsideOneToSixteenIsClamped)
     EXPECT_EQ(pixels(0), pixels(1));
     EXPECT_EQ(pixels(-3), pixels(1));
     EXPECT_EQ(pixels(40), pixels(16));
-    EXPECT_EQ(*tooling::encode_preview_png(levels, qvk::prep::default_greys, 40),
-              *tooling::encode_preview_png(levels, qvk::prep::default_greys, 16));
+    EXPECT_EQ(*qvk::tooling::encode_preview_png(levels, qvk::prep::default_greys, 40),
+              *qvk::tooling::encode_preview_png(levels, qvk::prep::default_greys, 16));
 }
 
 // A level above the lightest (no file of the format holds one) is shown as the lightest.

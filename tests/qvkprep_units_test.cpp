@@ -17,7 +17,7 @@
 namespace {
 
 using namespace qvkprep;
-using namespace tooling;
+using namespace qvk::tooling;
 using qvk::prep::Greys;
 
 TEST(QvkprepNaming, ExtensionPicksTheKindInAnyCase)

@@ -26,7 +26,7 @@
 #include "bmp_builder.h"
 #include "depfile.h"
 #include "os/capped_read.h"
-#include "files.h"
+#include "os/os.h"
 #include "option_words.h"
 #include "png_writer.h"
 #include "qvk/prep.hpp"
@@ -244,23 +244,23 @@ TEST(ToolOutputs, FolderListingsSeeWhatALookSees)
     fs::create_symlink("there", dir / "link");
     fs::create_symlink("none/x", dir / "dangling");
     fs::create_directory(dir / "sub");
-    tooling::OutputFolders folders;
+    qvk::os::OutputFolders folders;
     for (const char* name : {"there", "link", "dangling", "sub", "missing", "sub/missing", "none/x", ".", ".."}) {
         SCOPED_TRACE(name);
         const std::string path = (dir / name).string();
-        const tooling::OutputName listed = folders.look_at(path);
-        const tooling::OutputName looked(path);
+        const qvk::os::OutputName listed = folders.look_at(path);
+        const qvk::os::OutputName looked(path);
         EXPECT_EQ(listed.path, path);
         EXPECT_EQ(listed.state.exists, looked.state.exists);
         EXPECT_EQ(listed.state.mode, looked.state.mode);
         EXPECT_EQ(listed.state.identity, looked.state.identity);
     }
 
-    const tooling::OutputName late = folders.look_at((dir / "late").string());
+    const qvk::os::OutputName late = folders.look_at((dir / "late").string());
     ASSERT_FALSE(late.state.exists);
     write_file(dir / "late", qvk::test::bytes_of("made meanwhile"));
     const Bytes written = qvk::test::bytes_of("written");
-    ASSERT_TRUE(tooling::write_file_atomically(late, written));
+    ASSERT_TRUE(qvk::os::write_file_atomically(late, written));
     EXPECT_EQ(read_file(dir / "late"), written);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
@@ -277,7 +277,7 @@ TEST(ToolInputs, AnInputFileReadsInSteps)
     write_file(dir / "file", content);
     for (const std::size_t step : {std::size_t{1}, std::size_t{4096}, std::size_t{65536}, content.size() + 1}) {
         SCOPED_TRACE(step);
-        tooling::InputFile input((dir / "file").string());
+        qvk::os::InputFile input((dir / "file").string());
         ASSERT_TRUE(input.opened());
         EXPECT_EQ(input.regular_file_size(), content.size());
         Bytes got;
@@ -291,22 +291,22 @@ TEST(ToolInputs, AnInputFileReadsInSteps)
         EXPECT_EQ(got, content);
     }
 
-    tooling::InputFile device("/dev/null");
+    qvk::os::InputFile device("/dev/null");
     ASSERT_TRUE(device.opened());
     EXPECT_EQ(device.regular_file_size(), std::nullopt);
     Bytes buffer(16);
     EXPECT_EQ(device(buffer), 0U);
 
-    const tooling::InputFile missing((dir / "missing").string());
+    const qvk::os::InputFile missing((dir / "missing").string());
     ASSERT_FALSE(missing.opened());
     EXPECT_EQ(missing.opened().message(), "cannot open (No such file or directory)");
 
-    tooling::InputFile folder(dir.path().string());
+    qvk::os::InputFile folder(dir.path().string());
     ASSERT_TRUE(folder.opened());
     try {
         (void)folder(buffer);
         ADD_FAILURE() << "a folder read";
-    } catch (const tooling::InputFile::ReadError& error) {
+    } catch (const qvk::os::InputFile::ReadError& error) {
         EXPECT_EQ(error.message, "cannot read (Is a directory)");
     }
 }
@@ -345,14 +345,14 @@ TEST(ToolInputs, AReadingWithACap)
         std::size_t steps = 0;
         const auto read = [&](std::span<std::uint8_t> out) {
             ++steps;
-            EXPECT_LE(out.size(), std::max<std::size_t>(c.source_size + 1, qvk::platform::max_read_step));
+            EXPECT_LE(out.size(), std::max<std::size_t>(c.source_size + 1, qvk::os::max_read_step));
             const std::size_t count = std::min(out.size(), source.size() - at);
             std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, out.begin());
             at += count;
             return count;
         };
         std::vector<std::uint8_t> bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(c.held));
-        qvk::platform::read_capped(bytes, read, c.max_size, c.known_size);
+        qvk::os::read_capped(bytes, read, c.max_size, c.known_size);
         EXPECT_EQ(bytes, Bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(c.expected_size)));
         EXPECT_LE(steps, c.most_steps);
     }
@@ -413,7 +413,7 @@ TEST(ToolDepfile, ArchiveMembersAreRefused)
 
 TEST(ToolDepfile, NamesMakeCannotHoldWhereverTheyStand)
 {
-    using tooling::MakeRole;
+    using qvk::tooling::MakeRole;
     const struct {
         std::string name;
         MakeRole role;
@@ -428,15 +428,15 @@ TEST(ToolDepfile, NamesMakeCannotHoldWhereverTheyStand)
         {"pic(1)", MakeRole::prerequisite, "archive member"}, {"o(1)", MakeRole::target, "archive member"},
         {"pic(1).png", MakeRole::prerequisite, std::nullopt},  {"pic)", MakeRole::prerequisite, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(tooling::unwritable_in_make(c.name, c.role), c.character) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(qvk::tooling::unwritable_in_make(c.name, c.role), c.character) << c.name;
 
     // The first name refused wins, and no text is left.
-    const tooling::MakeRule rule = tooling::make_rule({"a.QVK", "b:c.QVK"}, {"d%e.png"});
+    const qvk::tooling::MakeRule rule = qvk::tooling::make_rule({"a.QVK", "b:c.QVK"}, {"d%e.png"});
     ASSERT_TRUE(rule.refused);
     EXPECT_EQ(rule.refused->name, "b:c.QVK");
     EXPECT_EQ(rule.refused->character, ":");
     EXPECT_EQ(rule.text, "");
-    EXPECT_EQ(tooling::make_rule({"o.QVK"}, {"a b.png", "a\tb].png", "a\\#$.png"}).text,
+    EXPECT_EQ(qvk::tooling::make_rule({"o.QVK"}, {"a b.png", "a\tb].png", "a\\#$.png"}).text,
               "o.QVK: a\\ b.png a\\\tb].png a\\\\\\#$$.png\n");
 }
 
@@ -445,60 +445,60 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     using qvk::prep::Dither;
     using qvk::prep::Fit;
     using qvk::prep::Kernel;
-    for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) EXPECT_EQ(tooling::fit_named(tooling::word_of(fit)), fit);
+    for (const Fit fit : {Fit::contain, Fit::cover, Fit::stretch}) EXPECT_EQ(qvk::tooling::fit_named(qvk::tooling::word_of(fit)), fit);
     using qvk::prep::Kind;
     using qvk::prep::LevelRule;
     for (const Kernel kernel : {Kernel::automatic, Kernel::nearest, Kernel::box, Kernel::linear, Kernel::lanczos3}) {
-        EXPECT_EQ(tooling::kernel_named(tooling::word_of(kernel)), kernel);
+        EXPECT_EQ(qvk::tooling::kernel_named(qvk::tooling::word_of(kernel)), kernel);
     }
     for (const Dither dither : {Dither::automatic, Dither::none, Dither::ordered, Dither::floyd_steinberg, Dither::atkinson,
                                 Dither::jarvis, Dither::stucki, Dither::sierra, Dither::sierra_lite, Dither::blue_noise}) {
-        EXPECT_EQ(tooling::dither_named(tooling::word_of(dither)), dither);
+        EXPECT_EQ(qvk::tooling::dither_named(qvk::tooling::word_of(dither)), dither);
     }
-    for (const Kind kind : {Kind::automatic, Kind::art, Kind::photo}) EXPECT_EQ(tooling::kind_named(tooling::word_of(kind)), kind);
+    for (const Kind kind : {Kind::automatic, Kind::art, Kind::photo}) EXPECT_EQ(qvk::tooling::kind_named(qvk::tooling::word_of(kind)), kind);
     for (const LevelRule rule : {LevelRule::automatic, LevelRule::nearest, LevelRule::spread}) {
-        EXPECT_EQ(tooling::levels_named(tooling::word_of(rule)), rule);
+        EXPECT_EQ(qvk::tooling::levels_named(qvk::tooling::word_of(rule)), rule);
     }
-    EXPECT_EQ(tooling::words_of(tooling::Choice::dither),
+    EXPECT_EQ(qvk::tooling::words_of(qvk::tooling::Choice::dither),
               "atkinson, auto, blue-noise, floyd-steinberg, jarvis, none, ordered, sierra, sierra-lite, stucki");
-    EXPECT_EQ(tooling::words_of(tooling::Choice::kernel), "auto, box, lanczos3, linear, nearest");
-    EXPECT_EQ(tooling::words_of(tooling::Choice::fit), "contain, cover, stretch");
-    EXPECT_EQ(tooling::words_of(tooling::Choice::kind), "art, auto, photo");
-    EXPECT_EQ(tooling::words_of(tooling::Choice::levels), "auto, nearest, spread");
+    EXPECT_EQ(qvk::tooling::words_of(qvk::tooling::Choice::kernel), "auto, box, lanczos3, linear, nearest");
+    EXPECT_EQ(qvk::tooling::words_of(qvk::tooling::Choice::fit), "contain, cover, stretch");
+    EXPECT_EQ(qvk::tooling::words_of(qvk::tooling::Choice::kind), "art, auto, photo");
+    EXPECT_EQ(qvk::tooling::words_of(qvk::tooling::Choice::levels), "auto, nearest, spread");
     for (const char* word : {"", "Auto", "automatic", "floyd", "lanczos", "contain ", "blue", "sierra_lite", "Art"}) {
-        EXPECT_FALSE(tooling::fit_named(word) || tooling::kernel_named(word) || tooling::dither_named(word) ||
-                     tooling::kind_named(word) || tooling::levels_named(word))
+        EXPECT_FALSE(qvk::tooling::fit_named(word) || qvk::tooling::kernel_named(word) || qvk::tooling::dither_named(word) ||
+                     qvk::tooling::kind_named(word) || qvk::tooling::levels_named(word))
             << word;
     }
-    EXPECT_FALSE(tooling::parse_tile("0x8") || tooling::parse_tile("8x65536") || tooling::parse_tile("8"));
-    EXPECT_EQ(tooling::parse_tile("16x65535")->height, 65535);
+    EXPECT_FALSE(qvk::tooling::parse_tile("0x8") || qvk::tooling::parse_tile("8x65536") || qvk::tooling::parse_tile("8"));
+    EXPECT_EQ(qvk::tooling::parse_tile("16x65535")->height, 65535);
     // --flip and --crop.
     for (const auto& [word, h, v] : {std::tuple{"h", true, false}, {"v", false, true}, {"hv", true, true}}) {
-        const auto flip = tooling::flip_named(word);
+        const auto flip = qvk::tooling::flip_named(word);
         ASSERT_TRUE(flip) << word;
         EXPECT_EQ(flip->horizontal, h) << word;
         EXPECT_EQ(flip->vertical, v) << word;
     }
-    for (const char* word : {"", "vh", "H", "none", "x"}) EXPECT_FALSE(tooling::flip_named(word)) << word;
+    for (const char* word : {"", "vh", "H", "none", "x"}) EXPECT_FALSE(qvk::tooling::flip_named(word)) << word;
     for (const auto& [text, x, y] : {std::tuple{"0,1", 0.0, 1.0}, {"0.25,1.0", 0.25, 1.0}, {"1,0.07", 1.0, 0.07}}) {
-        const auto crop = tooling::parse_crop(text);
+        const auto crop = qvk::tooling::parse_crop(text);
         ASSERT_TRUE(crop) << text;
         EXPECT_EQ(crop->x, x) << text;
         EXPECT_EQ(crop->y, y) << text;
     }
     for (const char* text : {"", "0.5", "0.5,", ",0.5", "1.01,0", "0,-0", ".5,0", "0.,0", "0.5,0.5,0.5", "0,1e0", " 0,1", "nan,0"}) {
-        EXPECT_FALSE(tooling::parse_crop(text)) << text;
+        EXPECT_FALSE(qvk::tooling::parse_crop(text)) << text;
     }
-    const tooling::ParsedMap map = tooling::parse_map("#ff0000=1,#00FF00=4,#ff0000=1");
+    const qvk::tooling::ParsedMap map = qvk::tooling::parse_map("#ff0000=1,#00FF00=4,#ff0000=1");
     EXPECT_EQ(map.error, "");
     ASSERT_EQ(map.colours.size(), 3u);
     EXPECT_EQ(map.colours[1].rgb, 0x00ff00u);
-    EXPECT_EQ(tooling::parse_map("#ff0000=1,#FF0000=2").error, "'#FF0000' is given two levels");
-    EXPECT_EQ(tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
+    EXPECT_EQ(qvk::tooling::parse_map("#ff0000=1,#FF0000=2").error, "'#FF0000' is given two levels");
+    EXPECT_EQ(qvk::tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
 }
 
 // Every field the picture options set, to compare two settings whole.
-auto fields_of(const tooling::PictureSettings& s)
+auto fields_of(const qvk::tooling::PictureSettings& s)
 {
     const qvk::prep::Options& o = s.options;
     return std::tuple{o.width, o.height, o.fit, o.rotate, o.flip_h, o.flip_v, o.crop_x, o.crop_y, o.kernel, o.kind,
@@ -509,34 +509,34 @@ auto fields_of(const tooling::PictureSettings& s)
 
 TEST(ToolOptionTable, EachDefaultReadsAsTheOptionLeftOutAndEachRuleNamesAnOption)
 {
-    const tooling::PictureSettings untouched;
+    const qvk::tooling::PictureSettings untouched;
     std::set<std::string_view> names;
-    for (const tooling::PictureOption& option : tooling::picture_options()) {
+    for (const qvk::tooling::PictureOption& option : qvk::tooling::picture_options()) {
         SCOPED_TRACE(std::string(option.name));
         EXPECT_TRUE(names.insert(option.name).second);
-        EXPECT_EQ(tooling::picture_option(option.name), &option);
+        EXPECT_EQ(qvk::tooling::picture_option(option.name), &option);
         // Its help shows a value's name, and only a valued option has one.
-        EXPECT_EQ(option.value_name.empty(), option.type == tooling::ValueType::flag);
+        EXPECT_EQ(option.value_name.empty(), option.type == qvk::tooling::ValueType::flag);
         EXPECT_FALSE(option.help.empty());
         if (option.default_text.empty()) continue;
-        tooling::PictureSettings read;
+        qvk::tooling::PictureSettings read;
         EXPECT_EQ(option.read(option.default_text, read), "");
         EXPECT_EQ(fields_of(read), fields_of(untouched));
     }
-    for (const tooling::PictureOption& option : tooling::picture_options()) {
+    for (const qvk::tooling::PictureOption& option : qvk::tooling::picture_options()) {
         for (const std::string_view other : option.needs) EXPECT_TRUE(names.contains(other)) << other;
         for (const std::string_view other : option.excludes) EXPECT_TRUE(names.contains(other)) << other;
     }
     // Python's keywords name the same options; qvkprep's own are none.
-    EXPECT_EQ(tooling::picture_option("dither_strength"), tooling::picture_option("dither-strength"));
-    for (const char* own : {"print-map", "shared-map", "scale", "jobs", "output", ""}) EXPECT_EQ(tooling::picture_option(own), nullptr);
+    EXPECT_EQ(qvk::tooling::picture_option("dither_strength"), qvk::tooling::picture_option("dither-strength"));
+    for (const char* own : {"print-map", "shared-map", "scale", "jobs", "output", ""}) EXPECT_EQ(qvk::tooling::picture_option(own), nullptr);
 }
 
 TEST(ToolOptionTable, ValuesAreReadOnceIntoTheirFieldsAndRulesAreCheckedInTheParsersOrder)
 {
-    tooling::PictureSettings settings;
+    qvk::tooling::PictureSettings settings;
     const auto read = [&settings](std::string_view name, std::string_view text) {
-        return tooling::picture_option(name)->read(text, settings);
+        return qvk::tooling::picture_option(name)->read(text, settings);
     };
     EXPECT_EQ(read("size", "40x030"), "");
     EXPECT_EQ(read("rotate", "090"), "");
@@ -561,7 +561,7 @@ TEST(ToolOptionTable, ValuesAreReadOnceIntoTheirFieldsAndRulesAreCheckedInThePar
         if (!value.empty()) text.append(" ").append(value);
         return text.append(">");
     };
-    const auto broken = [&spelt](std::vector<std::string_view> given) { return tooling::broken_rule(given, spelt); };
+    const auto broken = [&spelt](std::vector<std::string_view> given) { return qvk::tooling::broken_rule(given, spelt); };
     EXPECT_EQ(broken({"crop", "fit"}), "<fit> requires <size>");
     EXPECT_EQ(broken({"size", "crop", "fit"}), "");
     EXPECT_EQ(broken({"classic", "map", "gamma"}), "<gamma> excludes <classic>");
@@ -569,14 +569,14 @@ TEST(ToolOptionTable, ValuesAreReadOnceIntoTheirFieldsAndRulesAreCheckedInThePar
     // What classic's formula takes beside it.
     EXPECT_EQ(broken({"classic", "size", "rotate", "background", "crop", "flip", "kernel"}), "");
 
-    tooling::PictureSettings mapped;
-    ASSERT_EQ(tooling::picture_option("map")->read("#000000=1,background=2", mapped), "");
-    ASSERT_EQ(tooling::picture_option("background")->read("03", mapped), "");
-    EXPECT_EQ(tooling::settle_map_background(mapped, std::string_view("03"), spelt), "<map> gives background=2, but <background 03>");
-    ASSERT_EQ(tooling::picture_option("background")->read("2", mapped), "");
-    EXPECT_EQ(tooling::settle_map_background(mapped, std::string_view("2"), spelt), "");
+    qvk::tooling::PictureSettings mapped;
+    ASSERT_EQ(qvk::tooling::picture_option("map")->read("#000000=1,background=2", mapped), "");
+    ASSERT_EQ(qvk::tooling::picture_option("background")->read("03", mapped), "");
+    EXPECT_EQ(qvk::tooling::settle_map_background(mapped, std::string_view("03"), spelt), "<map> gives background=2, but <background 03>");
+    ASSERT_EQ(qvk::tooling::picture_option("background")->read("2", mapped), "");
+    EXPECT_EQ(qvk::tooling::settle_map_background(mapped, std::string_view("2"), spelt), "");
     mapped.options.background = 4;
-    EXPECT_EQ(tooling::settle_map_background(mapped, std::nullopt, spelt), "");
+    EXPECT_EQ(qvk::tooling::settle_map_background(mapped, std::nullopt, spelt), "");
     EXPECT_EQ(mapped.options.background, 2);
 }
 
@@ -623,8 +623,8 @@ TEST(ToolPreview, QvkprepsPreviewIsQvkviewsPreviewOfItsQvk)
         ASSERT_EQ(run_program(QVKVIEW_PATH, view_args, dir.path()).exit_code, 0);
         const Bytes preview = read_file(dir / "prep.png");
         EXPECT_EQ(read_file(dir / "view.png"), preview);
-        const qvk::prep::Greys greys = c.greys != nullptr ? *tooling::parse_greys(c.greys) : qvk::prep::default_greys;
-        const auto written = tooling::encode_preview_png(levels_of(read_file(dir / "prep.QVK")), greys, c.scale);
+        const qvk::prep::Greys greys = c.greys != nullptr ? *qvk::tooling::parse_greys(c.greys) : qvk::prep::default_greys;
+        const auto written = qvk::tooling::encode_preview_png(levels_of(read_file(dir / "prep.QVK")), greys, c.scale);
         ASSERT_TRUE(written) << written.message();
         EXPECT_EQ(*written, preview);
     }
@@ -637,7 +637,7 @@ TEST(ToolPreview, QvkprepsPreviewIsQvkviewsPreviewOfItsQvk)
     const std::vector<qvk::prep::LevelImage> frames = {levels_of(read_file(dir / "S-000.QVK")),
                                                        levels_of(read_file(dir / "S-001.QVK"))};
     const qvk::prep::Options defaults;
-    const auto sheet = tooling::encode_preview_png(qvk::prep::frame_sheet(frames, defaults.background), defaults.greys, 2);
+    const auto sheet = qvk::tooling::encode_preview_png(qvk::prep::frame_sheet(frames, defaults.background), defaults.greys, 2);
     ASSERT_TRUE(sheet) << sheet.message();
     EXPECT_EQ(*sheet, read_file(dir / "S.png"));
 }
@@ -649,7 +649,7 @@ TEST(ToolPreview, TheWritersChunksAreFixed)
 {
     const qvk::prep::LevelImage image{7, 5, {0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 4, 0, 4, 0, 4,
                                              0, 4, 1, 3, 1, 3, 1, 3, 2}};
-    const auto png = tooling::encode_preview_png(image, qvk::prep::default_greys, 2);
+    const auto png = qvk::tooling::encode_preview_png(image, qvk::prep::default_greys, 2);
     ASSERT_TRUE(png) << png.message();
     const Bytes& file = *png;
     const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -670,17 +670,17 @@ TEST(ToolPreview, TheWritersChunksAreFixed)
         at += length_and_type + length + crc;
     }
     EXPECT_EQ(chunks, (std::vector<std::string>{"IHDR", "sRGB", "IDAT", "IEND"}));
-    EXPECT_EQ(*tooling::encode_preview_png(image, qvk::prep::default_greys, 2), file);
+    EXPECT_EQ(*qvk::tooling::encode_preview_png(image, qvk::prep::default_greys, 2), file);
 }
 
 // A picture of no pixels, or fewer samples than pixels, is a failure with a
 // reason, never a file.
 TEST(ToolPreview, NoPngOfNoPixels)
 {
-    EXPECT_EQ(tooling::encode_png(0, 5, tooling::grey_channels, Bytes{}).message(), "a PNG needs at least one pixel");
-    EXPECT_EQ(tooling::encode_png(2, 2, tooling::rgb_channels, Bytes(11)).message(), "fewer samples than pixels");
-    EXPECT_EQ(tooling::encode_preview_png({0, 0, {}}, qvk::prep::default_greys, 1).message(), "a PNG needs at least one pixel");
-    EXPECT_TRUE(tooling::encode_png(2, 2, tooling::rgb_channels, Bytes(12)));
+    EXPECT_EQ(qvk::tooling::encode_png(0, 5, qvk::tooling::grey_channels, Bytes{}).message(), "a PNG needs at least one pixel");
+    EXPECT_EQ(qvk::tooling::encode_png(2, 2, qvk::tooling::rgb_channels, Bytes(11)).message(), "fewer samples than pixels");
+    EXPECT_EQ(qvk::tooling::encode_preview_png({0, 0, {}}, qvk::prep::default_greys, 1).message(), "a PNG needs at least one pixel");
+    EXPECT_TRUE(qvk::tooling::encode_png(2, 2, qvk::tooling::rgb_channels, Bytes(12)));
 }
 
 }  // namespace

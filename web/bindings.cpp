@@ -44,17 +44,17 @@ const char* status_name(Status status)
 // or, for a flag, true; an option left out takes its default. Each value is
 // read by the options' table, so that a mistake is refused in qvkprep's words
 // ("--size: '0x60' is no size WxH from 1x1 to 100x160").
-tooling::Result<tooling::PictureSettings> read_settings(const val& js)
+qvk::tooling::Result<qvk::tooling::PictureSettings> read_settings(const val& js)
 {
-    using tooling::Failure;
-    tooling::OptionReader reader(tooling::command_line_spelling);
-    for (const tooling::PictureOption& option : tooling::picture_options()) {
+    using qvk::tooling::Failure;
+    qvk::tooling::OptionReader reader(qvk::tooling::command_line_spelling);
+    for (const qvk::tooling::PictureOption& option : qvk::tooling::picture_options()) {
         const std::string name(option.name);
         if (!js.hasOwnProperty(name.c_str())) continue;
         const val value = js[name];
-        const std::string spelt = tooling::command_line_spelling(name, "");
+        const std::string spelt = qvk::tooling::command_line_spelling(name, "");
         std::string text;  // a flag's: empty
-        if (option.type == tooling::ValueType::flag) {
+        if (option.type == qvk::tooling::ValueType::flag) {
             if (value.typeOf().as<std::string>() != "boolean") return Failure{spelt + ": is a flag, true or false"};
             if (!value.as<bool>()) continue;
         } else {
@@ -68,9 +68,9 @@ tooling::Result<tooling::PictureSettings> read_settings(const val& js)
 
 // The settings, or an OptionError thrown to the page with qvkprep's
 // message: never a quiet default.
-tooling::PictureSettings settings_from(const val& js)
+qvk::tooling::PictureSettings settings_from(const val& js)
 {
-    tooling::Result<tooling::PictureSettings> read = read_settings(js);
+    qvk::tooling::Result<qvk::tooling::PictureSettings> read = read_settings(js);
     if (!read) {
         val error = val::global("Error").new_(read.message());
         error.set("name", std::string("OptionError"));
@@ -139,7 +139,7 @@ public:
     // fit, rotate, flip, crop, kernel, kind or tiles changed (or the picture did).
     val update(const val& js)
     {
-        const tooling::PictureSettings settings = settings_from(js);
+        const qvk::tooling::PictureSettings settings = settings_from(js);
         options_ = settings.options;
         const TileSize tile{settings.tile.width, settings.tile.height};
         conversion_ = held_.convert(options_, tile);
@@ -162,9 +162,9 @@ public:
         out.set("width", shown.ok ? shown.image.width : 0);
         out.set("height", shown.ok ? shown.image.height : 0);
         out.set("frames", static_cast<int>(shown.ok ? shown.frames.size() : 0));
-        out.set("ditherUsed", std::string(tooling::word_of(shown.dither_used)));
+        out.set("ditherUsed", std::string(qvk::tooling::word_of(shown.dither_used)));
         // qvkconv's own path decides no kind: the word qvkprep's report gives it.
-        out.set("kindUsed", shown.classic_bitmap ? std::string("classic") : std::string(tooling::word_of(shown.kind_used)));
+        out.set("kindUsed", shown.classic_bitmap ? std::string("classic") : std::string(qvk::tooling::word_of(shown.kind_used)));
         // What --print-map writes: the colours' levels as a --map string.
         out.set("mapping", map_text(conversion_.mapping));
         double packed_size = static_cast<double>(conversion_.packed.size());
@@ -317,7 +317,7 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
     emscripten::function("identifier", +[](const std::string& file_name) { return c_identifier(file_name); });
     // What is wrong with a settings object, in qvkprep's words, or "".
     emscripten::function("optionError", +[](const val& js) {
-        const tooling::Result<tooling::PictureSettings> read = read_settings(js);
+        const qvk::tooling::Result<qvk::tooling::PictureSettings> read = read_settings(js);
         return read ? std::string() : read.message();
     });
 }

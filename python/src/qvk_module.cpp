@@ -3,7 +3,7 @@
 // interface (qvk/qvk.hpp, qvk/prep.hpp), qvkprep's table of picture options
 // (tooling/option_words.h), qvkprep's conversion of pixels (convert/conversion.h)
 // and, where built, of picture files (convert/picture_file.h, read through
-// tooling/files.h). It takes bytes and plain Python values, gives bytes
+// src/os). It takes bytes and plain Python values, gives bytes
 // back, and holds no state. Every conversion runs with
 // the interpreter's lock released, so that a thread pool converts pictures
 // side by side. The Pillow plugin and the Result type live in qvk/__init__.py.
@@ -33,7 +33,7 @@
 #endif
 #ifdef QVK_PYTHON_DECODE
 #include "convert/picture_file.h"
-#include "tooling/files.h"
+#include "os/os.h"
 #endif
 
 namespace py = pybind11;
@@ -81,9 +81,9 @@ py::bytes to_bytes(std::span<const std::uint8_t> bytes)
 // value qvkprep refuses is refused here for the same reason.
 
 using prep::Options;
-using tooling::PictureOption;
-using tooling::PictureSettings;
-using tooling::ValueType;
+using qvk::tooling::PictureOption;
+using qvk::tooling::PictureSettings;
+using qvk::tooling::ValueType;
 
 constexpr int max_sample = 255;
 constexpr std::uint32_t max_rgb = 0xFFFFFF;
@@ -197,13 +197,13 @@ std::string option_text(const PictureOption& option, const py::handle& value)
 
 PictureSettings settings_of(const py::dict& given)
 {
-    tooling::OptionReader reader(python_spelling);
+    qvk::tooling::OptionReader reader(python_spelling);
     for (const auto& [key, value] : given) {
         const std::string name = py::str(key);
-        const PictureOption* option = name.find('-') == std::string::npos ? tooling::picture_option(name) : nullptr;
+        const PictureOption* option = name.find('-') == std::string::npos ? qvk::tooling::picture_option(name) : nullptr;
         if (option == nullptr) {
             std::string known;
-            for (const PictureOption& each : tooling::picture_options()) known += (known.empty() ? "" : ", ") + keyword(each.name);
+            for (const PictureOption& each : qvk::tooling::picture_options()) known += (known.empty() ? "" : ", ") + keyword(each.name);
             throw py::type_error("unknown option '" + name + "' (known: " + known + ")");
         }
         std::string text;  // a flag's: empty
@@ -231,7 +231,7 @@ void refuse_frames(const py::dict& given, const char* where)
 std::vector<std::string> option_names()
 {
     std::vector<std::string> names;
-    for (const PictureOption& option : tooling::picture_options()) names.push_back(keyword(option.name));
+    for (const PictureOption& option : qvk::tooling::picture_options()) names.push_back(keyword(option.name));
     return names;
 }
 
@@ -310,14 +310,14 @@ py::dict facts_of(const Conversion& conversion, const Options& options)
         throw py::error_already_set();
     }
     py::dict facts = frame_facts(conversion.image, conversion.band_image, conversion.packed);
-    facts["dither"] = options.classic ? "classic" : tooling::word_of(conversion.dither_used);
-    facts["kind"] = options.classic ? "classic" : tooling::word_of(conversion.kind_used);
+    facts["dither"] = options.classic ? "classic" : qvk::tooling::word_of(conversion.dither_used);
+    facts["kind"] = options.classic ? "classic" : qvk::tooling::word_of(conversion.kind_used);
     py::list mapping;
     for (const prep::FixedColour& colour : conversion.mapping) {
         mapping.append(py::make_tuple(qvk::convert::colour_text(colour.rgb), colour.level));
     }
     facts["mapping"] = mapping;
-    facts["print_map"] = tooling::printed_map(conversion.mapping, conversion.dither_used != prep::Dither::none, options.classic,
+    facts["print_map"] = qvk::tooling::printed_map(conversion.mapping, conversion.dither_used != prep::Dither::none, options.classic,
                                               conversion.shows_background ? std::optional<int>(options.background) : std::nullopt);
     facts["greys"] = py::tuple(py::cast(options.greys));
     facts["input_size"] = py::make_tuple(conversion.in_width, conversion.in_height);
@@ -401,14 +401,14 @@ py::dict prepare_path(const std::string& path, const py::dict& given)
     int open_error = 0;
     {
         const py::gil_scoped_release release;
-        tooling::InputFile input(path);
+        qvk::os::InputFile input(path);
         if (!input.opened()) {
             open_error = input.open_error();
         } else {
             try {
                 conversion = qvk::convert::convert_stream(std::ref(input), input.regular_file_size(), settings.options,
                                                           tile_of(settings), frames_of(settings));
-            } catch (const tooling::InputFile::ReadError& error) {
+            } catch (const qvk::os::InputFile::ReadError& error) {
                 throw QvkFault(error.message);
             }
             conversion = accepted(std::move(conversion));
@@ -524,7 +524,7 @@ void check_preview_scale(int scale)
 // Greys as the greys option reads them.
 prep::Greys greys_of(const py::handle& value)
 {
-    const PictureOption& greys = *tooling::picture_option("greys");
+    const PictureOption& greys = *qvk::tooling::picture_option("greys");
     PictureSettings settings;
     if (const std::string wrong = greys.read(option_text(greys, value), settings); !wrong.empty()) bad_value(greys.name, wrong);
     return settings.options.greys;
@@ -584,7 +584,7 @@ PYBIND11_MODULE(_qvk, m)
             [[maybe_unused]] const prep::LevelImage image = level_image(width, height, levels);
             [[maybe_unused]] const prep::Greys shades = greys_of(greys);
 #ifdef QVK_PYTHON_PNG
-            const tooling::Result<std::vector<std::uint8_t>> png = tooling::encode_preview_png(image, shades, scale);
+            const qvk::tooling::Result<std::vector<std::uint8_t>> png = qvk::tooling::encode_preview_png(image, shades, scale);
             if (!png) throw QvkFault("cannot make the PNG: " + png.message());
             return to_bytes(*png);
 #else

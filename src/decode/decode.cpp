@@ -113,7 +113,7 @@ StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_s
     // Every signature is whole in the first bytes, or the format is unknown.
     if (std::strcmp(format_of(file.bytes()), "unknown") == 0) return refuse("unknown format");
     if (file_size && *file_size > max_input_bytes) return refuse(too_large_reason());
-    platform::read_capped(file, read, max_input_bytes, file_size);
+    os::read_capped(file, read, max_input_bytes, file_size);
     if (file.size() > max_input_bytes) return refuse(too_large_reason());
     result.ok = true;
     return result;

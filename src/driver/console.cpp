@@ -20,7 +20,7 @@ void Console::append(std::string_view text)
     if (buffer_.size() - used_ < text.size()) {
         flush();
         if (text.size() > buffer_.size()) {
-            (void)platform::write_all(out_, bytes_of(text));
+            (void)os::write_all(out_, bytes_of(text));
             return;
         }
     }
@@ -52,14 +52,14 @@ int Console::read_answer()
 {
     flush();
     std::uint8_t answer = 0;
-    if (platform::read_some(in_, {&answer, 1}).size != 1) return -1;
+    if (os::read_some(in_, {&answer, 1}).size != 1) return -1;
     return answer;
 }
 
 void Console::flush()
 {
     if (used_ == 0) return;
-    (void)platform::write_all(out_, {reinterpret_cast<const std::uint8_t*>(buffer_.data()), used_});
+    (void)os::write_all(out_, {reinterpret_cast<const std::uint8_t*>(buffer_.data()), used_});
     used_ = 0;
 }
 

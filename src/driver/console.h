@@ -8,14 +8,14 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "driver/platform.h"
+#include "os/os.h"
 
 namespace qvk {
 
 class Console {
 public:
     Console() = default;
-    Console(platform::Handle out, platform::Handle in) : out_(out), in_(in) {}
+    Console(os::Handle out, os::Handle in) : out_(out), in_(in) {}
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
     ~Console() { flush(); }
@@ -33,8 +33,8 @@ public:
 private:
     void append(std::string_view text);
 
-    platform::Handle out_ = platform::standard_output();
-    platform::Handle in_ = platform::standard_input();
+    os::Handle out_ = os::standard_output();
+    os::Handle in_ = os::standard_input();
     // A whole run's text fits; a longer one (long file names) goes out in parts.
     std::array<char, 1024> buffer_;
     std::size_t used_ = 0;

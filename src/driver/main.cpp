@@ -10,8 +10,8 @@ int main(int argc, char** argv)
 {
     // The arguments after the program's name.
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
-    qvk::platform::open_missing_standard_handles();
-    qvk::platform::report_file_size_limit_as_error();
+    qvk::os::open_missing_standard_handles();
+    qvk::os::report_file_size_limit_as_error();
     qvk::RunState state;
     return qvk::run_converter(state, args);
 }

@@ -15,10 +15,10 @@
 namespace qvk {
 namespace {
 
-using platform::Access;
-using platform::File;
-using platform::FileIdentity;
-using platform::same_file;
+using os::Access;
+using os::File;
+using os::FileIdentity;
+using os::same_file;
 
 // What the header check and the band loop get of the in-file.
 struct PictureBytes {
@@ -66,7 +66,7 @@ struct Piece {
 PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureBuffers& buffers)
 {
     PictureBytes result;
-    const platform::ReadResult header = platform::read_some(in.handle(), buffers.header);
+    const os::ReadResult header = os::read_some(in.handle(), buffers.header);
     result.failed = header.failed;
     // The header decides on what arrived: a folder, which fails at its
     // first read, is no bitmap.
@@ -78,7 +78,7 @@ PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureB
     Piece pixels{h.pixel_offset, std::span(buffers.pixels).first(h.pixel_bytes())};
     if (identity.is_regular) {
         for (Piece* piece : {&palette, &pixels}) {
-            const platform::ReadResult read = platform::read_at(in.handle(), piece->offset, piece->into);
+            const os::ReadResult read = os::read_at(in.handle(), piece->offset, piece->into);
             piece->got = read.size;
             result.failed = result.failed || read.failed;
         }
@@ -94,7 +94,7 @@ PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureB
             at += bytes.size();
             if (ended || result.failed || at >= end) break;
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(stream_block_size, end - at));
-            const platform::ReadResult read = platform::read_some(in.handle(), {block.get(), want});
+            const os::ReadResult read = os::read_some(in.handle(), {block.get(), want});
             bytes = {block.get(), read.size};
             ended = read.size < want;
             result.failed = result.failed || read.failed;
@@ -129,24 +129,24 @@ struct NameCheckResult {
 // created goes again.
 NameCheckResult check_names(const Arguments& names, const FileIdentity& in_file, File& out)
 {
-    if (!platform::same_name(names.out_name, names.in_name)) {
-        out = platform::open_file(names.out_name, Access::create_new);
+    if (!os::same_name(names.out_name, names.in_name)) {
+        out = os::open_file(names.out_name, Access::create_new);
     }
     const bool out_is_new = out.is_open();
-    const FileIdentity out_file = platform::identity_of(names.out_name);
-    const FileIdentity work_file = platform::identity_of(names.work_name);
-    if (platform::same_name(names.out_name, names.in_name) || same_file(out_file, in_file)) {
+    const FileIdentity out_file = os::identity_of(names.out_name);
+    const FileIdentity work_file = os::identity_of(names.work_name);
+    if (os::same_name(names.out_name, names.in_name) || same_file(out_file, in_file)) {
         return {NameCheck::out_is_in, out_file.exists, out_file};
     }
     const bool out_leads_to_work = !out_file.exists && !work_file.exists && !out_is_new && [&] {
-        const std::string place = platform::resolved_path(names.out_name);
-        return !place.empty() && platform::same_name(place, platform::resolved_path(names.work_name));
+        const std::string place = os::resolved_path(names.out_name);
+        return !place.empty() && os::same_name(place, os::resolved_path(names.work_name));
     }();
-    if (platform::same_name(names.work_name, names.in_name) || platform::same_name(names.work_name, names.out_name) ||
+    if (os::same_name(names.work_name, names.in_name) || os::same_name(names.work_name, names.out_name) ||
         same_file(work_file, in_file) || same_file(work_file, out_file) || out_leads_to_work) {
         if (out_is_new) {
             (void)out.close();
-            platform::remove_file(names.out_name);
+            os::remove_file(names.out_name);
         }
         return {NameCheck::work_is_other, out_file.exists, out_file};
     }
@@ -167,15 +167,15 @@ File open_out_file_and_lock(const Arguments& names, const NameCheckResult& check
     const auto key = [](const FileIdentity& file) { return std::pair(file.device, file.inode); };
     bool in_first = !check.out_file.exists || key(in_file) < key(check.out_file);
     if (out.is_open()) {
-        if (platform::lock_shared(in, false)) return out;
+        if (os::lock_shared(in, false)) return out;
         // Made anew once the in-file's lock is held: no run knows it yet.
         (void)out.close();
-        platform::remove_file(names.out_name);
+        os::remove_file(names.out_name);
         in_first = true;
     }
-    if (in_first) (void)platform::lock_shared(in, true);
-    out = platform::open_file(names.out_name, Access::create);
-    if (!in_first) (void)platform::lock_shared(in, true);
+    if (in_first) (void)os::lock_shared(in, true);
+    out = os::open_file(names.out_name, Access::create);
+    if (!in_first) (void)os::lock_shared(in, true);
     return out;
 }
 
@@ -244,7 +244,7 @@ ConverterExit run(RunState& state, std::span<const std::string_view> args)
         console.print(not_found_format, {names.in_name});
         return ConverterExit::not_done;
     }
-    const FileIdentity in_file = platform::identity_of(in);
+    const FileIdentity in_file = os::identity_of(in);
     File out;
     const NameCheckResult check = check_names(names, in_file, out);
     if (check.verdict == NameCheck::out_is_in) {
@@ -279,7 +279,7 @@ ConverterExit run(RunState& state, std::span<const std::string_view> args)
         // never the work file, and remove_file leaves folders alone. It goes
         // while this run still holds it, so that no other run waiting for it
         // writes into a file that has lost its name.
-        platform::remove_file(names.work_name);
+        os::remove_file(names.work_name);
     }
     (void)work.close();
     return exit_code;
@@ -303,7 +303,7 @@ ConversionStatus convert_through_work_file(RunState& state, const std::string& w
     work = state.open_work_file(work_name, Access::replace);
     if (!work.is_open()) return ConversionStatus::work_not_created;
     state.console.print(converting_text);
-    if (!platform::write_all(work.handle(), band_image)) {
+    if (!os::write_all(work.handle(), band_image)) {
         // The out-file stays empty when the band image did not reach the disk.
         (void)work.close();
         return ConversionStatus::work_write_error;
@@ -315,7 +315,7 @@ ConversionStatus convert_through_work_file(RunState& state, const std::string& w
     if (!reopened.is_open()) {
         // What a reader of the out-file finds: a packed image that the
         // packer never began.
-        (void)platform::write_all(out.handle(), packed_header);
+        (void)os::write_all(out.handle(), packed_header);
         return ConversionStatus::work_not_reopened;
     }
     state.console.print(compressing_text);
@@ -327,11 +327,11 @@ ConversionStatus convert_through_work_file(RunState& state, const std::string& w
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(band_image.size() + packed_room);
     const std::span<std::uint8_t> work_bytes(buffer.get(), band_image.size());
     const std::span<std::uint8_t> packed(buffer.get() + band_image.size(), packed_room);
-    const platform::ReadResult back = platform::read_some(reopened.handle(), work_bytes);
+    const os::ReadResult back = os::read_some(reopened.handle(), work_bytes);
     (void)reopened.close();
     if (back.failed || back.size != band_image.size() ||
         !std::equal(band_image.begin(), band_image.end(), work_bytes.begin())) {
-        (void)platform::write_all(out.handle(), packed_header);
+        (void)os::write_all(out.handle(), packed_header);
         return ConversionStatus::work_read_error;
     }
     // The written file stays open, and locked, for the caller: the bytes
@@ -339,7 +339,7 @@ ConversionStatus convert_through_work_file(RunState& state, const std::string& w
     std::size_t packed_size = 0;
     // packed_bound is room enough for any band image.
     if (pack(work_bytes, packed, packed_size) != Status::ok ||
-        !platform::write_all(out.handle(), packed.first(packed_size))) {
+        !os::write_all(out.handle(), packed.first(packed_size))) {
         return ConversionStatus::out_write_error;
     }
     return ConversionStatus::success;

@@ -9,20 +9,20 @@
 
 #include "driver/console.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
+#include "os/os.h"
 
 namespace qvk {
 
 // Opens the work file, or the in-file. Tests hand the run another, to make a
 // create, a reopen or a read fail where permissions cannot (the test suite
 // runs as root).
-using FileOpener = platform::File (*)(const std::string& name, platform::Access access);
+using FileOpener = os::File (*)(const std::string& name, os::Access access);
 using WorkFileOpener = FileOpener;
 
 struct RunState {
     Console console;
-    FileOpener open_work_file = platform::open_file;
-    FileOpener open_in_file = platform::open_file;
+    FileOpener open_work_file = os::open_file;
+    FileOpener open_in_file = os::open_file;
 };
 
 // Runs the converter on args (the arguments after the program's name) with
@@ -34,17 +34,17 @@ struct RunState {
 // writes the packed image into out. Prints the progress words.
 [[nodiscard]] ConversionStatus convert_through_work_file(RunState& state, const std::string& work_name,
                                                          std::span<const std::uint8_t> band_image,
-                                                         const platform::File& out);
+                                                         const os::File& out);
 
 // The same, leaving the work file open for writing in work (when it was
 // created): its lock then keeps other runs out until the caller has deleted
 // or kept it and closed it.
 [[nodiscard]] ConversionStatus convert_through_work_file(RunState& state, const std::string& work_name,
                                                          std::span<const std::uint8_t> band_image,
-                                                         const platform::File& out, platform::File& work);
+                                                         const os::File& out, os::File& work);
 
 // Closes the out-file once the packed image is in it: a close that fails
 // lost what was written, as a failed write does.
-[[nodiscard]] ConversionStatus close_out_file(platform::File& out);
+[[nodiscard]] ConversionStatus close_out_file(os::File& out);
 
 }  // namespace qvk

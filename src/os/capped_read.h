@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-namespace qvk::platform {
+namespace qvk::os {
 
 // A source whose size is not known is read in steps as large as what it has
 // shown it holds, within these: the buffer of a pipe of a few bytes stays
@@ -47,4 +47,4 @@ void read_capped(Bytes& bytes, Read&& read, std::size_t max_size, std::optional<
     }
 }
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

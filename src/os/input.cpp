@@ -7,9 +7,9 @@
 #include "os/capped_read.h"
 #include "os/os.h"
 
-namespace qvk::platform {
+namespace qvk::os {
 
-tooling::Failure with_reason(const char* what, int error_number)
+qvk::tooling::Failure with_reason(const char* what, int error_number)
 {
     std::string message = what;
     message.append(" (").append(std::strerror(error_number)).append(")");
@@ -42,17 +42,17 @@ std::size_t InputFile::operator()(std::span<std::uint8_t> out)
     return got.size;
 }
 
-tooling::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size)
+qvk::tooling::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size)
 {
     InputFile input(path);
-    if (!input.opened()) return tooling::Failure{input.opened().message()};
+    if (!input.opened()) return qvk::tooling::Failure{input.opened().message()};
     std::vector<std::uint8_t> bytes;
     try {
         read_capped(bytes, input, max_size, input.regular_file_size());
     } catch (const InputFile::ReadError& error) {
-        return tooling::Failure{error.message};
+        return qvk::tooling::Failure{error.message};
     }
     return bytes;
 }
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

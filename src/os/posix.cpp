@@ -20,7 +20,7 @@
 #include "os/os.h"
 #include "os/posix_internal.h"
 
-namespace qvk::platform {
+namespace qvk::os {
 namespace {
 
 // A name that another process removes or replaces each time this one has
@@ -246,4 +246,4 @@ bool write_all(Handle handle, std::span<const std::uint8_t> bytes)
 
 void remove_file(const std::string& name) { (void)::unlink(name.c_str()); }
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

@@ -6,7 +6,7 @@
 
 #include "os/os.h"
 
-namespace qvk::platform {
+namespace qvk::os {
 
 // Created files get every permission the umask leaves, as fopen gives them.
 constexpr mode_t created_file_mode = 0666;
@@ -14,4 +14,4 @@ constexpr mode_t created_file_mode = 0666;
 // The identity of what a stat, fstat or lstat showed.
 [[nodiscard]] FileIdentity identity_from(const struct stat& info);
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

@@ -22,11 +22,11 @@
 #include "os/os.h"
 #include "os/posix_internal.h"
 
-namespace qvk::platform {
+namespace qvk::os {
 namespace {
 
-using tooling::Failure;
-using tooling::Result;
+using qvk::tooling::Failure;
+using qvk::tooling::Result;
 
 // New files get the permissions that an ordinary create gives (0666 under
 // the umask), not mkstemp's 0600. The umask can only be read by setting it,
@@ -368,4 +368,4 @@ void remove_temporaries_on_signals()
     }
 }
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

@@ -43,7 +43,7 @@
 #include "os/os.h"
 #include "os/windows_internal.h"
 
-namespace qvk::platform {
+namespace qvk::os {
 namespace {
 
 // _read and _write take an unsigned int count and return an int.
@@ -469,4 +469,4 @@ bool write_all(Handle handle, std::span<const std::uint8_t> bytes)
 // DeleteFile deletes no folder.
 void remove_file(const std::string& name) { (void)DeleteFileW(long_path(name).c_str()); }
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

@@ -8,7 +8,7 @@
 
 #include "os/os.h"
 
-namespace qvk::platform {
+namespace qvk::os {
 
 // As POSIX opens them: others may read, write and delete the file while it
 // is open.
@@ -30,4 +30,4 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // _O_RDONLY or _O_WRONLY); not open when native is not.
 [[nodiscard]] File from_native(HANDLE native, int mode);
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

@@ -18,13 +18,13 @@
 #include "os/os.h"
 #include "os/windows_internal.h"
 
-namespace qvk::platform {
+namespace qvk::os {
 namespace {
 
-using tooling::Failure;
-using tooling::Result;
+using qvk::tooling::Failure;
+using qvk::tooling::Result;
 
-Failure with_reason(const char* what, DWORD error) { return platform::with_reason(what, errno_of(error)); }
+Failure with_reason(const char* what, DWORD error) { return os::with_reason(what, errno_of(error)); }
 
 // What is at path now, as the POSIX policy sees it: nothing, a file or a link
 // (written over), or why nothing may be written there.
@@ -39,7 +39,7 @@ Result<> may_write_over(const std::wstring& path)
     const DWORD type = GetFileType(existing);
     CloseHandle(existing);
     if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return {};
-    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return platform::with_reason("cannot create", EISDIR);
+    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return os::with_reason("cannot create", EISDIR);
     switch (type) {
     case FILE_TYPE_DISK: return {};
     case FILE_TYPE_PIPE: return Failure{"is a FIFO, not a regular file"};
@@ -101,7 +101,7 @@ constexpr int max_name_attempts = 100;
 Result<> write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     const std::wstring wide = long_path(path);
-    if (wide.empty()) return platform::with_reason("cannot create", ENOENT);
+    if (wide.empty()) return os::with_reason("cannot create", ENOENT);
     if (Result<> allowed = may_write_over(wide); !allowed) return allowed;
     const std::filesystem::path target(wide);
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
@@ -129,7 +129,7 @@ Result<> write_file_atomically(const std::string& path, std::span<const std::uin
         }
         return {};
     }
-    return platform::with_reason("cannot create", EEXIST);
+    return os::with_reason("cannot create", EEXIST);
 }
 
 void remove_temporaries_on_signals() { SetConsoleCtrlHandler(remove_pending, TRUE); }
@@ -152,4 +152,4 @@ Result<> write_file_atomically(const OutputName& name, std::span<const std::uint
     return write_file_atomically(name.path, bytes);
 }
 
-}  // namespace qvk::platform
+}  // namespace qvk::os

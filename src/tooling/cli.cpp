@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "files.h"
+#include "os/os.h"
 #include "utf8_path.h"
 
 #ifdef _WIN32
@@ -15,7 +15,7 @@
 #include <io.h>
 #endif
 
-namespace tooling {
+namespace qvk::tooling {
 namespace {
 
 // Levenshtein distance, over the two names' letters.
@@ -39,7 +39,7 @@ std::size_t edit_distance(std::string_view a, std::string_view b)
 
 Result<std::vector<std::uint8_t>> read_input(const std::string& path, std::size_t max_size)
 {
-    if (path != standard_stream) return read_file(path, max_size);
+    if (path != standard_stream) return os::read_file(path, max_size);
 #ifdef _WIN32
     // Bytes as they come: no end of line translated, no ^Z taken for the end.
     _setmode(_fileno(stdin), _O_BINARY);
@@ -56,7 +56,7 @@ Result<std::vector<std::uint8_t>> read_input(const std::string& path, std::size_
     return bytes;
 #else
     // "/dev/stdin" is standard input as a file, a pipe or a terminal alike.
-    return read_file("/dev/stdin", max_size);
+    return os::read_file("/dev/stdin", max_size);
 #endif
 }
 
@@ -104,4 +104,4 @@ bool exists_already(const std::string& path)
     return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
-}  // namespace tooling
+}  // namespace qvk::tooling

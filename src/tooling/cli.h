@@ -14,7 +14,7 @@
 
 #include "result.h"
 
-namespace tooling {
+namespace qvk::tooling {
 
 // The name that stands for standard input (as an input) or standard output
 // (as an output).
@@ -41,4 +41,4 @@ std::string unknown_option(std::string_view typed, std::span<const std::string> 
 // which --no-clobber keeps.
 bool exists_already(const std::string& path);
 
-}  // namespace tooling
+}  // namespace qvk::tooling

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace tooling {
+namespace qvk::tooling {
 namespace {
 
 // What GNU Make gives a meaning in a rule line that no escape takes away:
@@ -90,4 +90,4 @@ MakeRule make_rule(const std::vector<std::string>& targets, const std::vector<st
     return rule;
 }
 
-}  // namespace tooling
+}  // namespace qvk::tooling

@@ -9,7 +9,7 @@
 
 #include "result.h"
 
-namespace tooling {
+namespace qvk::tooling {
 
 enum class MakeRole { target, prerequisite };
 
@@ -35,4 +35,4 @@ struct MakeRule {
 };
 MakeRule make_rule(const std::vector<std::string>& targets, const std::vector<std::string>& prerequisites);
 
-}  // namespace tooling
+}  // namespace qvk::tooling

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tooling {
+namespace qvk::tooling {
 
 enum class ExitCode : int {
     ok = 0,       // everything asked for was done
@@ -16,4 +16,4 @@ enum class ExitCode : int {
 
 inline ExitCode worst(ExitCode a, ExitCode b) { return std::max(a, b); }
 
-}  // namespace tooling
+}  // namespace qvk::tooling

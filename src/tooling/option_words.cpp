@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace tooling {
+namespace qvk::tooling {
 namespace {
 
 using qvk::prep::Dither;
@@ -324,11 +324,11 @@ ParsedMap parse_printed_map(std::string_view text)
     return parsed;
 }
 
-}  // namespace tooling
+}  // namespace qvk::tooling
 
 // ---------------------------------------------------------------- the table
 
-namespace tooling {
+namespace qvk::tooling {
 namespace {
 
 using qvk::prep::level_count;
@@ -648,4 +648,4 @@ std::string OptionReader::finish()
     return settle_map_background(settings_, background_text_, spell_);
 }
 
-}  // namespace tooling
+}  // namespace qvk::tooling

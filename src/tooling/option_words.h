@@ -15,7 +15,7 @@
 #include "qvk/prep.hpp"
 #include "result.h"
 
-namespace tooling {
+namespace qvk::tooling {
 
 // Each gives the value a word names, or nothing for any other word.
 std::optional<qvk::prep::Fit> fit_named(std::string_view word);        // contain, cover, stretch
@@ -196,4 +196,4 @@ private:
     std::optional<std::string> background_text_;
 };
 
-}  // namespace tooling
+}  // namespace qvk::tooling

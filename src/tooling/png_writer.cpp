@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-namespace tooling {
+namespace qvk::tooling {
 namespace {
 
 // Every setting that decides the bytes is given here rather than left to
@@ -117,4 +117,4 @@ Result<std::vector<std::uint8_t>> encode_preview_png(const qvk::prep::LevelImage
     return encode_png(preview.width, preview.height, grey_channels, preview.pixels);
 }
 
-}  // namespace tooling
+}  // namespace qvk::tooling

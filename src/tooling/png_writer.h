@@ -14,7 +14,7 @@
 #include "qvk/prep.hpp"
 #include "result.h"
 
-namespace tooling {
+namespace qvk::tooling {
 
 constexpr int grey_channels = 1;
 constexpr int rgb_channels = 3;
@@ -28,4 +28,4 @@ Result<std::vector<std::uint8_t>> encode_png(int width, int height, int channels
 Result<std::vector<std::uint8_t>> encode_preview_png(const qvk::prep::LevelImage& levels, const qvk::prep::Greys& greys,
                                                      int scale);
 
-}  // namespace tooling
+}  // namespace qvk::tooling

@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-namespace tooling {
+namespace qvk::tooling {
 
 struct Failure {
     std::string message;
@@ -35,4 +35,4 @@ private:
     std::variant<Value, Failure> state_;
 };
 
-}  // namespace tooling
+}  // namespace qvk::tooling

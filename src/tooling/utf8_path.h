@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tooling {
+namespace qvk::tooling {
 
 inline std::filesystem::path utf8_path(std::string_view name)
 {
@@ -30,4 +30,4 @@ inline std::string utf8_name(const std::filesystem::path& path)
 #endif
 }
 
-}  // namespace tooling
+}  // namespace qvk::tooling

@@ -97,7 +97,7 @@ Bytes sprite_png()
     });
     Bytes rgb;
     for (std::size_t i = 0; i < picture.pixels.size(); i += 4) rgb.insert(rgb.end(), &picture.pixels[i], &picture.pixels[i] + 3);
-    const auto png = tooling::encode_png(picture.width, picture.height, tooling::rgb_channels, rgb);
+    const auto png = qvk::tooling::encode_png(picture.width, picture.height, qvk::tooling::rgb_channels, rgb);
     if (!png) {
         std::fprintf(stderr, "cannot make the PNG: %s\n", png.message().c_str());
         written = false;

@@ -13,7 +13,7 @@
 
 namespace qvkprep {
 
-using tooling::ExitCode;
+using qvk::tooling::ExitCode;
 
 // What one input's conversion leaves for the console.
 struct Outcome {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "cli.h"
-#include "files.h"
+#include "os/os.h"
 #include "option_words.h"
 
 namespace qvkprep {
 namespace {
 
-using tooling::split;
+using qvk::tooling::split;
 
 constexpr std::string_view program_name = "qvkprep";
 
@@ -36,7 +36,7 @@ CLI::Validator whole_into(int& target, int min, int max)
 {
     return CLI::Validator(
         [&target, min, max](std::string& text) {
-            const tooling::Result<int> value = tooling::whole_number(text, min, max);
+            const qvk::tooling::Result<int> value = qvk::tooling::whole_number(text, min, max);
             if (!value) return value.message();
             target = *value;
             return std::string{};
@@ -181,10 +181,10 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     // The picture options, from their table, each value read once into
     // picture as the parser checks it; qvkprep's own options among them where
     // the help has always shown them.
-    tooling::OptionReader picture(tooling::command_line_spelling);
+    qvk::tooling::OptionReader picture(qvk::tooling::command_line_spelling);
     std::string map_file;  // --map @FILE
     std::map<std::string_view, CLI::Option*> picture_option;
-    for (const tooling::PictureOption& entry : tooling::picture_options()) {
+    for (const qvk::tooling::PictureOption& entry : qvk::tooling::picture_options()) {
         if (entry.name == "tile") {
             app.add_flag("--print-map", settings.print_map, "Print the picture's colours' levels as a --map string on standard output (NAME: first with several inputs; no map for a dithered one)");
         }
@@ -195,7 +195,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         const std::string name = "--" + std::string(entry.name);
         const std::string help(entry.help);
         CLI::Option* option = nullptr;
-        if (entry.type == tooling::ValueType::flag) {
+        if (entry.type == qvk::tooling::ValueType::flag) {
             option = app.add_flag_callback(name, [&entry, &picture] { (void)picture.read(entry, {}); }, help)
                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         } else {
@@ -215,7 +215,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         option->group(std::string(entry.group));
         picture_option[entry.name] = option;
     }
-    for (const tooling::PictureOption& entry : tooling::picture_options()) {
+    for (const qvk::tooling::PictureOption& entry : qvk::tooling::picture_options()) {
         for (const std::string_view needed : entry.needs) picture_option[entry.name]->needs(picture_option.at(needed));
         for (const std::string_view excluded : entry.excludes) picture_option[entry.name]->excludes(picture_option.at(excluded));
     }
@@ -224,7 +224,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     auto* out = app.add_option("-o,--output", settings.plan.explicit_outputs, "Write FILE; its extension picks the kind (repeatable)")
                     ->type_name("FILE")
                     ->allow_extra_args(false)
-                    ->check(checked([](const std::string& t) { return t == tooling::standard_stream || kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""))
+                    ->check(checked([](const std::string& t) { return t == qvk::tooling::standard_stream || kind_for_path(t) ? "" : "'" + t + "' does not end in .QVK, .QVR, .BMP, .h or .png"; }, ""))
                     ->option_text("FILE");
     auto* scale = app.add_option("--scale", CLI::callback_t{}, "Enlarge the .png preview N times, 1 to 16 (default 1)")
         ->type_name("N")
@@ -259,13 +259,13 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     try {
         app.parse(argc, argv);
         for (const std::string& extra : app.remaining()) {
-            if (extra.starts_with("-")) throw CLI::ExtrasError(tooling::unknown_option(extra, option_names(app)), CLI::ExitCodes::ExtrasError);
+            if (extra.starts_with("-")) throw CLI::ExtrasError(qvk::tooling::unknown_option(extra, option_names(app)), CLI::ExitCodes::ExtrasError);
         }
         if (!settings.plan.explicit_outputs.empty() && settings.inputs.size() > 1) {
             throw CLI::ValidationError("-o", "names the files of one input; give -d DIR for several");
         }
         const auto standard = [](const std::vector<std::string>& names) {
-            return std::count(names.begin(), names.end(), std::string(tooling::standard_stream));
+            return std::count(names.begin(), names.end(), std::string(qvk::tooling::standard_stream));
         };
         if (standard(settings.plan.explicit_outputs) > 1) {
             throw CLI::ValidationError("-o", "- names standard output once");
@@ -287,7 +287,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         return parsed;
     } catch (const CLI::ParseError& error) {
         parsed.exit_code = ExitCode::failed;
-        parsed.err_text = tooling::usage_error(program_name, error.what());
+        parsed.err_text = qvk::tooling::usage_error(program_name, error.what());
         return parsed;
     }
 
@@ -298,10 +298,10 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
             parsed.err_text = std::string(program_name) + ": " + map_file + ": " + reason + "\n";
             return parsed;
         };
-        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(map_file, max_map_file_bytes);
+        const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::os::read_file(map_file, max_map_file_bytes);
         if (!read) return fail(read.message());
         if (read->size() > max_map_file_bytes) return fail("too large for a map (more than " + std::to_string(max_map_file_bytes) + " bytes)");
-        tooling::ParsedMap given = tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));
+        qvk::tooling::ParsedMap given = qvk::tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));
         if (!given.error.empty()) return fail(given.error);
         picture.settings().options.map = std::move(given.colours);
         picture.settings().map_background = given.background;
@@ -309,10 +309,10 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     // The parser has checked the rules between the options; left is --map's background.
     if (const std::string wrong = picture.finish(); !wrong.empty()) {
         parsed.exit_code = ExitCode::failed;
-        parsed.err_text = tooling::usage_error(program_name, wrong);
+        parsed.err_text = qvk::tooling::usage_error(program_name, wrong);
         return parsed;
     }
-    const tooling::PictureSettings& taken = picture.settings();
+    const qvk::tooling::PictureSettings& taken = picture.settings();
     settings.pipeline = taken.options;
     settings.tile = {taken.tile.width, taken.tile.height};
     settings.frames = {taken.frames.first, taken.frames.last};

@@ -14,7 +14,7 @@
 
 namespace qvkprep {
 
-using tooling::ExitCode;
+using qvk::tooling::ExitCode;
 
 constexpr int min_scale = qvk::prep::min_preview_scale;  // the preview's own (qvk::prep::preview_pixels)
 constexpr int max_scale = qvk::prep::max_preview_scale;

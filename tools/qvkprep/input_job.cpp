@@ -11,14 +11,14 @@
 #include "cli.h"
 #include "conversion.h"
 #include "decode/decode.h"
-#include "files.h"
+#include "os/os.h"
 #include "option_words.h"
 #include "report.h"
 
 namespace qvkprep {
 namespace {
 
-using tooling::FileIdentity;
+using qvk::os::FileIdentity;
 
 std::string error_line(const std::string& name, const std::string& reason)
 {
@@ -34,7 +34,7 @@ Outcome failure(ExitCode exit_code, const std::string& name, const std::string& 
 // text, or why it has none.
 std::string printed_map(const Conversion& conversion, const Settings& settings)
 {
-    return tooling::printed_map(conversion.mapping, conversion.dither_used != qvk::prep::Dither::none,
+    return qvk::tooling::printed_map(conversion.mapping, conversion.dither_used != qvk::prep::Dither::none,
                                 conversion.classic_bitmap || settings.pipeline.classic,
                                 conversion.shows_background ? std::optional<int>(settings.pipeline.background) : std::nullopt);
 }
@@ -42,18 +42,18 @@ std::string printed_map(const Conversion& conversion, const Settings& settings)
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
 {
     Conversion conversion;
-    if (job.input == tooling::standard_stream) {
+    if (job.input == qvk::tooling::standard_stream) {
         // Standard input is read whole, as far as the largest picture allows.
-        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(job.input, qvk::decode::max_input_bytes);
+        const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(job.input, qvk::decode::max_input_bytes);
         if (!read) return failure(ExitCode::failed, job.input, read.message());
         conversion = convert_file(*read, settings.pipeline, settings.tile, settings.frames);
     } else {
-        tooling::InputFile input(job.input);
+        qvk::os::InputFile input(job.input);
         if (!input.opened()) return failure(ExitCode::failed, job.input, input.opened().message());
         try {
             conversion =
                 convert_stream(std::ref(input), input.regular_file_size(), settings.pipeline, settings.tile, settings.frames);
-        } catch (const tooling::InputFile::ReadError& error) {
+        } catch (const qvk::os::InputFile::ReadError& error) {
             return failure(ExitCode::failed, job.input, error.message);
         }
     }
@@ -62,34 +62,34 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     Outcome outcome;
     if (!conversion.warning.empty()) outcome.notes += error_line(job.input, conversion.warning);
     if (!settings.check) {
-        const std::vector<tooling::OutputName>& names = job.names;
-        for (const tooling::OutputName& name : names) {
+        const std::vector<qvk::os::OutputName>& names = job.names;
+        for (const qvk::os::OutputName& name : names) {
             if (name.is_one_of(inputs)) return failure(ExitCode::failed, name.path, "is an input file; give another name");
         }
         for (std::size_t i = 0; i < job.outputs.size(); ++i) {
             const Output& output = job.outputs[i];
-            const tooling::Result<std::vector<OutputFile>> made = output_files(
+            const qvk::tooling::Result<std::vector<OutputFile>> made = output_files(
                 conversion, output.kind, output.path, settings.pipeline.greys, settings.scale, settings.pipeline.background);
             if (!made) return failure(ExitCode::failed, output.path, "cannot make the PNG: " + made.message());
             const std::vector<OutputFile>& files = *made;
             for (const OutputFile& written : files) {
                 outcome.files.push_back(written.path);
-                const bool to_standard_output = written.path == tooling::standard_stream;
+                const bool to_standard_output = written.path == qvk::tooling::standard_stream;
                 if (to_standard_output && files.size() > 1) {
                     return failure(ExitCode::failed, written.path, "standard output takes one file, and --tile makes several");
                 }
                 // Frames write numbered names beside the one looked at above.
-                std::optional<tooling::OutputName> numbered;
+                std::optional<qvk::os::OutputName> numbered;
                 if (files.size() > 1 && numbered.emplace(written.path).is_one_of(inputs)) {
                     return failure(ExitCode::failed, written.path, "is an input file; give another name");
                 }
-                const tooling::OutputName& name = numbered ? *numbered : names[i];
-                if (settings.no_clobber && !to_standard_output && tooling::exists_already(written.path)) {
+                const qvk::os::OutputName& name = numbered ? *numbered : names[i];
+                if (settings.no_clobber && !to_standard_output && qvk::tooling::exists_already(written.path)) {
                     outcome.notes += "qvkprep: " + written.path + ": exists; kept as it is (--no-clobber)\n";
                     continue;
                 }
-                const tooling::Result<> done = to_standard_output ? tooling::write_standard_output(written.bytes)
-                                                                  : tooling::write_file_atomically(name, written.bytes);
+                const qvk::tooling::Result<> done = to_standard_output ? qvk::tooling::write_standard_output(written.bytes)
+                                                                  : qvk::os::write_file_atomically(name, written.bytes);
                 if (!done) {
                     outcome.exit_code = ExitCode::failed;
                     outcome.errors += error_line(written.path, done.message());

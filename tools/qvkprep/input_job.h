@@ -7,7 +7,7 @@
 
 #include "batch.h"
 #include "command_line.h"
-#include "files.h"
+#include "os/os.h"
 #include "naming.h"
 
 namespace qvkprep {
@@ -18,12 +18,12 @@ struct InputJob {
     // The outputs' names as they were looked at before the batch began (none
     // under --check): a look at a name that is missing waits on its folder's
     // lock, which every worker's write takes while it names its file.
-    std::vector<tooling::OutputName> names;
+    std::vector<qvk::os::OutputName> names;
 };
 
 // Reads, converts and (unless settings.check) writes every output of job.
 // No output is written over a file in inputs (by identity), and none at all
 // when the conversion fails or an output would overwrite an input.
-Outcome run_input_job(const InputJob& job, const Settings& settings, const std::vector<tooling::FileIdentity>& inputs);
+Outcome run_input_job(const InputJob& job, const Settings& settings, const std::vector<qvk::os::FileIdentity>& inputs);
 
 }  // namespace qvkprep

@@ -18,7 +18,7 @@
 #include "cli.h"
 #include "depfile.h"
 #include "exit_code.h"
-#include "files.h"
+#include "os/os.h"
 #include "input_job.h"
 #include "naming.h"
 #include "utf8_path.h"
@@ -26,14 +26,14 @@
 namespace qvkprep {
 namespace {
 
-using tooling::FileIdentity;
+using qvk::os::FileIdentity;
 
 // A name for comparing output paths: two inputs must not name one output.
 // The working folder is asked for once, not once a name.
 std::string comparable(const std::filesystem::path& working_folder, const std::string& path)
 {
-    const std::filesystem::path name = tooling::utf8_path(path);
-    return tooling::utf8_name((name.is_absolute() ? name : working_folder / name).lexically_normal());
+    const std::filesystem::path name = qvk::tooling::utf8_path(path);
+    return qvk::tooling::utf8_name((name.is_absolute() ? name : working_folder / name).lexically_normal());
 }
 
 // Every output of every input; false, with a message, when one is named twice.
@@ -62,7 +62,7 @@ bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 bool make_folder(const std::string& folder)
 {
     std::error_code ec;
-    std::filesystem::create_directories(tooling::utf8_path(folder), ec);
+    std::filesystem::create_directories(qvk::tooling::utf8_path(folder), ec);
     if (!ec) return true;
     std::fprintf(stderr, "qvkprep: %s: cannot create the folder (%s)\n", folder.c_str(), ec.message().c_str());
     return false;
@@ -70,26 +70,26 @@ bool make_folder(const std::string& folder)
 
 // The Make rule, or the first name it cannot hold, refused before anything is
 // written: a name Make reads otherwise would make a build run what no one asked.
-tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<std::vector<std::string>>& outputs)
+qvk::tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<std::vector<std::string>>& outputs)
 {
     std::vector<std::string> targets;
     for (const std::vector<std::string>& names : outputs) targets.insert(targets.end(), names.begin(), names.end());
-    tooling::MakeRule rule = tooling::make_rule(targets, settings.inputs);
+    qvk::tooling::MakeRule rule = qvk::tooling::make_rule(targets, settings.inputs);
     if (rule.refused) {
-        return tooling::Failure{rule.refused->name + ": cannot be written in a depfile (" + rule.refused->character + ")"};
+        return qvk::tooling::Failure{rule.refused->name + ": cannot be written in a depfile (" + rule.refused->character + ")"};
     }
     return std::move(rule.text);
 }
 
 ExitCode write_depfile(const std::string& path, const std::string& rule, const std::vector<FileIdentity>& inputs)
 {
-    const FileIdentity identity = tooling::identity_of(path);
-    if (std::any_of(inputs.begin(), inputs.end(), [&](const FileIdentity& input) { return tooling::same_file(input, identity); })) {
+    const FileIdentity identity = qvk::os::identity_of(path);
+    if (std::any_of(inputs.begin(), inputs.end(), [&](const FileIdentity& input) { return qvk::os::same_file(input, identity); })) {
         std::fprintf(stderr, "qvkprep: %s: is an input file; give another name\n", path.c_str());
         return ExitCode::failed;
     }
-    const tooling::Result<> written =
-        tooling::write_file_atomically(path, {reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size()});
+    const qvk::tooling::Result<> written =
+        qvk::os::write_file_atomically(path, {reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size()});
     if (!written) {
         std::fprintf(stderr, "qvkprep: %s: %s\n", path.c_str(), written.message().c_str());
         return ExitCode::failed;
@@ -105,7 +105,7 @@ std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
     failure = ExitCode::failed;
     std::vector<qvk::prep::RgbaImage> pictures;
     for (const std::string& input : settings.inputs) {
-        const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(input, qvk::decode::max_input_bytes);
+        const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(input, qvk::decode::max_input_bytes);
         if (!read) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
             return std::nullopt;
@@ -148,7 +148,7 @@ ExitCode run(const Settings& given)
         for (const Output& output : job.outputs) names.push_back(output.path);
     }
     if (settings.depfile) {
-        const tooling::Result<std::string> made = depfile_rule(settings, targets);
+        const qvk::tooling::Result<std::string> made = depfile_rule(settings, targets);
         if (!made) {
             std::fprintf(stderr, "qvkprep: %s\n", made.message().c_str());
             return ExitCode::failed;
@@ -158,7 +158,7 @@ ExitCode run(const Settings& given)
     // Taken before anything is written, so that no output can replace an input.
     std::vector<FileIdentity> inputs;
     for (const std::string& input : settings.inputs) {
-        if (const FileIdentity identity = tooling::identity_of(input); identity.exists) inputs.push_back(identity);
+        if (const FileIdentity identity = qvk::os::identity_of(input); identity.exists) inputs.push_back(identity);
     }
 
     // Every output name looked at here, before any write takes its folder's
@@ -172,7 +172,7 @@ ExitCode run(const Settings& given)
     // The report never goes into a stream that holds an output.
     const bool output_to_standard_output =
         std::find(settings.plan.explicit_outputs.begin(), settings.plan.explicit_outputs.end(),
-                  std::string(tooling::standard_stream)) != settings.plan.explicit_outputs.end();
+                  std::string(qvk::tooling::standard_stream)) != settings.plan.explicit_outputs.end();
     std::FILE* const console = output_to_standard_output ? stderr : stdout;
     ProgressBar progress(stderr, jobs.size(), !settings.quiet && jobs.size() > 1 && ::isatty(STDERR_FILENO) == 1);
     ExitCode exit_code = ExitCode::ok;
@@ -199,7 +199,7 @@ ExitCode run(const Settings& given)
 
     if (settings.depfile && !settings.check) {
         // The numbered names hold no character that their planned name does not.
-        const tooling::Result<std::string> rule = depfile_rule(settings, targets);
+        const qvk::tooling::Result<std::string> rule = depfile_rule(settings, targets);
         if (!rule) {
             std::fprintf(stderr, "qvkprep: %s\n", rule.message().c_str());
             return worst(exit_code, ExitCode::failed);
@@ -215,8 +215,8 @@ ExitCode run(const Settings& given)
 int main(int argc, char** argv)
 {
     using namespace qvkprep;
-    tooling::report_file_size_limit_as_error();
-    tooling::remove_temporaries_on_signals();
+    qvk::os::report_file_size_limit_as_error();
+    qvk::os::remove_temporaries_on_signals();
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const Parsed parsed = parse_command_line(argc, argv, cores);
     std::fputs(parsed.out_text.c_str(), stdout);

@@ -10,23 +10,23 @@ namespace qvkprep {
 
 std::optional<OutputKind> kind_for_path(std::string_view path)
 {
-    const std::string extension = tooling::utf8_name(tooling::utf8_path(path).extension());
+    const std::string extension = qvk::tooling::utf8_name(qvk::tooling::utf8_path(path).extension());
     if (extension.size() < 2) return std::nullopt;
     return kind_for_format(std::string_view(extension).substr(1));
 }
 
 std::string beside_input(const std::string& input, OutputKind kind)
 {
-    std::filesystem::path path = tooling::utf8_path(input);
+    std::filesystem::path path = qvk::tooling::utf8_path(input);
     path.replace_extension(extension_of(kind));
-    return tooling::utf8_name(path);
+    return qvk::tooling::utf8_name(path);
 }
 
 std::string in_folder(const std::string& folder, const std::string& input, OutputKind kind)
 {
-    std::filesystem::path name = tooling::utf8_path(input).filename();
+    std::filesystem::path name = qvk::tooling::utf8_path(input).filename();
     name.replace_extension(extension_of(kind));
-    return tooling::utf8_name(tooling::utf8_path(folder) / name);
+    return qvk::tooling::utf8_name(qvk::tooling::utf8_path(folder) / name);
 }
 
 std::vector<Output> outputs_for(const std::string& input, const OutputPlan& plan)

@@ -23,7 +23,7 @@ std::string report_line(const std::string& name, const Conversion& conversion, b
                             ? ", padded to " + std::to_string(conversion.image.height)
                             : std::string()) +
                        (conversion.frames.size() > 1 ? ", " + std::to_string(conversion.frames.size()) + " frames" : std::string()) +
-                       ", " + (classic ? std::string("classic") : tooling::word_of(conversion.kind_used) + std::string(", ") + tooling::word_of(conversion.dither_used)) + ", levels";
+                       ", " + (classic ? std::string("classic") : qvk::tooling::word_of(conversion.kind_used) + std::string(", ") + qvk::tooling::word_of(conversion.dither_used)) + ", levels";
     // Over every frame.
     auto counts = level_counts(conversion.image);
     std::size_t pixels = conversion.image.levels.size();
@@ -39,7 +39,7 @@ std::string report_line(const std::string& name, const Conversion& conversion, b
         line += std::to_string(rounded_share(count, pixels));
         line += '%';
     }
-    return line + ", " + std::to_string(packed) + std::string(tooling::report_end);
+    return line + ", " + std::to_string(packed) + std::string(qvk::tooling::report_end);
 }
 
 }  // namespace qvkprep

@@ -11,7 +11,7 @@
 
 #include "command_line.h"
 #include "exit_code.h"
-#include "files.h"
+#include "os/os.h"
 #include "option_words.h"
 #include "png_writer.h"
 #include "qvk/qvk.hpp"
@@ -19,7 +19,7 @@
 namespace {
 
 using namespace qvk;
-using tooling::ExitCode;
+using qvk::tooling::ExitCode;
 
 constexpr char usage_text[] = "Usage: bmp2png IN.BMP OUT.png [--scale N]   (N from 1 to 16)\n";
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--scale" && i + 1 < argc) {
-            const std::optional<int> value = tooling::parse_int(argv[++i], qvkview::min_scale, qvkview::max_scale);
+            const std::optional<int> value = qvk::tooling::parse_int(argv[++i], qvkview::min_scale, qvkview::max_scale);
             if (!value) {
                 std::fputs(usage_text, stderr);
                 return static_cast<int>(ExitCode::failed);
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 
     // Far more than any bitmap qvkconv accepts, however its pieces lie.
     constexpr std::size_t max_bitmap_file_size = std::size_t{64} << 20;
-    const tooling::Result<std::vector<std::uint8_t>> read = tooling::read_file(in_name, max_bitmap_file_size);
+    const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::os::read_file(in_name, max_bitmap_file_size);
     if (!read) return fail(in_name, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", ExitCode::invalid);
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> indices(rows.width);
     // Each pixel a scale x scale square: the samples are the enlarged picture's.
     const auto times = static_cast<std::size_t>(scale);
-    std::vector<std::uint8_t> samples(rows.width * times * rows.height * times * tooling::rgb_channels);
+    std::vector<std::uint8_t> samples(rows.width * times * rows.height * times * qvk::tooling::rgb_channels);
     std::size_t out = 0;
     for (std::size_t y = 0; y < rows.height * times; ++y) {
         if (y % times == 0) read_pixel_row(rows, pixels, y / times, index_identity, indices.data());
@@ -95,10 +95,10 @@ int main(int argc, char** argv)
         }
     }
 
-    const tooling::Result<std::vector<std::uint8_t>> png =
-        tooling::encode_png(width * scale, height * scale, tooling::rgb_channels, samples);
+    const qvk::tooling::Result<std::vector<std::uint8_t>> png =
+        qvk::tooling::encode_png(width * scale, height * scale, qvk::tooling::rgb_channels, samples);
     if (!png) return fail(out_name, "cannot make the PNG: " + png.message(), ExitCode::failed);
-    const tooling::Result<> written = tooling::write_file_atomically(out_name, *png);
+    const qvk::tooling::Result<> written = qvk::os::write_file_atomically(out_name, *png);
     if (!written) return fail(out_name, written.message(), ExitCode::failed);
     return static_cast<int>(ExitCode::ok);
 }

@@ -49,14 +49,14 @@ bool has_extension(std::string_view name, std::string_view extension)
                       [](char e, char c) { return e == std::tolower(static_cast<unsigned char>(c)); });
 }
 
-bool is_standard_stream(std::string_view name) { return name == tooling::standard_stream; }
+bool is_standard_stream(std::string_view name) { return name == qvk::tooling::standard_stream; }
 
 const std::vector<std::string> option_names = {"--unpack", "--scale", "--greys", "--no-clobber", "--quiet",
                                                "--verbose", "--help", "--version"};
 
 }  // namespace
 
-tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv)
+qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv)
 {
     CommandLine command;
     std::vector<std::string> names;
@@ -92,10 +92,10 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                return tooling::Failure{"--scale needs a number from 1 to 16"};
+                return qvk::tooling::Failure{"--scale needs a number from 1 to 16"};
             }
-            const auto scale = tooling::parse_int(value, min_scale, max_scale);
-            if (!scale) return tooling::Failure{"--scale takes a number from 1 to 16, not '" + std::string(value) + "'"};
+            const auto scale = qvk::tooling::parse_int(value, min_scale, max_scale);
+            if (!scale) return qvk::tooling::Failure{"--scale takes a number from 1 to 16, not '" + std::string(value) + "'"};
             command.scale = *scale;
             scale_given = true;
         } else if (arg == "--greys" || arg.starts_with("--greys=")) {
@@ -105,35 +105,35 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                return tooling::Failure{"--greys needs five values G0,G1,G2,G3,G4"};
+                return qvk::tooling::Failure{"--greys needs five values G0,G1,G2,G3,G4"};
             }
-            const auto greys = tooling::parse_greys(value);
+            const auto greys = qvk::tooling::parse_greys(value);
             if (!greys) {
-                return tooling::Failure{"--greys takes five rising values from 0 to 255, not '" + std::string(value) + "'"};
+                return qvk::tooling::Failure{"--greys takes five rising values from 0 to 255, not '" + std::string(value) + "'"};
             }
             command.greys = *greys;
             greys_given = true;
         } else {
-            return tooling::Failure{tooling::unknown_option(arg, option_names)};
+            return qvk::tooling::Failure{qvk::tooling::unknown_option(arg, option_names)};
         }
     }
 
     if (names.empty()) {
-        return tooling::Failure{"no FILE given"};
+        return qvk::tooling::Failure{"no FILE given"};
     }
     if (names.size() > 2) {
-        return tooling::Failure{"too many arguments ('" + names[2] + "')"};
+        return qvk::tooling::Failure{"too many arguments ('" + names[2] + "')"};
     }
     command.file = names[0];
     if (unpack) {
         if (names.size() != 2) {
-            return tooling::Failure{"--unpack needs FILE and OUT"};
+            return qvk::tooling::Failure{"--unpack needs FILE and OUT"};
         }
         if (scale_given || greys_given) {
-            return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack"};
+            return qvk::tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack"};
         }
         if (!is_standard_stream(names[1]) && !has_extension(names[1], ".qvr")) {
-            return tooling::Failure{"'" + names[1] + "' is no name for a band image (.QVR)"};
+            return qvk::tooling::Failure{"'" + names[1] + "' is no name for a band image (.QVR)"};
         }
         command.action = Action::unpack;
         command.out = names[1];
@@ -141,7 +141,7 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
     }
     if (names.size() == 2 && has_extension(names[1], ".bmp")) {
         if (scale_given || greys_given) {
-            return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap"};
+            return qvk::tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap"};
         }
         command.action = Action::bitmap;
         command.out = names[1];
@@ -149,14 +149,14 @@ tooling::Result<CommandLine> parse_command_line(int argc, const char* const* arg
     }
     if (names.size() == 2) {
         if (!is_standard_stream(names[1]) && !has_extension(names[1], ".png")) {
-            return tooling::Failure{"'" + names[1] + "' is no name for a preview (.png) or a bitmap (.bmp)"};
+            return qvk::tooling::Failure{"'" + names[1] + "' is no name for a preview (.png) or a bitmap (.bmp)"};
         }
         command.action = Action::preview;
         command.out = names[1];
         return command;
     }
     if (scale_given || greys_given) {
-        return tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " needs OUT.png"};
+        return qvk::tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " needs OUT.png"};
     }
     command.action = Action::check;
     return command;

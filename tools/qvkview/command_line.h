@@ -40,7 +40,7 @@ struct CommandLine {
 };
 
 // Parses argv[1..]; a wrong command line gives a reason for the user.
-tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv);
+qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv);
 
 extern const char usage_text[];
 

@@ -14,7 +14,7 @@
 #include "cli.h"
 #include "editable_bitmap.h"
 #include "exit_code.h"
-#include "files.h"
+#include "os/os.h"
 #include "png_writer.h"
 #include "utf8_path.h"
 #include "qvk/qvk.hpp"
@@ -23,7 +23,7 @@
 
 namespace qvkview {
 
-using tooling::ExitCode;
+using qvk::tooling::ExitCode;
 namespace {
 
 using qvk::Status;
@@ -49,14 +49,14 @@ std::string what_is_written(const CommandLine& command, const qvk::GreyPicture& 
 
 ExitCode run(const CommandLine& command)
 {
-    tooling::Result<std::vector<std::uint8_t>> read = tooling::read_input(command.file, qvk::max_packed_file_size);
+    qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(command.file, qvk::max_packed_file_size);
     if (!read) return fail(command.file, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     // A preview written over its own source would destroy the only copy.
     std::error_code ec;
-    const bool to_standard_output = command.out == tooling::standard_stream;
-    if (command.action != Action::check && command.file != tooling::standard_stream && !to_standard_output &&
-        std::filesystem::equivalent(tooling::utf8_path(command.file), tooling::utf8_path(command.out), ec)) {
+    const bool to_standard_output = command.out == qvk::tooling::standard_stream;
+    if (command.action != Action::check && command.file != qvk::tooling::standard_stream && !to_standard_output &&
+        std::filesystem::equivalent(qvk::tooling::utf8_path(command.file), qvk::tooling::utf8_path(command.out), ec)) {
         return fail(command.out, "is the input file; give another name", ExitCode::failed);
     }
 
@@ -75,8 +75,8 @@ ExitCode run(const CommandLine& command)
     if (command.action == Action::bitmap) {
         output = qvk::prep::encode_bitmap(editable_levels(picture));
     } else if (command.action == Action::preview) {
-        tooling::Result<std::vector<std::uint8_t>> png =
-            tooling::encode_preview_png({picture.width, picture.height, picture.levels}, command.greys, command.scale);
+        qvk::tooling::Result<std::vector<std::uint8_t>> png =
+            qvk::tooling::encode_preview_png({picture.width, picture.height, picture.levels}, command.greys, command.scale);
         if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::failed);
         output = std::move(*png);
     } else if (command.action == Action::unpack) {
@@ -87,11 +87,11 @@ ExitCode run(const CommandLine& command)
     const bool quiet = command.verbosity == Verbosity::quiet;
     std::string detail;
     if (command.action != Action::check) {
-        if (command.no_clobber && !to_standard_output && tooling::exists_already(command.out)) {
+        if (command.no_clobber && !to_standard_output && qvk::tooling::exists_already(command.out)) {
             if (!quiet) std::fprintf(stderr, "qvkview: %s: exists; kept as it is (--no-clobber)\n", command.out.c_str());
         } else {
-            const tooling::Result<> written = to_standard_output ? tooling::write_standard_output(output)
-                                                                 : tooling::write_file_atomically(command.out, output);
+            const qvk::tooling::Result<> written = to_standard_output ? qvk::tooling::write_standard_output(output)
+                                                                 : qvk::os::write_file_atomically(command.out, output);
             if (!written) return fail(to_standard_output ? "-" : command.out, written.message(), ExitCode::failed);
             detail = "wrote " + (to_standard_output ? std::string("standard output") : command.out) + ": " +
                      what_is_written(command, picture) + ", " + std::to_string(output.size()) + " bytes";
@@ -121,11 +121,11 @@ int flush_standard_output(ExitCode exit_code)
 int main(int argc, char** argv)
 {
     using namespace qvkview;
-    tooling::report_file_size_limit_as_error();
-    tooling::remove_temporaries_on_signals();
-    const tooling::Result<CommandLine> parsed = parse_command_line(argc, argv);
+    qvk::os::report_file_size_limit_as_error();
+    qvk::os::remove_temporaries_on_signals();
+    const qvk::tooling::Result<CommandLine> parsed = parse_command_line(argc, argv);
     if (!parsed) {
-        std::fputs(tooling::usage_error("qvkview", parsed.message()).c_str(), stderr);
+        std::fputs(qvk::tooling::usage_error("qvkview", parsed.message()).c_str(), stderr);
         return static_cast<int>(ExitCode::failed);
     }
     const CommandLine& command = *parsed;
