@@ -105,16 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view args[] = {f.in, f.out, "/s"};
     int exit_code = -1;
     {
-        qvk::RunState state{.console = qvk::Console({f.console}, {f.console})};
-        exit_code = qvk::run_converter(state, args);
+        qvk::driver::RunState state{.console = qvk::driver::Console({f.console}, {f.console})};
+        exit_code = qvk::driver::run_converter(state, args);
     }
     const qvk::BitmapConversion expected = qvk::bitmap_file_band_image({data, size});
     if (expected.status != qvk::HeaderStatus::accepted) {
-        check(exit_code == static_cast<int>(qvk::ConverterExit::failed), "a refused header ends the run with exit code 1");
+        check(exit_code == static_cast<int>(qvk::driver::ConverterExit::failed), "a refused header ends the run with exit code 1");
         check(whole_file(f.out).empty(), "a refused header leaves an empty out-file");
         return 0;
     }
-    check(exit_code == static_cast<int>(qvk::ConverterExit::success), "an accepted bitmap converts");
+    check(exit_code == static_cast<int>(qvk::driver::ConverterExit::success), "an accepted bitmap converts");
 
     const qvk::BitmapHeader& h = expected.header;
     const std::vector<std::uint8_t> band = whole_file(f.work);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using qvk::Request;
+using qvk::driver::Request;
 
 struct DeriveCase {
     std::string_view source;
@@ -42,19 +42,19 @@ TEST(ArgDeriveName, CopiesWhatStandsBeforeTheFirstDot)
         {"X.QVR", ".QVR", "X.QVR"},
     };
     for (const DeriveCase& c : cases) {
-        EXPECT_EQ(qvk::derive_name(c.source, c.extension), c.expected) << "source '" << c.source << "'";
+        EXPECT_EQ(qvk::driver::derive_name(c.source, c.extension), c.expected) << "source '" << c.source << "'";
     }
 }
 
 TEST(ArgDeriveName, HasNoLengthLimit)
 {
     const std::string base(300, 'n');
-    EXPECT_EQ(qvk::derive_name(base, ".QVK"), base + ".QVK");
-    EXPECT_EQ(qvk::derive_name(base + ".BMP", ".QVK"), base + ".QVK");
+    EXPECT_EQ(qvk::driver::derive_name(base, ".QVK"), base + ".QVK");
+    EXPECT_EQ(qvk::driver::derive_name(base + ".BMP", ".QVK"), base + ".QVK");
     // 128 and more characters before the dot: once a signed 8-bit count
     const std::string base_200(200, 'b');
-    EXPECT_EQ(qvk::derive_name(base_200 + ".BMP", ".QVK"), base_200 + ".QVK");
-    EXPECT_EQ(qvk::derive_name("." + base, ".QVK"), "." + base + ".QVK");
+    EXPECT_EQ(qvk::driver::derive_name(base_200 + ".BMP", ".QVK"), base_200 + ".QVK");
+    EXPECT_EQ(qvk::driver::derive_name("." + base, ".QVK"), "." + base + ".QVK");
 }
 
 struct ParseCase {
@@ -74,7 +74,7 @@ void expect_parse(const ParseCase& c)
         shown += a;
         shown += "' ";
     }
-    const qvk::Arguments got = qvk::parse_arguments(c.args);
+    const qvk::driver::Arguments got = qvk::driver::parse_arguments(c.args);
     EXPECT_EQ(got.request, c.request) << shown;
     EXPECT_EQ(got.in_name, c.in_name) << shown;
     EXPECT_EQ(got.out_name, c.out_name) << shown;

@@ -130,7 +130,7 @@ File creates_on_full_disk(const std::string& name, Access access)
 
 struct SeamFault {
     const char* what;
-    qvk::WorkFileOpener open_work_file;
+    qvk::driver::WorkFileOpener open_work_file;
     bool keep;
     const Picture& picture;
     std::string console;  // after the banner and the name lines
@@ -174,9 +174,9 @@ TEST(Fault, WorkFileSeams)
         ConsoleCapture console;
         int exit_code = -1;
         {
-            qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()}),
+            qvk::driver::RunState state{.console = qvk::driver::Console({console.out_handle()}, {console.in_handle()}),
                                 .open_work_file = fault.open_work_file};
-            exit_code = qvk::run_converter(state, args);
+            exit_code = qvk::driver::run_converter(state, args);
         }
         EXPECT_EQ(masked_run_time(console.text()), banner + names(in, out) + fault.console);
         EXPECT_EQ(exit_code, fault.exit_code);
@@ -196,15 +196,15 @@ TEST(Fault, OutFileWriteFails)
         ConsoleCapture console;
         const File out = qvk::os::open_file("/dev/full", Access::create);
         ASSERT_TRUE(out.is_open());
-        qvk::ConversionStatus status{};
+        qvk::driver::ConversionStatus status{};
         {
-            qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()})};
-            status = qvk::convert_through_work_file(state, (dir / "PIC.QVR").string(), pic.band, out);
+            qvk::driver::RunState state{.console = qvk::driver::Console({console.out_handle()}, {console.in_handle()})};
+            status = qvk::driver::convert_through_work_file(state, (dir / "PIC.QVR").string(), pic.band, out);
         }
-        EXPECT_EQ(status, qvk::ConversionStatus::out_write_error);
+        EXPECT_EQ(status, qvk::driver::ConversionStatus::out_write_error);
         EXPECT_EQ(console.text(), "Converting.... Completed.\nCompressing... ");
-        EXPECT_STREQ(qvk::conversion_message(status).format, "Out-File Write Error.\n");
-        EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::ConverterExit::failed);
+        EXPECT_STREQ(qvk::driver::conversion_message(status).format, "Out-File Write Error.\n");
+        EXPECT_EQ(qvk::driver::conversion_message(status).exit_code, qvk::driver::ConverterExit::failed);
         EXPECT_EQ(qvk::test::read_file(dir / "PIC.QVR"), pic.band);
     }
 }
@@ -219,9 +219,9 @@ TEST(Fault, OutFileThatCannotSeek)
     ConsoleCapture console;
     {
         const File out{qvk::os::Handle{ends[1]}};
-        qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()})};
-        EXPECT_EQ(qvk::convert_through_work_file(state, (dir / "PIC.QVR").string(), pic.band, out),
-                  qvk::ConversionStatus::success);
+        qvk::driver::RunState state{.console = qvk::driver::Console({console.out_handle()}, {console.in_handle()})};
+        EXPECT_EQ(qvk::driver::convert_through_work_file(state, (dir / "PIC.QVR").string(), pic.band, out),
+                  qvk::driver::ConversionStatus::success);
     }
     Bytes through_pipe;
     std::uint8_t buffer[4096];

@@ -343,8 +343,8 @@ File work_reads_nothing(const std::string& name, Access access)
 
 struct SeamRun {
     const char* what;
-    qvk::FileOpener open_in_file;
-    qvk::FileOpener open_work_file;
+    qvk::driver::FileOpener open_in_file;
+    qvk::driver::FileOpener open_work_file;
     bool keep;
     std::string console;  // after the banner and the name lines
     int exit_code;
@@ -390,10 +390,10 @@ TEST(IoFault, ReadErrorsThroughSeams)
         ConsoleCapture console;
         int exit_code = -1;
         {
-            qvk::RunState state{.console = qvk::Console({console.out_handle()}, {console.in_handle()}),
+            qvk::driver::RunState state{.console = qvk::driver::Console({console.out_handle()}, {console.in_handle()}),
                                 .open_work_file = run.open_work_file,
                                 .open_in_file = run.open_in_file};
-            exit_code = qvk::run_converter(state, args);
+            exit_code = qvk::driver::run_converter(state, args);
         }
         if (run.open_in_file != in_file_socket) ::close(ends[0]);
         EXPECT_EQ(masked_run_time(console.text()), banner + names(in, out) + run.console);
@@ -402,8 +402,8 @@ TEST(IoFault, ReadErrorsThroughSeams)
         expected["PIC.BMP"] = "file " + text_of(pic);
         EXPECT_EQ(packed_snapshot(dir.path()), expected);
     }
-    EXPECT_STREQ(qvk::conversion_message(qvk::ConversionStatus::in_read_error).format, in_read_error);
-    EXPECT_STREQ(qvk::conversion_message(qvk::ConversionStatus::work_read_error).format, work_read_error);
+    EXPECT_STREQ(qvk::driver::conversion_message(qvk::driver::ConversionStatus::in_read_error).format, in_read_error);
+    EXPECT_STREQ(qvk::driver::conversion_message(qvk::driver::ConversionStatus::work_read_error).format, work_read_error);
 }
 
 // Under a file-size limit (set in the child, 4 KiB) a write beyond it fails
@@ -457,14 +457,14 @@ TEST(IoFault, OutFileCloseFailureIsAWriteError)
 {
     TempDir dir;
     File fine = qvk::os::open_file((dir / "OUT.QVK").string(), Access::create);
-    EXPECT_EQ(qvk::close_out_file(fine), qvk::ConversionStatus::success);
+    EXPECT_EQ(qvk::driver::close_out_file(fine), qvk::driver::ConversionStatus::success);
     File lost = qvk::os::open_file((dir / "LOST.QVK").string(), Access::create);
     ASSERT_TRUE(lost.is_open());
     ::close(lost.handle().native);
-    const qvk::ConversionStatus status = qvk::close_out_file(lost);
-    EXPECT_EQ(status, qvk::ConversionStatus::out_write_error);
-    EXPECT_STREQ(qvk::conversion_message(status).format, "Out-File Write Error.\n");
-    EXPECT_EQ(qvk::conversion_message(status).exit_code, qvk::ConverterExit::failed);
+    const qvk::driver::ConversionStatus status = qvk::driver::close_out_file(lost);
+    EXPECT_EQ(status, qvk::driver::ConversionStatus::out_write_error);
+    EXPECT_STREQ(qvk::driver::conversion_message(status).format, "Out-File Write Error.\n");
+    EXPECT_EQ(qvk::driver::conversion_message(status).exit_code, qvk::driver::ConverterExit::failed);
 }
 
 // Ten runs at once, twenty times: with distinct out-files that share one

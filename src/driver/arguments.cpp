@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "driver/arguments.h"
 
-namespace qvk {
+namespace qvk::driver {
 namespace {
 
 bool is_help_request(std::string_view first)
@@ -40,4 +40,4 @@ Arguments parse_arguments(std::span<const std::string_view> args)
     return result;
 }
 
-}  // namespace qvk
+}  // namespace qvk::driver

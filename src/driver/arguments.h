@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qvk {
+namespace qvk::driver {
 
 constexpr std::string_view keep_work_switch = "/s";  // exact, case included
 constexpr std::string_view packed_extension = ".QVK";
@@ -29,4 +29,4 @@ struct Arguments {
 // args are the arguments after the program's name.
 [[nodiscard]] Arguments parse_arguments(std::span<const std::string_view> args);
 
-}  // namespace qvk
+}  // namespace qvk::driver

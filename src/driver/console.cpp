@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-namespace qvk {
+namespace qvk::driver {
 namespace {
 
 std::span<const std::uint8_t> bytes_of(std::string_view text)
@@ -63,4 +63,4 @@ void Console::flush()
     used_ = 0;
 }
 
-}  // namespace qvk
+}  // namespace qvk::driver

@@ -10,7 +10,7 @@
 
 #include "os/os.h"
 
-namespace qvk {
+namespace qvk::driver {
 
 class Console {
 public:
@@ -40,4 +40,4 @@ private:
     std::size_t used_ = 0;
 };
 
-}  // namespace qvk
+}  // namespace qvk::driver

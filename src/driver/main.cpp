@@ -12,6 +12,6 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
     qvk::os::open_missing_standard_handles();
     qvk::os::report_file_size_limit_as_error();
-    qvk::RunState state;
-    return qvk::run_converter(state, args);
+    qvk::driver::RunState state;
+    return qvk::driver::run_converter(state, args);
 }

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-namespace qvk {
+namespace qvk::driver {
 namespace {
 
 template <typename Status>
@@ -56,4 +56,4 @@ StatusMessage conversion_message(ConversionStatus status)
     return conversion_messages[static_cast<std::size_t>(status)].message;
 }
 
-}  // namespace qvk
+}  // namespace qvk::driver

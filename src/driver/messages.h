@@ -6,7 +6,7 @@
 
 #include "qvk/qvk.hpp"
 
-namespace qvk {
+namespace qvk::driver {
 
 // qvkconv's exit codes; scoped, so that no tool's exit codes meet them.
 enum class ConverterExit : int {
@@ -58,4 +58,4 @@ struct StatusMessage {
 // Conversion statuses other than success (which prints its run time).
 [[nodiscard]] StatusMessage conversion_message(ConversionStatus status);
 
-}  // namespace qvk
+}  // namespace qvk::driver

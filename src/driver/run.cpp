@@ -12,7 +12,7 @@
 #include "driver/arguments.h"
 #include "qvk/qvk.hpp"
 
-namespace qvk {
+namespace qvk::driver {
 namespace {
 
 using os::Access;
@@ -357,4 +357,4 @@ int run_converter(RunState& state, std::span<const std::string_view> args)
     return static_cast<int>(exit_code);
 }
 
-}  // namespace qvk
+}  // namespace qvk::driver

@@ -11,7 +11,7 @@
 #include "driver/messages.h"
 #include "os/os.h"
 
-namespace qvk {
+namespace qvk::driver {
 
 // Opens the work file, or the in-file. Tests hand the run another, to make a
 // create, a reopen or a read fail where permissions cannot (the test suite
@@ -47,4 +47,4 @@ struct RunState {
 // lost what was written, as a failed write does.
 [[nodiscard]] ConversionStatus close_out_file(os::File& out);
 
-}  // namespace qvk
+}  // namespace qvk::driver
