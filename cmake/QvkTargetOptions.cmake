@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Warnings (and, with QVK_SANITIZE, the sanitizers) on the project's own
-# targets only: a project that adds this one as a subdirectory, and anything
+# Warnings (and, with QVK_SANITIZE, the sanitizers), and the project's own
+# headers (src/, included as "unit/file.h"), on the project's own targets
+# only, each for itself: no target passes src/ on, and an installed library
+# shows include/ alone: a project that adds this one as a subdirectory, and anything
 # it fetches, keeps its own flags. Applied once to every target the project
 # defines, so that a target added later cannot be missed.
 
@@ -27,6 +29,7 @@ function(qvk_apply_target_options directory)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
       target_compile_options(${target} PRIVATE ${qvk_warning_options} ${qvk_sanitize_options})
+      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
       if(qvk_sanitize_options)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
       endif()

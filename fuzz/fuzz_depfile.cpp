@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "depfile.h"
+#include "tooling/depfile.h"
 #include "fuzz_check.h"
 
 namespace {

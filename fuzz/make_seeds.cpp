@@ -18,7 +18,7 @@
 #include "bmp_builder.h"
 #include "hostile_pictures.h"
 #include "picture_files.h"
-#include "png_writer.h"
+#include "tooling/png_writer.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 #include "seed_file.h"

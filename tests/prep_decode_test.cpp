@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
-#include "conversion.h"
+#include "convert/picture_file.h"
 #include "decode/decode.h"
 #include "decode/bmp_reader.h"
 #include "picture_files.h"
@@ -724,7 +724,7 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(result.image.width, c.width);
         EXPECT_EQ(result.image.height, c.height);
-        const qvkprep::Conversion conversion = qvkprep::convert_file(file, c.options);
+        const qvk::convert::Conversion conversion = qvk::convert::convert_file(file, c.options);
         ASSERT_TRUE(conversion.ok) << conversion.reason;
         EXPECT_EQ(conversion.image.width, c.written_width);
         EXPECT_EQ(conversion.picture_height, c.written_height);
@@ -819,8 +819,8 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
                 at += count;
                 return count;
             };
-            const qvkprep::Conversion streamed = qvkprep::convert_stream(read, file.size(), options);
-            const qvkprep::Conversion whole = qvkprep::convert_file(file, options);
+            const qvk::convert::Conversion streamed = qvk::convert::convert_stream(read, file.size(), options);
+            const qvk::convert::Conversion whole = qvk::convert::convert_file(file, options);
             ASSERT_TRUE(streamed.ok) << streamed.reason;
             ASSERT_TRUE(whole.ok) << whole.reason;
             EXPECT_EQ(streamed.packed, whole.packed);
@@ -845,8 +845,8 @@ TEST(DecodePng, QvkprepsRowsGiveTheBytesOfTheWholePicture)
             at += count;
             return count;
         };
-        const qvkprep::Conversion streamed = qvkprep::convert_stream(read, large_drawn.size(), options);
-        const qvkprep::Conversion whole = qvkprep::convert_file(large_drawn, options);
+        const qvk::convert::Conversion streamed = qvk::convert::convert_stream(read, large_drawn.size(), options);
+        const qvk::convert::Conversion whole = qvk::convert::convert_file(large_drawn, options);
         ASSERT_TRUE(streamed.ok) << streamed.reason;
         ASSERT_TRUE(whole.ok) << whole.reason;
         EXPECT_EQ(streamed.packed, whole.packed);
@@ -1198,7 +1198,7 @@ TEST(DecodeJpeg, FlatArtAsJpegIsArtOfItsOwnColoursAndAPhotographOrAGradientStays
         bool full_chroma;
     } flat[] = {{"quality 70", 70, false}, {"quality 85", 85, false}, {"quality 95, 4:4:4", 95, true}};
     for (const auto& c : flat) {
-        const qvkprep::Conversion conversion = qvkprep::convert_file(jpeg_of(flat_drawing(), c.quality, c.full_chroma), {});
+        const qvk::convert::Conversion conversion = qvk::convert::convert_file(jpeg_of(flat_drawing(), c.quality, c.full_chroma), {});
         ASSERT_TRUE(conversion.ok) << c.what << ": " << conversion.reason;
         EXPECT_EQ(conversion.kind_used, qvk::prep::Kind::art) << c.what;
         EXPECT_EQ(conversion.dither_used, qvk::prep::Dither::none) << c.what;
@@ -1207,7 +1207,7 @@ TEST(DecodeJpeg, FlatArtAsJpegIsArtOfItsOwnColoursAndAPhotographOrAGradientStays
         EXPECT_GE(conversion.mapping.size(), 4u) << c.what;
     }
     // The same at the best quality, with all its chroma: exactly the four.
-    const qvkprep::Conversion best = qvkprep::convert_file(jpeg_of(flat_drawing(), 95, true), {});
+    const qvk::convert::Conversion best = qvk::convert::convert_file(jpeg_of(flat_drawing(), 95, true), {});
     EXPECT_EQ(best.mapping.size(), 4u);
     for (const qvk::prep::FixedColour& colour : best.mapping) EXPECT_TRUE(near_drawn(colour.rgb)) << std::hex << colour.rgb;
 
@@ -1218,11 +1218,11 @@ TEST(DecodeJpeg, FlatArtAsJpegIsArtOfItsOwnColoursAndAPhotographOrAGradientStays
         return qvk::test::Rgba{v, v, static_cast<std::uint8_t>(std::min(255, v + 30)), 255};
     });
     for (const RgbaImage& photo : {gradient, qvk::test::noise(60, 40, 3)}) {
-        const qvkprep::Conversion conversion = qvkprep::convert_file(jpeg_of(photo, 85, false), {});
+        const qvk::convert::Conversion conversion = qvk::convert::convert_file(jpeg_of(photo, 85, false), {});
         ASSERT_TRUE(conversion.ok) << conversion.reason;
         EXPECT_EQ(conversion.kind_used, qvk::prep::Kind::photo);
     }
     qvk::prep::Options told;
     told.kind = qvk::prep::Kind::photo;
-    EXPECT_EQ(qvkprep::convert_file(jpeg_of(flat_drawing(), 85, false), told).kind_used, qvk::prep::Kind::photo);
+    EXPECT_EQ(qvk::convert::convert_file(jpeg_of(flat_drawing(), 85, false), told).kind_used, qvk::prep::Kind::photo);
 }

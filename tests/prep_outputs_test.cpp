@@ -15,7 +15,7 @@
 
 #include "bmp_builder.h"
 #include "decode/bmp_reader.h"
-#include "png_writer.h"
+#include "tooling/png_writer.h"
 #include "qvk/prep.hpp"
 #include "test_support.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "depfile.h"
+#include "tooling/depfile.h"
 #include "naming.h"
-#include "option_words.h"
+#include "tooling/option_words.h"
 #include "report.h"
 
 namespace {
@@ -91,7 +91,7 @@ TEST(QvkprepDepfile, MakeRuleEscapesWhatMakeReads)
 
 TEST(QvkprepReport, OneLineWithSizesDitherSharesAndPackedSize)
 {
-    Conversion c;
+    qvk::convert::Conversion c;
     c.in_width = 640;
     c.in_height = 480;
     c.image = {4, 2, {0, 0, 1, 2, 2, 2, 4, 4}};

@@ -24,11 +24,11 @@
 #include <unistd.h>
 
 #include "bmp_builder.h"
-#include "depfile.h"
+#include "tooling/depfile.h"
 #include "os/capped_read.h"
 #include "os/os.h"
-#include "option_words.h"
-#include "png_writer.h"
+#include "tooling/option_words.h"
+#include "tooling/png_writer.h"
 #include "qvk/prep.hpp"
 #include "test_support.h"
 

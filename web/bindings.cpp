@@ -17,8 +17,8 @@
 
 #include "convert/outputs.h"
 #include "convert/picture_file.h"
-#include "option_words.h"
-#include "result.h"
+#include "tooling/option_words.h"
+#include "tooling/result.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 

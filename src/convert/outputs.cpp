@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "png_writer.h"
+#include "tooling/png_writer.h"
 
 namespace qvk::convert {
 

@@ -10,7 +10,6 @@ else()
 endif()
 list(TRANSFORM qvk_os_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 add_library(qvk_os STATIC ${qvk_os_sources} ${CMAKE_CURRENT_LIST_DIR}/input.cpp)
-target_include_directories(qvk_os PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_features(qvk_os PUBLIC cxx_std_20)
 # qvkconv is linked static-pie.
 set_target_properties(qvk_os PROPERTIES POSITION_INDEPENDENT_CODE ON)

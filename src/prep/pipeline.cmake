@@ -4,5 +4,5 @@
 # sources are libqvk's (src/libqvk_sources.txt).
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(qvk_make_blue_noise ${CMAKE_CURRENT_LIST_DIR}/generate/make_blue_noise.cpp)
-  target_link_libraries(qvk_make_blue_noise PRIVATE qvk qvk_internal)
+  target_link_libraries(qvk_make_blue_noise PRIVATE qvk)
 endif()

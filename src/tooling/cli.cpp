@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli.h"
+#include "tooling/cli.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "os/os.h"
-#include "utf8_path.h"
+#include "tooling/utf8_path.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

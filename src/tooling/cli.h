@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "tooling/result.h"
 
 namespace qvk::tooling {
 

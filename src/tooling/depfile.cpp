@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "depfile.h"
+#include "tooling/depfile.h"
 
 #include <string_view>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "tooling/result.h"
 
 namespace qvk::tooling {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "option_words.h"
+#include "tooling/option_words.h"
 
 #include <algorithm>
 #include <array>

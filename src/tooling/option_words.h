@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qvk/prep.hpp"
-#include "result.h"
+#include "tooling/result.h"
 
 namespace qvk::tooling {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "png_writer.h"
+#include "tooling/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>

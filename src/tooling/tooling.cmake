@@ -4,7 +4,6 @@
 # The option words: pure, so that the web page reads its options with the
 # same words and the same refusals as qvkprep.
 add_library(qvk_option_words STATIC ${CMAKE_CURRENT_LIST_DIR}/option_words.cpp)
-target_include_directories(qvk_option_words PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvk_option_words PUBLIC qvk)
 
 # The one PNG writer (libpng), for every preview: qvkprep, qvkview, the web
@@ -20,7 +19,6 @@ if(PNG_FOUND)
   # Shared, or its archives in a program linked static (qvk_link_static_runtime).
   qvk_image_library(qvk_image_png IMPORTED PNG::PNG ARCHIVES libpng16.a libz.a SYSTEM m)
   add_library(qvk_png_writer STATIC ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
-  target_include_directories(qvk_png_writer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(qvk_png_writer PUBLIC qvk qvk_image_png)
 endif()
 

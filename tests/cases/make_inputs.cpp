@@ -13,7 +13,7 @@
 
 #include "bmp_builder.h"
 #include "picture_files.h"
-#include "png_writer.h"
+#include "tooling/png_writer.h"
 #include "prep_picture.h"
 #include "qvk/qvk.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "exit_code.h"
+#include "tooling/exit_code.h"
 
 namespace qvkprep {
 

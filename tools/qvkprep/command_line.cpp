@@ -11,11 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli.h"
+#include "tooling/cli.h"
 #include "os/os.h"
-#include "option_words.h"
+#include "tooling/option_words.h"
 
 namespace qvkprep {
+
+using namespace qvk::convert;
 namespace {
 
 using qvk::tooling::split;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "exit_code.h"
+#include "convert/conversion.h"
+#include "tooling/exit_code.h"
 #include "naming.h"
 #include "qvk/prep.hpp"
 
@@ -35,8 +35,8 @@ struct Settings {
     bool check = false;  // convert, write nothing
     bool print_map = false;
     bool shared_map = false;  // one assignment of colours to levels for all inputs
-    TileSize tile;  // --tile: the picture cut into frames
-    FrameRange frames;  // --frames: an animation's frames to convert
+    qvk::convert::TileSize tile;  // --tile: the picture cut into frames
+    qvk::convert::FrameRange frames;  // --frames: an animation's frames to convert
     std::optional<std::string> depfile;
 };
 

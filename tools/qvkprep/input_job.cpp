@@ -8,14 +8,17 @@
 #include <optional>
 #include <span>
 
-#include "cli.h"
-#include "conversion.h"
+#include "tooling/cli.h"
+#include "convert/outputs.h"
+#include "convert/picture_file.h"
 #include "decode/decode.h"
 #include "os/os.h"
-#include "option_words.h"
+#include "tooling/option_words.h"
 #include "report.h"
 
 namespace qvkprep {
+
+using namespace qvk::convert;
 namespace {
 
 using qvk::os::FileIdentity;

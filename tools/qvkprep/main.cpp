@@ -13,17 +13,20 @@
 
 #include <unistd.h>
 
+#include "convert/picture_file.h"
 #include "batch.h"
 #include "command_line.h"
-#include "cli.h"
-#include "depfile.h"
-#include "exit_code.h"
+#include "tooling/cli.h"
+#include "tooling/depfile.h"
+#include "tooling/exit_code.h"
 #include "os/os.h"
 #include "input_job.h"
 #include "naming.h"
-#include "utf8_path.h"
+#include "tooling/utf8_path.h"
 
 namespace qvkprep {
+
+using namespace qvk::convert;
 namespace {
 
 using qvk::os::FileIdentity;

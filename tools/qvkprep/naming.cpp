@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "utf8_path.h"
+#include "tooling/utf8_path.h"
 
 namespace qvkprep {
 

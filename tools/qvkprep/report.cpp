@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
-#include "option_words.h"
+#include "tooling/option_words.h"
 
 namespace qvkprep {
+
+using namespace qvk::convert;
 namespace {
 
 constexpr std::size_t percent = 100;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "conversion.h"
+#include "convert/conversion.h"
 
 namespace qvkprep {
 
@@ -12,6 +12,6 @@ namespace qvkprep {
 // w x h is the stored size, padding rows included; KIND, DITHER is the kind
 // and the method used (both "classic" for qvkconv's formula); the shares are
 // of levels 0 (darkest) to 4, each rounded to the nearest whole percent.
-std::string report_line(const std::string& name, const Conversion& conversion, bool classic);
+std::string report_line(const std::string& name, const qvk::convert::Conversion& conversion, bool classic);
 
 }  // namespace qvkprep

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "command_line.h"
-#include "exit_code.h"
+#include "tooling/exit_code.h"
 #include "os/os.h"
-#include "option_words.h"
-#include "png_writer.h"
+#include "tooling/option_words.h"
+#include "tooling/png_writer.h"
 #include "qvk/qvk.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
-#include "cli.h"
-#include "option_words.h"
+#include "tooling/cli.h"
+#include "tooling/option_words.h"
 
 #include <algorithm>
 #include <cctype>

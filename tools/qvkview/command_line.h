@@ -5,7 +5,7 @@
 #include <string>
 
 #include "qvk/prep.hpp"
-#include "result.h"
+#include "tooling/result.h"
 
 namespace qvkview {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "command_line.h"
-#include "cli.h"
+#include "tooling/cli.h"
 #include "editable_bitmap.h"
-#include "exit_code.h"
+#include "tooling/exit_code.h"
 #include "os/os.h"
-#include "png_writer.h"
-#include "utf8_path.h"
+#include "tooling/png_writer.h"
+#include "tooling/utf8_path.h"
 #include "qvk/qvk.hpp"
 #include "qvk/version.h"
 #include "summary.h"
