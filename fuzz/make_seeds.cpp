@@ -139,7 +139,7 @@ Bytes preview_png(int width, int height, int scale)
 {
     qvk::prep::LevelImage levels{width, height, {}};
     for (int i = 0; i < width * height; ++i) levels.levels.push_back(static_cast<std::uint8_t>(i * 7 / 3 % 5));
-    const qvk::tooling::Result<Bytes> png = qvk::tooling::encode_preview_png(levels, qvk::prep::default_greys, scale);
+    const qvk::Result<Bytes> png = qvk::tooling::encode_preview_png(levels, qvk::prep::default_greys, scale);
     if (!png) {
         std::fprintf(stderr, "fuzz_make_seeds: cannot make the PNG: %s\n", png.message().c_str());
         std::exit(1);

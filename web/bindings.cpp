@@ -18,7 +18,7 @@
 #include "convert/outputs.h"
 #include "convert/picture_file.h"
 #include "tooling/option_words.h"
-#include "tooling/result.h"
+#include "core/result.h"
 #include "qvk/qvk.hpp"
 #include "qvk/prep.hpp"
 
@@ -44,9 +44,9 @@ const char* status_name(Status status)
 // or, for a flag, true; an option left out takes its default. Each value is
 // read by the options' table, so that a mistake is refused in qvkprep's words
 // ("--size: '0x60' is no size WxH from 1x1 to 100x160").
-qvk::tooling::Result<qvk::tooling::PictureSettings> read_settings(const val& js)
+qvk::Result<qvk::tooling::PictureSettings> read_settings(const val& js)
 {
-    using qvk::tooling::Failure;
+    using qvk::Failure;
     qvk::tooling::OptionReader reader(qvk::tooling::command_line_spelling);
     for (const qvk::tooling::PictureOption& option : qvk::tooling::picture_options()) {
         const std::string name(option.name);
@@ -70,7 +70,7 @@ qvk::tooling::Result<qvk::tooling::PictureSettings> read_settings(const val& js)
 // message: never a quiet default.
 qvk::tooling::PictureSettings settings_from(const val& js)
 {
-    qvk::tooling::Result<qvk::tooling::PictureSettings> read = read_settings(js);
+    qvk::Result<qvk::tooling::PictureSettings> read = read_settings(js);
     if (!read) {
         val error = val::global("Error").new_(read.message());
         error.set("name", std::string("OptionError"));
@@ -317,7 +317,7 @@ EMSCRIPTEN_BINDINGS(qvkstudio)
     emscripten::function("identifier", +[](const std::string& file_name) { return c_identifier(file_name); });
     // What is wrong with a settings object, in qvkprep's words, or "".
     emscripten::function("optionError", +[](const val& js) {
-        const qvk::tooling::Result<qvk::tooling::PictureSettings> read = read_settings(js);
+        const qvk::Result<qvk::tooling::PictureSettings> read = read_settings(js);
         return read ? std::string() : read.message();
     });
 }

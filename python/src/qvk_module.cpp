@@ -584,7 +584,7 @@ PYBIND11_MODULE(_qvk, m)
             [[maybe_unused]] const prep::LevelImage image = level_image(width, height, levels);
             [[maybe_unused]] const prep::Greys shades = greys_of(greys);
 #ifdef QVK_PYTHON_PNG
-            const qvk::tooling::Result<std::vector<std::uint8_t>> png = qvk::tooling::encode_preview_png(image, shades, scale);
+            const qvk::Result<std::vector<std::uint8_t>> png = qvk::tooling::encode_preview_png(image, shades, scale);
             if (!png) throw QvkFault("cannot make the PNG: " + png.message());
             return to_bytes(*png);
 #else

@@ -54,7 +54,7 @@ std::string_view extension_of(OutputKind kind)
     return {};
 }
 
-qvk::tooling::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind,
+qvk::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind,
                                                         const std::string& output_path, const Greys& greys, int scale)
 {
     switch (kind) {
@@ -85,13 +85,13 @@ std::string numbered_path(const std::string& path, std::size_t number)
     return path.substr(0, at) + digits + path.substr(at);
 }
 
-qvk::tooling::Result<std::vector<OutputFile>> output_files(const Conversion& conversion, OutputKind kind,
+qvk::Result<std::vector<OutputFile>> output_files(const Conversion& conversion, OutputKind kind,
                                                       const std::string& output_path, const Greys& greys, int scale,
                                                       int background)
 {
     if (conversion.frames.size() <= 1) {
-        qvk::tooling::Result<std::vector<std::uint8_t>> bytes = output_bytes(conversion, kind, output_path, greys, scale);
-        if (!bytes) return qvk::tooling::Failure{bytes.message()};
+        qvk::Result<std::vector<std::uint8_t>> bytes = output_bytes(conversion, kind, output_path, greys, scale);
+        if (!bytes) return qvk::Failure{bytes.message()};
         return std::vector<OutputFile>{{output_path, std::move(*bytes)}};
     }
     std::vector<OutputFile> files;
@@ -117,9 +117,9 @@ qvk::tooling::Result<std::vector<OutputFile>> output_files(const Conversion& con
     case OutputKind::preview: {
         std::vector<LevelImage> images;
         for (const Frame& frame : conversion.frames) images.push_back(frame.image);
-        qvk::tooling::Result<std::vector<std::uint8_t>> sheet =
+        qvk::Result<std::vector<std::uint8_t>> sheet =
             qvk::tooling::encode_preview_png(frame_sheet(images, background), greys, scale);
-        if (!sheet) return qvk::tooling::Failure{sheet.message()};
+        if (!sheet) return qvk::Failure{sheet.message()};
         files.push_back({output_path, std::move(*sheet)});
         break;
     }

@@ -13,7 +13,7 @@
 
 #include "convert/conversion.h"
 #include "qvk/prep.hpp"
-#include "tooling/result.h"
+#include "core/result.h"
 
 namespace qvk::convert {
 
@@ -34,7 +34,7 @@ std::string_view extension_of(OutputKind kind);
 
 // The bytes of one output of a successful conversion; output_path's file
 // name gives the C header's identifier. A failure is the PNG writer's.
-qvk::tooling::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind,
+qvk::Result<std::vector<std::uint8_t>> output_bytes(const Conversion& conversion, OutputKind kind,
                                                         const std::string& output_path, const prep::Greys& greys,
                                                         int scale);
 
@@ -46,7 +46,7 @@ struct OutputFile {
     std::string path;
     std::vector<std::uint8_t> bytes;
 };
-qvk::tooling::Result<std::vector<OutputFile>> output_files(const Conversion& conversion, OutputKind kind,
+qvk::Result<std::vector<OutputFile>> output_files(const Conversion& conversion, OutputKind kind,
                                                       const std::string& output_path, const prep::Greys& greys,
                                                       int scale, int background);
 

@@ -9,7 +9,7 @@
 
 namespace qvk::os {
 
-qvk::tooling::Failure with_reason(const char* what, int error_number)
+qvk::Failure with_reason(const char* what, int error_number)
 {
     std::string message = what;
     message.append(" (").append(std::strerror(error_number)).append(")");
@@ -42,15 +42,15 @@ std::size_t InputFile::operator()(std::span<std::uint8_t> out)
     return got.size;
 }
 
-qvk::tooling::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size)
+qvk::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size)
 {
     InputFile input(path);
-    if (!input.opened()) return qvk::tooling::Failure{input.opened().message()};
+    if (!input.opened()) return qvk::Failure{input.opened().message()};
     std::vector<std::uint8_t> bytes;
     try {
         read_capped(bytes, input, max_size, input.regular_file_size());
     } catch (const InputFile::ReadError& error) {
-        return qvk::tooling::Failure{error.message};
+        return qvk::Failure{error.message};
     }
     return bytes;
 }

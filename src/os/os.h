@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "tooling/result.h"
+#include "core/result.h"
 
 namespace qvk::os {
 
@@ -172,13 +172,13 @@ void remove_file(const std::string& name);
 
 // The failure "what (reason)", its reason the C library's text for
 // error_number, as the tools word it.
-[[nodiscard]] qvk::tooling::Failure with_reason(const char* what, int error_number);
+[[nodiscard]] qvk::Failure with_reason(const char* what, int error_number);
 
 // Reads path from its start, at most max_size + 1 bytes: more than max_size
 // in the result says the file is larger than that, however large it is (a
 // device such as /dev/zero has no end). Failures: "cannot open (reason)",
 // "cannot read (reason)".
-qvk::tooling::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size);
+qvk::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_size);
 
 // An input file read in steps, as a decoder consumes it. No C stream: each
 // fopen and fclose takes the C library's one lock over all its streams,
@@ -188,7 +188,7 @@ public:
     explicit InputFile(const std::string& path);
 
     // A failure "cannot open (reason)" when the file could not be opened.
-    [[nodiscard]] const qvk::tooling::Result<>& opened() const { return opened_; }
+    [[nodiscard]] const qvk::Result<>& opened() const { return opened_; }
     // Its reason as an errno value (0 when opened), for a caller that raises
     // by it (the Python module's OSError).
     [[nodiscard]] int open_error() const { return open_error_; }
@@ -206,7 +206,7 @@ public:
 private:
     File file_;
     FileIdentity identity_;
-    qvk::tooling::Result<> opened_;
+    qvk::Result<> opened_;
     int open_error_ = 0;
 };
 
@@ -223,7 +223,7 @@ private:
 //   nothing is written, "cannot create (Is a directory)" or "is a FIFO, not
 //   a regular file" (device, socket).
 // Other failures: "cannot create (reason)", "cannot write (reason)".
-qvk::tooling::Result<> write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
+qvk::Result<> write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // An output name as it is now, looked at once (lstat) for both the check
 // that it is no input and the write: a batch costs one look per output.
@@ -247,7 +247,7 @@ private:
     struct Unlooked {};
     OutputName(std::string name, Unlooked) : path(std::move(name)) {}
 };
-qvk::tooling::Result<> write_file_atomically(const OutputName& name, std::span<const std::uint8_t> bytes);
+qvk::Result<> write_file_atomically(const OutputName& name, std::span<const std::uint8_t> bytes);
 
 // Output names looked at for a batch: each folder's entries read once, and
 // only the names found there looked at one by one. A look at a missing name

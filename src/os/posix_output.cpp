@@ -25,8 +25,8 @@
 namespace qvk::os {
 namespace {
 
-using qvk::tooling::Failure;
-using qvk::tooling::Result;
+using qvk::Failure;
+using qvk::Result;
 
 // New files get the permissions that an ordinary create gives (0666 under
 // the umask), not mkstemp's 0600. The umask can only be read by setting it,

@@ -21,8 +21,8 @@
 namespace qvk::os {
 namespace {
 
-using qvk::tooling::Failure;
-using qvk::tooling::Result;
+using qvk::Failure;
+using qvk::Result;
 
 Failure with_reason(const char* what, DWORD error) { return os::with_reason(what, errno_of(error)); }
 

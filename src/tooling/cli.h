@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tooling/result.h"
+#include "core/result.h"
 
 namespace qvk::tooling {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tooling/result.h"
+#include "core/result.h"
 
 namespace qvk::tooling {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qvk/prep.hpp"
-#include "tooling/result.h"
+#include "core/result.h"
 
 namespace qvk::tooling {
 

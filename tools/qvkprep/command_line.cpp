@@ -38,7 +38,7 @@ CLI::Validator whole_into(int& target, int min, int max)
 {
     return CLI::Validator(
         [&target, min, max](std::string& text) {
-            const qvk::tooling::Result<int> value = qvk::tooling::whole_number(text, min, max);
+            const qvk::Result<int> value = qvk::tooling::whole_number(text, min, max);
             if (!value) return value.message();
             target = *value;
             return std::string{};
@@ -300,7 +300,7 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
             parsed.err_text = std::string(program_name) + ": " + map_file + ": " + reason + "\n";
             return parsed;
         };
-        const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::os::read_file(map_file, max_map_file_bytes);
+        const qvk::Result<std::vector<std::uint8_t>> read = qvk::os::read_file(map_file, max_map_file_bytes);
         if (!read) return fail(read.message());
         if (read->size() > max_map_file_bytes) return fail("too large for a map (more than " + std::to_string(max_map_file_bytes) + " bytes)");
         qvk::tooling::ParsedMap given = qvk::tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));

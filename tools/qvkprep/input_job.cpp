@@ -47,7 +47,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
     Conversion conversion;
     if (job.input == qvk::tooling::standard_stream) {
         // Standard input is read whole, as far as the largest picture allows.
-        const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(job.input, qvk::decode::max_input_bytes);
+        const qvk::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(job.input, qvk::decode::max_input_bytes);
         if (!read) return failure(ExitCode::failed, job.input, read.message());
         conversion = convert_file(*read, settings.pipeline, settings.tile, settings.frames);
     } else {
@@ -71,7 +71,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
         }
         for (std::size_t i = 0; i < job.outputs.size(); ++i) {
             const Output& output = job.outputs[i];
-            const qvk::tooling::Result<std::vector<OutputFile>> made = output_files(
+            const qvk::Result<std::vector<OutputFile>> made = output_files(
                 conversion, output.kind, output.path, settings.pipeline.greys, settings.scale, settings.pipeline.background);
             if (!made) return failure(ExitCode::failed, output.path, "cannot make the PNG: " + made.message());
             const std::vector<OutputFile>& files = *made;
@@ -91,7 +91,7 @@ Outcome converted(const InputJob& job, const Settings& settings, const std::vect
                     outcome.notes += "qvkprep: " + written.path + ": exists; kept as it is (--no-clobber)\n";
                     continue;
                 }
-                const qvk::tooling::Result<> done = to_standard_output ? qvk::tooling::write_standard_output(written.bytes)
+                const qvk::Result<> done = to_standard_output ? qvk::tooling::write_standard_output(written.bytes)
                                                                   : qvk::os::write_file_atomically(name, written.bytes);
                 if (!done) {
                     outcome.exit_code = ExitCode::failed;

@@ -73,13 +73,13 @@ bool make_folder(const std::string& folder)
 
 // The Make rule, or the first name it cannot hold, refused before anything is
 // written: a name Make reads otherwise would make a build run what no one asked.
-qvk::tooling::Result<std::string> depfile_rule(const Settings& settings, const std::vector<std::vector<std::string>>& outputs)
+qvk::Result<std::string> depfile_rule(const Settings& settings, const std::vector<std::vector<std::string>>& outputs)
 {
     std::vector<std::string> targets;
     for (const std::vector<std::string>& names : outputs) targets.insert(targets.end(), names.begin(), names.end());
     qvk::tooling::MakeRule rule = qvk::tooling::make_rule(targets, settings.inputs);
     if (rule.refused) {
-        return qvk::tooling::Failure{rule.refused->name + ": cannot be written in a depfile (" + rule.refused->character + ")"};
+        return qvk::Failure{rule.refused->name + ": cannot be written in a depfile (" + rule.refused->character + ")"};
     }
     return std::move(rule.text);
 }
@@ -91,7 +91,7 @@ ExitCode write_depfile(const std::string& path, const std::string& rule, const s
         std::fprintf(stderr, "qvkprep: %s: is an input file; give another name\n", path.c_str());
         return ExitCode::failed;
     }
-    const qvk::tooling::Result<> written =
+    const qvk::Result<> written =
         qvk::os::write_file_atomically(path, {reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size()});
     if (!written) {
         std::fprintf(stderr, "qvkprep: %s: %s\n", path.c_str(), written.message().c_str());
@@ -108,7 +108,7 @@ std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
     failure = ExitCode::failed;
     std::vector<qvk::prep::RgbaImage> pictures;
     for (const std::string& input : settings.inputs) {
-        const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(input, qvk::decode::max_input_bytes);
+        const qvk::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(input, qvk::decode::max_input_bytes);
         if (!read) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
             return std::nullopt;
@@ -151,7 +151,7 @@ ExitCode run(const Settings& given)
         for (const Output& output : job.outputs) names.push_back(output.path);
     }
     if (settings.depfile) {
-        const qvk::tooling::Result<std::string> made = depfile_rule(settings, targets);
+        const qvk::Result<std::string> made = depfile_rule(settings, targets);
         if (!made) {
             std::fprintf(stderr, "qvkprep: %s\n", made.message().c_str());
             return ExitCode::failed;
@@ -202,7 +202,7 @@ ExitCode run(const Settings& given)
 
     if (settings.depfile && !settings.check) {
         // The numbered names hold no character that their planned name does not.
-        const qvk::tooling::Result<std::string> rule = depfile_rule(settings, targets);
+        const qvk::Result<std::string> rule = depfile_rule(settings, targets);
         if (!rule) {
             std::fprintf(stderr, "qvkprep: %s\n", rule.message().c_str());
             return worst(exit_code, ExitCode::failed);

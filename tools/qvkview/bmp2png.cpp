@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 
     // Far more than any bitmap qvkconv accepts, however its pieces lie.
     constexpr std::size_t max_bitmap_file_size = std::size_t{64} << 20;
-    const qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::os::read_file(in_name, max_bitmap_file_size);
+    const qvk::Result<std::vector<std::uint8_t>> read = qvk::os::read_file(in_name, max_bitmap_file_size);
     if (!read) return fail(in_name, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", ExitCode::invalid);
@@ -95,10 +95,10 @@ int main(int argc, char** argv)
         }
     }
 
-    const qvk::tooling::Result<std::vector<std::uint8_t>> png =
+    const qvk::Result<std::vector<std::uint8_t>> png =
         qvk::tooling::encode_png(width * scale, height * scale, qvk::tooling::rgb_channels, samples);
     if (!png) return fail(out_name, "cannot make the PNG: " + png.message(), ExitCode::failed);
-    const qvk::tooling::Result<> written = qvk::os::write_file_atomically(out_name, *png);
+    const qvk::Result<> written = qvk::os::write_file_atomically(out_name, *png);
     if (!written) return fail(out_name, written.message(), ExitCode::failed);
     return static_cast<int>(ExitCode::ok);
 }

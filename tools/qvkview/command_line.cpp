@@ -56,7 +56,7 @@ const std::vector<std::string> option_names = {"--unpack", "--scale", "--greys",
 
 }  // namespace
 
-qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv)
+qvk::Result<CommandLine> parse_command_line(int argc, const char* const* argv)
 {
     CommandLine command;
     std::vector<std::string> names;
@@ -92,10 +92,10 @@ qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                return qvk::tooling::Failure{"--scale needs a number from 1 to 16"};
+                return qvk::Failure{"--scale needs a number from 1 to 16"};
             }
             const auto scale = qvk::tooling::parse_int(value, min_scale, max_scale);
-            if (!scale) return qvk::tooling::Failure{"--scale takes a number from 1 to 16, not '" + std::string(value) + "'"};
+            if (!scale) return qvk::Failure{"--scale takes a number from 1 to 16, not '" + std::string(value) + "'"};
             command.scale = *scale;
             scale_given = true;
         } else if (arg == "--greys" || arg.starts_with("--greys=")) {
@@ -105,35 +105,35 @@ qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                return qvk::tooling::Failure{"--greys needs five values G0,G1,G2,G3,G4"};
+                return qvk::Failure{"--greys needs five values G0,G1,G2,G3,G4"};
             }
             const auto greys = qvk::tooling::parse_greys(value);
             if (!greys) {
-                return qvk::tooling::Failure{"--greys takes five rising values from 0 to 255, not '" + std::string(value) + "'"};
+                return qvk::Failure{"--greys takes five rising values from 0 to 255, not '" + std::string(value) + "'"};
             }
             command.greys = *greys;
             greys_given = true;
         } else {
-            return qvk::tooling::Failure{qvk::tooling::unknown_option(arg, option_names)};
+            return qvk::Failure{qvk::tooling::unknown_option(arg, option_names)};
         }
     }
 
     if (names.empty()) {
-        return qvk::tooling::Failure{"no FILE given"};
+        return qvk::Failure{"no FILE given"};
     }
     if (names.size() > 2) {
-        return qvk::tooling::Failure{"too many arguments ('" + names[2] + "')"};
+        return qvk::Failure{"too many arguments ('" + names[2] + "')"};
     }
     command.file = names[0];
     if (unpack) {
         if (names.size() != 2) {
-            return qvk::tooling::Failure{"--unpack needs FILE and OUT"};
+            return qvk::Failure{"--unpack needs FILE and OUT"};
         }
         if (scale_given || greys_given) {
-            return qvk::tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack"};
+            return qvk::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to --unpack"};
         }
         if (!is_standard_stream(names[1]) && !has_extension(names[1], ".qvr")) {
-            return qvk::tooling::Failure{"'" + names[1] + "' is no name for a band image (.QVR)"};
+            return qvk::Failure{"'" + names[1] + "' is no name for a band image (.QVR)"};
         }
         command.action = Action::unpack;
         command.out = names[1];
@@ -141,7 +141,7 @@ qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const
     }
     if (names.size() == 2 && has_extension(names[1], ".bmp")) {
         if (scale_given || greys_given) {
-            return qvk::tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap"};
+            return qvk::Failure{std::string(scale_given ? "--scale" : "--greys") + " applies to a preview, not to a bitmap"};
         }
         command.action = Action::bitmap;
         command.out = names[1];
@@ -149,14 +149,14 @@ qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const
     }
     if (names.size() == 2) {
         if (!is_standard_stream(names[1]) && !has_extension(names[1], ".png")) {
-            return qvk::tooling::Failure{"'" + names[1] + "' is no name for a preview (.png) or a bitmap (.bmp)"};
+            return qvk::Failure{"'" + names[1] + "' is no name for a preview (.png) or a bitmap (.bmp)"};
         }
         command.action = Action::preview;
         command.out = names[1];
         return command;
     }
     if (scale_given || greys_given) {
-        return qvk::tooling::Failure{std::string(scale_given ? "--scale" : "--greys") + " needs OUT.png"};
+        return qvk::Failure{std::string(scale_given ? "--scale" : "--greys") + " needs OUT.png"};
     }
     command.action = Action::check;
     return command;

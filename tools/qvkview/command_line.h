@@ -5,7 +5,7 @@
 #include <string>
 
 #include "qvk/prep.hpp"
-#include "tooling/result.h"
+#include "core/result.h"
 
 namespace qvkview {
 
@@ -40,7 +40,7 @@ struct CommandLine {
 };
 
 // Parses argv[1..]; a wrong command line gives a reason for the user.
-qvk::tooling::Result<CommandLine> parse_command_line(int argc, const char* const* argv);
+qvk::Result<CommandLine> parse_command_line(int argc, const char* const* argv);
 
 extern const char usage_text[];
 

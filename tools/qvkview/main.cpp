@@ -49,7 +49,7 @@ std::string what_is_written(const CommandLine& command, const qvk::GreyPicture& 
 
 ExitCode run(const CommandLine& command)
 {
-    qvk::tooling::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(command.file, qvk::max_packed_file_size);
+    qvk::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(command.file, qvk::max_packed_file_size);
     if (!read) return fail(command.file, read.message(), ExitCode::failed);
     const std::vector<std::uint8_t>& file = *read;
     // A preview written over its own source would destroy the only copy.
@@ -75,7 +75,7 @@ ExitCode run(const CommandLine& command)
     if (command.action == Action::bitmap) {
         output = qvk::prep::encode_bitmap(editable_levels(picture));
     } else if (command.action == Action::preview) {
-        qvk::tooling::Result<std::vector<std::uint8_t>> png =
+        qvk::Result<std::vector<std::uint8_t>> png =
             qvk::tooling::encode_preview_png({picture.width, picture.height, picture.levels}, command.greys, command.scale);
         if (!png) return fail(command.out, "cannot make the PNG: " + png.message(), ExitCode::failed);
         output = std::move(*png);
@@ -90,7 +90,7 @@ ExitCode run(const CommandLine& command)
         if (command.no_clobber && !to_standard_output && qvk::tooling::exists_already(command.out)) {
             if (!quiet) std::fprintf(stderr, "qvkview: %s: exists; kept as it is (--no-clobber)\n", command.out.c_str());
         } else {
-            const qvk::tooling::Result<> written = to_standard_output ? qvk::tooling::write_standard_output(output)
+            const qvk::Result<> written = to_standard_output ? qvk::tooling::write_standard_output(output)
                                                                  : qvk::os::write_file_atomically(command.out, output);
             if (!written) return fail(to_standard_output ? "-" : command.out, written.message(), ExitCode::failed);
             detail = "wrote " + (to_standard_output ? std::string("standard output") : command.out) + ": " +
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     using namespace qvkview;
     qvk::os::report_file_size_limit_as_error();
     qvk::os::remove_temporaries_on_signals();
-    const qvk::tooling::Result<CommandLine> parsed = parse_command_line(argc, argv);
+    const qvk::Result<CommandLine> parsed = parse_command_line(argc, argv);
     if (!parsed) {
         std::fputs(qvk::tooling::usage_error("qvkview", parsed.message()).c_str(), stderr);
         return static_cast<int>(ExitCode::failed);

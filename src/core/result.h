@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The one result type of the tools: a value, or the reason it could not be
+// The one result type below the programs (the OS layer, the decoders, the
+// conversion, the tools' support): a value, or the reason it could not be
 // had, worded for "TOOL: NAME: reason".
 #pragma once
 
@@ -8,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-namespace qvk::tooling {
+namespace qvk {
 
 struct Failure {
     std::string message;
@@ -35,4 +36,4 @@ private:
     std::variant<Value, Failure> state_;
 };
 
-}  // namespace qvk::tooling
+}  // namespace qvk
