@@ -34,19 +34,17 @@ inline std::span<const std::uint8_t> hinted_file(const std::uint8_t* data, std::
     return file;
 }
 
-inline void check_decoded(const qvk::decode::Decoded& result, const std::string& format)
+inline void check_decoded(const qvk::Result<qvk::decode::Decoded>& result, const std::string& format)
 {
-    check(result.format == format, "the format is the decoder's");
-    if (!result.ok) {
-        check(result.reason.starts_with(format + ": ") || result.reason.starts_with("damaged (" + format + ": "),
+    if (!result) {
+        check(result.message().starts_with(format + ": ") || result.message().starts_with("damaged (" + format + ": "),
               "a refused file has a reason that names the format");
-        check(result.image.pixels.empty(), "a refused file yields no picture");
-        check(result.reservation == nullptr, "a refused file holds no memory");
         return;
     }
-    check(qvk::decode::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
-    check(result.image.pixels.size() ==
-              static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.image.height) * 4,
+    check(result->format == format, "the format is the decoder's");
+    check(qvk::decode::picture_size_allowed(result->image.width, result->image.height), "the size is within the limits");
+    check(result->image.pixels.size() ==
+              static_cast<std::size_t>(result->image.width) * static_cast<std::size_t>(result->image.height) * 4,
           "there are four bytes a pixel");
 }
 

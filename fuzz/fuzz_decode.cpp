@@ -17,21 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using qvk::fuzz::check;
     qvk::decode::DecodeHint hint;
     const std::span<const std::uint8_t> file = qvk::fuzz::hinted_file(data, size, hint);
-    const qvk::decode::Decoded result = qvk::decode::decode_image(file, hint);
-    const std::string& format = result.format;
-    check(format == "PNG" || format == "JPEG" || format == "GIF" || format == "BMP" || format == "unknown",
-          "the format is one of the five");
-    if (!result.ok) {
-        check(!result.reason.empty(), "a refused file has a reason");
-        check(format == "unknown" || result.reason.starts_with(format + ": ") ||
-                  result.reason.starts_with("damaged (" + format + ": "),
+    const qvk::Result<qvk::decode::Decoded> result = qvk::decode::decode_image(file, hint);
+    // The decoder the signature picks names itself in a refusal; no decoder, no name.
+    const std::string format = qvk::decode::format_of(file);
+    if (!result) {
+        check(!result.message().empty(), "a refused file has a reason");
+        check(format == "unknown" || result.message().starts_with(format + ": ") ||
+                  result.message().starts_with("damaged (" + format + ": "),
               "the reason names the format");
         return 0;
     }
-    check(format != "unknown", "an accepted file has a format");
-    check(qvk::decode::picture_size_allowed(result.image.width, result.image.height), "the size is within the limits");
-    check(result.image.pixels.size() ==
-              static_cast<std::size_t>(result.image.width) * static_cast<std::size_t>(result.image.height) * 4,
+    check(result->format == format, "an accepted file has the format of its signature");
+    check(qvk::decode::picture_size_allowed(result->image.width, result->image.height), "the size is within the limits");
+    check(result->image.pixels.size() ==
+              static_cast<std::size_t>(result->image.width) * static_cast<std::size_t>(result->image.height) * 4,
           "there are four bytes a pixel");
     return 0;
 }

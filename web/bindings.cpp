@@ -122,8 +122,8 @@ public:
         HeldPicture file(emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes), options);
         val out = val::object();
         out.set("ok", file.readable());
-        out.set("format", file.decoded().format);
-        out.set("reason", file.decoded().reason);
+        out.set("format", file.format());
+        out.set("reason", file.reason());
         if (file.readable()) {
             // A file that cannot be read leaves the last picture as it was.
             held_ = std::move(file);

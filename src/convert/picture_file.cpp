@@ -130,10 +130,10 @@ Conversion convert_pictures(const Decoded& decoded, std::span<const RgbaImage> p
 }
 
 // The reason of a file that no decoder read, as a refused conversion.
-Conversion undecoded(const Decoded& decoded)
+Conversion undecoded(const std::string& reason)
 {
     Conversion conversion;
-    conversion.reason = decoded.reason;  // the format named in it, where known
+    conversion.reason = reason;  // the format named in it, where known
     return conversion;
 }
 
@@ -150,9 +150,10 @@ std::vector<RgbaImage> pictures_of(Decoded& decoded)
 }
 
 // A decoded picture, its tiles or its frames, through the pipeline.
-Conversion convert_decoded(Decoded decoded, const Options& given, TileSize tile, FrameRange frames)
+Conversion convert_decoded(qvk::Result<Decoded> result, const Options& given, TileSize tile, FrameRange frames)
 {
-    if (!decoded.ok) return undecoded(decoded);
+    if (!result) return undecoded(result.message());
+    Decoded& decoded = *result;
     std::vector<RgbaImage> pictures = pictures_of(decoded);
     Options options = given;
     if (may_be_flat(decoded.format, given)) {
@@ -204,7 +205,7 @@ public:
         preparer_->add_row(y, rgba);
         if (drawing_reservation_ && !preparer_->keeps_drawing()) drawing_reservation_.reset();
     }
-    [[nodiscard]] Result finish() { return preparer_->finish(); }
+    [[nodiscard]] prep::Result finish() { return preparer_->finish(); }
 
 private:
     const Options& options_;
@@ -226,48 +227,35 @@ Conversion convert_file(std::span<const std::uint8_t> file, const Options& optio
     return convert_decoded(decode_image(file, hint_for(options, tile, frames)), options, tile, frames);
 }
 
-FilePictures file_pictures(std::span<const std::uint8_t> file, const Options& options, TileSize tile, FrameRange frames)
+qvk::Result<std::vector<RgbaImage>> file_pictures(std::span<const std::uint8_t> file, const Options& options, TileSize tile,
+                                             FrameRange frames)
 {
-    FilePictures got;
-    if (file.size() > max_input_bytes) {
-        got.reason = too_large_reason();
-        return got;
-    }
-    Decoded decoded = decode_image(file, hint_for(options, tile, frames));
-    if (!decoded.ok) {
-        got.reason = decoded.reason;
-        return got;
-    }
+    if (file.size() > max_input_bytes) return Failure{too_large_reason()};
+    qvk::Result<Decoded> result = decode_image(file, hint_for(options, tile, frames));
+    if (!result) return Failure{result.message()};
+    Decoded& decoded = *result;
+    std::vector<RgbaImage> pictures;
     // Its snapped colours decide the kind with the others' (art).
     if (may_be_flat(decoded.format, options)) {
         if (std::optional<RgbaImage> flat = detail::flat_colours(decoded.image)) decoded.image = std::move(*flat);
     }
     if (tile.width > 0) {
-        got.pictures = cut_tiles(decoded.image, tile.width, tile.height);
-        if (got.pictures.empty()) {
-            got.reason = no_whole_tile_reason(tile);
-            return got;
-        }
+        pictures = cut_tiles(decoded.image, tile.width, tile.height);
+        if (pictures.empty()) return Failure{no_whole_tile_reason(tile)};
     } else {
-        got.pictures.push_back(std::move(decoded.image));
-        for (RgbaImage& more : decoded.more_frames) got.pictures.push_back(std::move(more));
+        pictures.push_back(std::move(decoded.image));
+        for (RgbaImage& more : decoded.more_frames) pictures.push_back(std::move(more));
     }
-    got.ok = true;
-    return got;
+    return pictures;
 }
 
-SharedDecision shared_decision(std::span<const RgbaImage> pictures, const Options& options)
+qvk::Result<Options> shared_decision(std::span<const RgbaImage> pictures, const Options& options)
 {
-    SharedDecision decision;
     const FramesResult decided = prepare_frames(pictures, options);
-    if (decided.status != Status::ok) {
-        decision.reason = refused_reason(decided.status, decided.unmapped);
-        return decision;
-    }
-    decision.options = options;
-    decision.options.kind = decided.kind_used;
-    if (decided.dither_used == Dither::none && !options.classic) decision.options.map = decided.mapping;
-    decision.ok = true;
+    if (decided.status != Status::ok) return Failure{refused_reason(decided.status, decided.unmapped)};
+    Options decision = options;
+    decision.kind = decided.kind_used;
+    if (decided.dither_used == Dither::none && !options.classic) decision.map = decided.mapping;
     return decision;
 }
 
@@ -276,9 +264,9 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
 {
     // qvkconv's bitmap path needs the whole file.
     if (options.classic) {
-        StreamRead input = read_stream(read, file_size);
-        if (!input.ok) return convert_decoded(std::move(input.refused), options, tile, frames);
-        return convert_file(input.file.bytes(), options, tile, frames);
+        const qvk::Result<FileBytes> input = read_stream(read, file_size);
+        if (!input) return undecoded(input.message());
+        return convert_file(input->bytes(), options, tile, frames);
     }
     // Tiles, and a frame other than the first, need the whole picture.
     if (tile.width > 0 || frames.first > 0) {
@@ -288,16 +276,16 @@ Conversion convert_stream(const ReadStep& read, std::optional<std::uint64_t> fil
     DecodeHint hint = hint_for(options, tile, frames);
     Fitting fitting(options, hint.budget != nullptr ? *hint.budget : shared_memory_budget());
     hint.rows = &fitting;
-    Decoded decoded = decode_stream(read, hint, file_size);
-    if (!decoded.ok || !decoded.streamed) return convert_decoded(std::move(decoded), options, tile, frames);
-    return stored_as(converted(fitting.finish()), decoded);
+    qvk::Result<Decoded> decoded = decode_stream(read, hint, file_size);
+    if (!decoded || !decoded->streamed) return convert_decoded(std::move(decoded), options, tile, frames);
+    return stored_as(converted(fitting.finish()), *decoded);
 }
 
-HeldPicture::HeldPicture(std::vector<std::uint8_t> file, const Options& options) : file_(std::move(file))
+HeldPicture::HeldPicture(std::vector<std::uint8_t> file, const Options& options)
+    : file_(std::move(file)), format_(format_of(file_))
 {
     if (file_.size() > max_input_bytes) {
-        decoded_.format = format_of(file_);
-        decoded_.reason = too_large_reason();
+        decoded_ = Failure{too_large_reason()};
         file_.clear();
         return;
     }
@@ -307,16 +295,17 @@ HeldPicture::HeldPicture(std::vector<std::uint8_t> file, const Options& options)
 
 HeldPicture::HeldPicture(RgbaImage picture)
 {
-    decoded_.ok = true;
-    decoded_.format = "unknown";
-    decoded_.stored_width = picture.width;
-    decoded_.stored_height = picture.height;
+    Decoded decoded;
+    decoded.format = "unknown";
+    decoded.stored_width = picture.width;
+    decoded.stored_height = picture.height;
+    decoded_ = std::move(decoded);
     pictures_.push_back(std::move(picture));
 }
 
 Size HeldPicture::stored_size() const
 {
-    if (decoded_.ok) return {decoded_.stored_width, decoded_.stored_height};
+    if (decoded_) return {decoded_->stored_width, decoded_->stored_height};
     return classic_bitmap_.value_or(Size{});
 }
 
@@ -324,10 +313,11 @@ Size HeldPicture::kept_for(const Options& options, TileSize tile) const
 {
     const DecodeHint hint = hint_for(options, tile, {});
     if (!hint.needed_size) return {};
-    return hint.needed_size(decoded_.stored_width, decoded_.stored_height);
+    if (!decoded_) return {};
+    return hint.needed_size(decoded_->stored_width, decoded_->stored_height);
 }
 
-Decoded HeldPicture::decode(const Options& options, TileSize tile) const
+qvk::Result<Decoded> HeldPicture::decode(const Options& options, TileSize tile) const
 {
     DecodeHint hint = hint_for(options, tile, {});
     // Every frame, also for tiles (cut from the first): a change of the
@@ -336,9 +326,9 @@ Decoded HeldPicture::decode(const Options& options, TileSize tile) const
     return decode_image(file_, hint);
 }
 
-void HeldPicture::take(Decoded decoded, const Options& options, TileSize tile)
+void HeldPicture::take(qvk::Result<Decoded> decoded, const Options& options, TileSize tile)
 {
-    pictures_ = decoded.ok ? pictures_of(decoded) : std::vector<RgbaImage>{};
+    pictures_ = decoded ? pictures_of(*decoded) : std::vector<RgbaImage>{};
     decoded_ = std::move(decoded);
     decoded_for_ = kept_for(options, tile);
     flat_.reset();
@@ -347,18 +337,18 @@ void HeldPicture::take(Decoded decoded, const Options& options, TileSize tile)
 Conversion HeldPicture::convert(const Options& options, TileSize tile)
 {
     if (std::optional<Conversion> classic = classic_path(file_, options)) return std::move(*classic);
-    if (!decoded_.ok) return undecoded(decoded_);
+    if (!decoded_) return undecoded(decoded_.message());
     const Size kept = kept_for(options, tile);
-    if (decoded_.format == "JPEG" && (kept.width != decoded_for_.width || kept.height != decoded_for_.height)) {
-        Decoded again = decode(options, tile);
-        if (!again.ok) return undecoded(again);  // the picture held stays as it was
+    if (decoded_->format == "JPEG" && (kept.width != decoded_for_.width || kept.height != decoded_for_.height)) {
+        qvk::Result<Decoded> again = decode(options, tile);
+        if (!again) return undecoded(again.message());  // the picture held stays as it was
         take(std::move(again), options, tile);
     }
-    if (may_be_flat(decoded_.format, options)) {
+    if (may_be_flat(decoded_->format, options)) {
         if (!flat_) flat_ = detail::flat_colours(pictures_.front());
-        if (*flat_) return convert_pictures(decoded_, pictures_, **flat_, as_art(options), tile, {});
+        if (*flat_) return convert_pictures(*decoded_, pictures_, **flat_, as_art(options), tile, {});
     }
-    return convert_pictures(decoded_, pictures_, pictures_.front(), options, tile, {});
+    return convert_pictures(*decoded_, pictures_, pictures_.front(), options, tile, {});
 }
 
 }  // namespace qvk::convert

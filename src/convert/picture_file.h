@@ -29,25 +29,15 @@ Conversion convert_stream(const decode::ReadStep& read, std::optional<std::uint6
                           const prep::Options& options, TileSize tile = {}, FrameRange frames = {});
 
 // The pictures a file gives the pipeline: its picture, its whole tiles or
-// its frames; none, with the reason, when it gives none.
-struct FilePictures {
-    bool ok = false;
-    std::string reason;
-    std::vector<prep::RgbaImage> pictures;
-};
-FilePictures file_pictures(std::span<const std::uint8_t> file, const prep::Options& options, TileSize tile = {},
-                           FrameRange frames = {});
+// its frames; the reason when it gives none.
+Result<std::vector<prep::RgbaImage>> file_pictures(std::span<const std::uint8_t> file, const prep::Options& options, TileSize tile = {},
+                                                   FrameRange frames = {});
 
 // One decision for the pictures of several files (--shared-map), as an
 // animation's frames share one: the kind over all their colours and, without
 // dither, the level of every colour. The options that give it each file,
-// or the pipeline's refusal (a strict map) in reason.
-struct SharedDecision {
-    bool ok = false;
-    std::string reason;
-    prep::Options options;
-};
-SharedDecision shared_decision(std::span<const prep::RgbaImage> pictures, const prep::Options& options);
+// or the pipeline's refusal (a strict map).
+Result<prep::Options> shared_decision(std::span<const prep::RgbaImage> pictures, const prep::Options& options);
 
 // A picture file held for a run of conversions with changing options (the
 // web page's edits), each the bytes that convert_file gives for the file and
@@ -64,10 +54,11 @@ public:
 
     // The decoders read it, or qvkconv's bitmap check accepts it (for the
     // classic option: a cut-short bitmap is one).
-    [[nodiscard]] bool readable() const { return decoded_.ok || classic_bitmap_.has_value(); }
-    // The decoders' reading: the format ("unknown" for none they read), the
-    // reason they refused it, the size as stored.
-    [[nodiscard]] const decode::Decoded& decoded() const { return decoded_; }
+    [[nodiscard]] bool readable() const { return decoded_.ok() || classic_bitmap_.has_value(); }
+    // The format its first bytes show ("unknown" for none the decoders read).
+    [[nodiscard]] const std::string& format() const { return format_; }
+    // Why the decoders refused it; empty when they read it.
+    [[nodiscard]] std::string reason() const { return decoded_ ? std::string() : decoded_.message(); }
     // The picture as last decoded, or an animation's frames; none when the
     // decoders do not read the file.
     [[nodiscard]] std::span<const prep::RgbaImage> pictures() const { return pictures_; }
@@ -81,11 +72,12 @@ private:
     // The size the decoder keeps at least for these options: 0 x 0 for the stored size.
     [[nodiscard]] prep::Size kept_for(const prep::Options& options, TileSize tile) const;
     // The file decoded for options, every frame of it.
-    decode::Decoded decode(const prep::Options& options, TileSize tile) const;
-    void take(decode::Decoded decoded, const prep::Options& options, TileSize tile);
+    Result<decode::Decoded> decode(const prep::Options& options, TileSize tile) const;
+    void take(Result<decode::Decoded> decoded, const prep::Options& options, TileSize tile);
 
     std::vector<std::uint8_t> file_;  // empty for a picture decoded elsewhere
-    decode::Decoded decoded_;                 // its pictures moved to pictures_
+    std::string format_ = "unknown";
+    Result<decode::Decoded> decoded_ = Failure{"no picture"};  // its pictures moved to pictures_
     std::vector<prep::RgbaImage> pictures_;
     prep::Size decoded_for_;  // kept_for the options it was decoded with
     // A JPEG's colours snapped to the clusters of flat art, once looked for.

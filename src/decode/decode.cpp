@@ -25,22 +25,14 @@ constexpr std::array<std::uint8_t, 6> gif89_signature = {'G', 'I', 'F', '8', '9'
 constexpr std::array<std::uint8_t, 2> bmp_signature = {'B', 'M'};
 static_assert(png_signature.size() <= signature_bytes);
 
-Decoded unknown(const std::string& reason)
-{
-    Decoded decoded;
-    decoded.format = "unknown";
-    decoded.reason = reason;
-    return decoded;
-}
-
-Decoded decode_by_signature(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Result<Decoded> decode_by_signature(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     const std::string format = format_of(file);
     if (format == "PNG") return decode_png(file, hint);
     if (format == "JPEG") return decode_jpeg(file, hint);
     if (format == "GIF") return decode_gif(file, hint);
     if (format == "BMP") return decode_bmp(file, hint);
-    return unknown(file.empty() ? "empty file" : "unknown format");
+    return Failure{file.empty() ? "empty file" : "unknown format"};
 }
 
 }  // namespace
@@ -60,12 +52,11 @@ std::string too_large_reason()
            std::to_string(max_picture_pixels >> 20) + " megapixels never needs)";
 }
 
-Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Result<Decoded> decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     BmpResult bmp = read_bmp(file, budget_of(hint), hint.max_pixels);
     if (!bmp.ok) return bmp.damaged ? damaged("BMP", bmp.reason) : decode_failure("BMP", bmp.reason);
     Decoded decoded;
-    decoded.ok = true;
     decoded.format = "BMP";
     decoded.image = std::move(bmp.image);
     decoded.reservation = std::move(bmp.reservation);
@@ -75,13 +66,12 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
 namespace {
 
 // Only the JPEG decoder scales; the others decode at the stored size.
-Decoded finished(Decoded decoded)
+Result<Decoded> finished(Result<Decoded> decoded)
 {
-    if (decoded.ok && decoded.stored_width == 0) {
-        decoded.stored_width = decoded.image.width;
-        decoded.stored_height = decoded.image.height;
+    if (decoded && decoded->stored_width == 0) {
+        decoded->stored_width = decoded->image.width;
+        decoded->stored_height = decoded->image.height;
     }
-    if (!decoded.ok) decoded.reservation.reset();
     return decoded;
 }
 
@@ -94,32 +84,26 @@ DecodeHint decode_hint(const Options& options)
     return hint;
 }
 
-Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Result<Decoded> decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     return finished(decode_by_signature(file, hint));
 }
 
-StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size)
+Result<FileBytes> read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size)
 {
-    StreamRead result;
-    FileBytes& file = result.file;
+    FileBytes file;
     file.resize(signature_bytes);
     file.resize(read(file.writable()));
-    const auto refuse = [&](const std::string& reason) {
-        result.refused = unknown(reason);
-        return std::move(result);
-    };
-    if (file.size() == 0) return refuse("empty file");
+    if (file.size() == 0) return Failure{"empty file"};
     // Every signature is whole in the first bytes, or the format is unknown.
-    if (std::strcmp(format_of(file.bytes()), "unknown") == 0) return refuse("unknown format");
-    if (file_size && *file_size > max_input_bytes) return refuse(too_large_reason());
+    if (std::strcmp(format_of(file.bytes()), "unknown") == 0) return Failure{"unknown format"};
+    if (file_size && *file_size > max_input_bytes) return Failure{too_large_reason()};
     os::read_capped(file, read, max_input_bytes, file_size);
-    if (file.size() > max_input_bytes) return refuse(too_large_reason());
-    result.ok = true;
-    return result;
+    if (file.size() > max_input_bytes) return Failure{too_large_reason()};
+    return file;
 }
 
-Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
+Result<Decoded> decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size)
 {
     // A PNG or a JPEG of known size is read as it is decoded, never whole.
     // Other formats, and a PNG or a JPEG from a pipe (whose size, which
@@ -139,13 +123,13 @@ Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optiona
             given += count;
             return count + (count < out.size() ? read(out.subspan(count)) : 0);
         };
-        StreamRead input = read_stream(rest, file_size);
-        if (!input.ok) return std::move(input.refused);
-        return decode_image(input.file.bytes(), hint);
+        const Result<FileBytes> input = read_stream(rest, file_size);
+        if (!input) return Failure{input.message()};
+        return decode_image(input->bytes(), hint);
     }
-    StreamRead input = read_stream(read, file_size);
-    if (!input.ok) return std::move(input.refused);
-    return decode_image(input.file.bytes(), hint);
+    const Result<FileBytes> input = read_stream(read, file_size);
+    if (!input) return Failure{input.message()};
+    return decode_image(input->bytes(), hint);
 }
 
 }  // namespace qvk::decode

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "decode/limits.h"
 #include "decode/memory_budget.h"
 #include "qvk/prep.hpp"
@@ -59,14 +60,13 @@ struct DecodeHint {
     RowSink* rows = nullptr;
 };
 
+// A decoded picture. A decode that fails gives the reason instead (a
+// Result's message), format first: "PNG: unsupported size 1 x 0", printed as
+// "qvkprep: FILE: <reason>"; for data that is corrupt or cut short "damaged
+// (PNG: IDAT: CRC error)"; "unknown format", "empty file" or "file too large
+// (...)" when no decoder was tried.
 struct Decoded {
-    bool ok = false;
-    std::string format;  // "PNG", "JPEG", "GIF", "BMP", or "unknown"
-    std::string reason;  // what is wrong, when !ok, format first: "PNG: unsupported size 1 x 0",
-                         // printed as "qvkprep: FILE: <reason>"; for data that is
-                         // corrupt or cut short "damaged (PNG: IDAT: CRC error)";
-                         // "unknown format", "empty file" or "file too large (...)"
-                         // when no decoder was tried
+    std::string format;  // "PNG", "JPEG", "GIF" or "BMP"
     RgbaImage image;     // EXIF orientation already applied; an animation's first frame asked for;
                          // empty when streamed
     // The frames after it, each on the whole screen with the ones before
@@ -90,7 +90,7 @@ struct Decoded {
 [[nodiscard]] DecodeHint decode_hint(const Options& options);
 
 // Picks the format by its signature, not by the file name.
-Decoded decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint);
+Result<Decoded> decode_image(std::span<const std::uint8_t> file, const DecodeHint& hint);
 
 // Reading a file for the decoders, for a reader that gets its bytes in steps
 // (a file, a pipe): the first signature_bytes name the format, so that a
@@ -120,19 +120,14 @@ private:
     std::vector<std::uint8_t> storage_;
 };
 
-// A whole file read through read by the rules above, or, when refused
-// (!ok), the reason as decode_image gives it: /dev/zero is an "unknown
-// format" after its first bytes. A file_size, where the reader knows it (a
-// regular file), refuses a file too large before its rest is read, and
-// sizes the buffer once.
-struct StreamRead {
-    bool ok = false;
-    FileBytes file;
-    Decoded refused;
-};
-[[nodiscard]] StreamRead read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size = {});
+// A whole file read through read by the rules above, or, when refused, the
+// reason as decode_image gives it: /dev/zero is an "unknown format" after
+// its first bytes. A file_size, where the reader knows it (a regular file),
+// refuses a file too large before its rest is read, and sizes the buffer
+// once.
+[[nodiscard]] Result<FileBytes> read_stream(const ReadStep& read, std::optional<std::uint64_t> file_size = {});
 
 // read_stream, then decode_image.
-Decoded decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size = {});
+Result<Decoded> decode_stream(const ReadStep& read, const DecodeHint& hint, std::optional<std::uint64_t> file_size = {});
 
 }  // namespace qvk::decode

@@ -44,7 +44,7 @@ std::string gif_error(int code)
 
 // Errors of data that ends early or is corrupt, rather than of a file that
 // is not a GIF at all.
-Decoded gif_failure(int code)
+Result<Decoded> gif_failure(int code)
 {
     const bool corrupt = code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON ||
                          code == D_GIF_ERR_IMAGE_DEFECT || code == D_GIF_ERR_DATA_TOO_BIG;
@@ -74,7 +74,7 @@ struct Closer {
 
 }  // namespace
 
-Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Result<Decoded> decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     Source source{file, 0};
     int error = 0;
@@ -245,7 +245,6 @@ Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint)
     decoded.more_frames = std::move(frames);
     if (decoded.more_frames.empty()) decoded.delays_ms.clear();
     decoded.reservation = std::make_shared<std::vector<MemoryBudget::Reservation>>(std::move(reservations));
-    decoded.ok = true;
     return decoded;
 }
 

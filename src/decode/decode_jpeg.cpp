@@ -337,7 +337,7 @@ Step read(Job& job, std::vector<std::uint8_t>& samples, RgbaImage& image)
     return Step::done;
 }
 
-Decoded decoded_jpeg(Job& job, const DecodeHint& hint)
+Result<Decoded> decoded_jpeg(Job& job, const DecodeHint& hint)
 {
     job.hint = hint;
     job.cinfo.err = jpeg_std_error(&job.errors.base);
@@ -353,7 +353,6 @@ Decoded decoded_jpeg(Job& job, const DecodeHint& hint)
     if (job.stream != nullptr && job.stream->read_error) std::rethrow_exception(job.stream->read_error);
     switch (step) {
     case Step::done:
-        decoded.ok = true;
         decoded.image = oriented(std::move(decoded.image), job.orientation);
         // EXIF orientations 5 to 8 turn the picture by a quarter.
         decoded.stored_width = static_cast<int>(job.orientation >= 5 ? job.source_height : job.source_width);
@@ -374,7 +373,7 @@ Decoded decoded_jpeg(Job& job, const DecodeHint& hint)
 
 }  // namespace
 
-Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Result<Decoded> decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     Job job{};
     job.file = file;
@@ -382,7 +381,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
     return decoded_jpeg(job, hint);
 }
 
-Decoded decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
+Result<Decoded> decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
                            const DecodeHint& hint)
 {
     StreamSource source{};

@@ -151,7 +151,7 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
     return Step::done;
 }
 
-Decoded decode_png_from(Source& source, const DecodeHint& hint)
+Result<Decoded> decode_png_from(Source& source, const DecodeHint& hint)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
     if (png == nullptr) return decode_failure("PNG", "out of memory");
@@ -177,7 +177,6 @@ Decoded decode_png_from(Source& source, const DecodeHint& hint)
     if (source.read_error) std::rethrow_exception(source.read_error);
     switch (step) {
     case Step::done:
-        decoded.ok = true;
         return decoded;
     case Step::too_large:
         return decode_failure("PNG", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
@@ -193,14 +192,14 @@ Decoded decode_png_from(Source& source, const DecodeHint& hint)
 
 }  // namespace
 
-Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
+Result<Decoded> decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
     Source source;
     source.file = file;
     return decode_png_from(source, hint);
 }
 
-Decoded decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
+Result<Decoded> decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
                           const DecodeHint& hint)
 {
     Source source;

@@ -10,35 +10,29 @@
 
 namespace qvk::decode {
 
-[[nodiscard]] Decoded decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint);
+[[nodiscard]] Result<Decoded> decode_png(std::span<const std::uint8_t> file, const DecodeHint& hint);
 // A PNG read as libpng consumes it: first holds the bytes already read of
 // a file_size bytes long file, read gives the rest. A read error is thrown
 // on, once libpng is done with the file.
-[[nodiscard]] Decoded decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& read,
+[[nodiscard]] Result<Decoded> decode_png_stream(std::span<const std::uint8_t> first, const ReadStep& read,
                                         std::uint64_t file_size, const DecodeHint& hint);
-[[nodiscard]] Decoded decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint);
+[[nodiscard]] Result<Decoded> decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint);
 // A JPEG read as libjpeg consumes it, as decode_png_stream reads a PNG.
-[[nodiscard]] Decoded decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read,
+[[nodiscard]] Result<Decoded> decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read,
                                          std::uint64_t file_size, const DecodeHint& hint);
-[[nodiscard]] Decoded decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint);
-[[nodiscard]] Decoded decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint);
+[[nodiscard]] Result<Decoded> decode_gif(std::span<const std::uint8_t> file, const DecodeHint& hint);
+[[nodiscard]] Result<Decoded> decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint);
 
 // A failed decode: the reason names the format, "PNG: CRC error".
-[[nodiscard]] inline Decoded decode_failure(const char* format, const std::string& what)
+[[nodiscard]] inline Failure decode_failure(const char* format, const std::string& what)
 {
-    Decoded decoded;
-    decoded.format = format;
-    decoded.reason = std::string(format) + ": " + what;
-    return decoded;
+    return {std::string(format) + ": " + what};
 }
 
 // Data that is corrupt or ends early: "damaged (GIF: file cut short)".
-[[nodiscard]] inline Decoded damaged(const char* format, const std::string& what)
+[[nodiscard]] inline Failure damaged(const char* format, const std::string& what)
 {
-    Decoded decoded;
-    decoded.format = format;
-    decoded.reason = "damaged (" + std::string(format) + ": " + what + ")";
-    return decoded;
+    return {"damaged (" + std::string(format) + ": " + what + ")"};
 }
 
 // Whether the limits, and the hint's own, allow a width x height picture.

@@ -167,7 +167,7 @@ TEST(HeldPicture, AFileNeitherTheDecodersNorQvkconvReadIsNotHeld)
     const std::vector<std::uint8_t> notes = {'n', 'o', 't', 'e', 's'};
     const qvk::convert::HeldPicture held(notes, {});
     EXPECT_FALSE(held.readable());
-    EXPECT_EQ(held.decoded().format, "unknown");
+    EXPECT_EQ(held.format(), "unknown");
 }
 
 }  // namespace

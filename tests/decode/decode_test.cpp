@@ -27,6 +27,12 @@
 
 namespace {
 
+// A decode as the tests compare it: the reason, empty when it decoded.
+std::string reason_of(const qvk::Result<qvk::decode::Decoded>& decoded)
+{
+    return decoded ? std::string() : decoded.message();
+}
+
 namespace fs = std::filesystem;
 using qvk::fixture::BmpLayout;
 using qvk::fixture::Colour;
@@ -87,9 +93,10 @@ RgbaImage source_picture(int colours = 8)
     return picture_of(source_width, source_height, pattern(source_width, source_height, colours), primaries);
 }
 
-void expect_image(const Decoded& decoded, const RgbaImage& want, int tolerance = 0)
+void expect_image(const qvk::Result<Decoded>& result, const RgbaImage& want, int tolerance = 0)
 {
-    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    ASSERT_TRUE(result.ok()) << reason_of(result);
+    const Decoded& decoded = *result;
     ASSERT_EQ(decoded.image.width, want.width);
     ASSERT_EQ(decoded.image.height, want.height);
     ASSERT_EQ(decoded.image.pixels.size(), want.pixels.size());
@@ -101,7 +108,7 @@ void expect_image(const Decoded& decoded, const RgbaImage& want, int tolerance =
     }
 }
 
-Decoded decoded(const Bytes& file, DecodeHint hint = {})
+qvk::Result<Decoded> decoded(const Bytes& file, DecodeHint hint = {})
 {
     return decode_image(file, hint);
 }
@@ -292,8 +299,8 @@ TEST(DecodeBmp, EveryVariantGivesItsPicture)
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded result = decoded(c.file);
-        EXPECT_EQ(result.format, "BMP");
+        const qvk::Result<qvk::decode::Decoded> result = decoded(c.file);
+        EXPECT_EQ(result->format, "BMP");
         expect_image(result, c.want, c.tolerance);
     }
 }
@@ -308,11 +315,10 @@ void expect_failures(const std::vector<FailureCase>& cases, const std::string& f
 {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded result = decoded(c.file);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.format, format);
-        EXPECT_EQ(result.reason, c.reason);
-        EXPECT_TRUE(result.image.pixels.empty());
+        const qvk::Result<qvk::decode::Decoded> result = decoded(c.file);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(qvk::decode::format_of(c.file), format);
+        EXPECT_EQ(reason_of(result), c.reason);
     }
 }
 
@@ -352,7 +358,7 @@ TEST(DecodeBmp, ReaderAndDecoderAgree)
     const Bytes file = qvk::fixture::build_bmp(palette_bmp(4, 8));
     const qvk::decode::BmpResult bmp = qvk::decode::read_bmp(file);
     ASSERT_TRUE(bmp.ok) << bmp.reason;
-    EXPECT_EQ(bmp.image.pixels, decoded(file).image.pixels);
+    EXPECT_EQ(bmp.image.pixels, decoded(file)->image.pixels);
     EXPECT_EQ(qvk::decode::read_bmp(qvk::fixture::with_le32(file, qvk::fixture::compression_at, 9)).reason,
               "unsupported compression 9");
 }
@@ -472,8 +478,8 @@ TEST(DecodePng, EveryColourTypeAndDepth)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PngFixture fixture = png_fixture(c.colour_type, c.depth, c.interlaced, c.transparency);
-        const Decoded result = decoded(fixture.file);
-        EXPECT_EQ(result.format, "PNG");
+        const qvk::Result<qvk::decode::Decoded> result = decoded(fixture.file);
+        EXPECT_EQ(result->format, "PNG");
         expect_image(result, fixture.want);
     }
 }
@@ -572,8 +578,8 @@ TEST(DecodeJpeg, BaselineProgressiveGreyAndCmyk)
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded result = decoded(c.file);
-        EXPECT_EQ(result.format, "JPEG");
+        const qvk::Result<qvk::decode::Decoded> result = decoded(c.file);
+        EXPECT_EQ(result->format, "JPEG");
         expect_image(result, c.want, c.tolerance);
     }
 }
@@ -655,21 +661,21 @@ TEST(DecodeJpeg, ScaledInTheDecoderNeverBelowTheTarget)
         SCOPED_TRACE(std::to_string(c.target_width) + " x " + std::to_string(c.target_height) + " orientation " +
                      std::to_string(c.orientation));
         const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
-        const Decoded result = decoded(file, {c.target_width, c.target_height});
-        ASSERT_TRUE(result.ok) << result.reason;
-        EXPECT_EQ(result.image.width, c.width);
-        EXPECT_EQ(result.image.height, c.height);
+        const qvk::Result<qvk::decode::Decoded> result = decoded(file, {c.target_width, c.target_height});
+        ASSERT_TRUE(result.ok()) << reason_of(result);
+        EXPECT_EQ(result->image.width, c.width);
+        EXPECT_EQ(result->image.height, c.height);
         // The stored size, upright, whatever the decoder scaled to.
-        EXPECT_EQ(result.stored_width, c.orientation >= 5 ? 300 : 400);
-        EXPECT_EQ(result.stored_height, c.orientation >= 5 ? 400 : 300);
+        EXPECT_EQ(result->stored_width, c.orientation >= 5 ? 300 : 400);
+        EXPECT_EQ(result->stored_height, c.orientation >= 5 ? 400 : 300);
     }
     // A 12-megapixel photo for the screen is decoded at an eighth.
-    const Decoded photo = decoded(encode_jpeg(flat(4000, 3000, 90), JpegColours::grey), {100, 160});
-    ASSERT_TRUE(photo.ok) << photo.reason;
-    EXPECT_EQ(photo.image.width, 500);
-    EXPECT_EQ(photo.image.height, 375);
-    EXPECT_EQ(photo.stored_width, 4000);
-    EXPECT_EQ(photo.stored_height, 3000);
+    const qvk::Result<qvk::decode::Decoded> photo = decoded(encode_jpeg(flat(4000, 3000, 90), JpegColours::grey), {100, 160});
+    ASSERT_TRUE(photo.ok()) << reason_of(photo);
+    EXPECT_EQ(photo->image.width, 500);
+    EXPECT_EQ(photo->image.height, 375);
+    EXPECT_EQ(photo->stored_width, 4000);
+    EXPECT_EQ(photo->stored_height, 3000);
 }
 
 // qvkprep's hint: the scale follows the size that is written, from the
@@ -720,15 +726,15 @@ TEST(DecodeJpeg, QvkprepScalesToTheSizeItWrites)
         SCOPED_TRACE(c.name);
         const Bytes jpeg = encode_jpeg(flat(c.stored_width, c.stored_height, 128), JpegColours::grey);
         const Bytes file = c.orientation == 1 ? jpeg : with_segment_after_soi(jpeg, exif_segment(c.orientation, false));
-        const Decoded result = decoded(file, qvk::decode::decode_hint(c.options));
-        ASSERT_TRUE(result.ok) << result.reason;
-        EXPECT_EQ(result.image.width, c.width);
-        EXPECT_EQ(result.image.height, c.height);
+        const qvk::Result<qvk::decode::Decoded> result = decoded(file, qvk::decode::decode_hint(c.options));
+        ASSERT_TRUE(result.ok()) << reason_of(result);
+        EXPECT_EQ(result->image.width, c.width);
+        EXPECT_EQ(result->image.height, c.height);
         const qvk::convert::Conversion conversion = qvk::convert::convert_file(file, c.options);
         ASSERT_TRUE(conversion.ok) << conversion.reason;
         EXPECT_EQ(conversion.image.width, c.written_width);
         EXPECT_EQ(conversion.picture_height, c.written_height);
-        const qvk::prep::Size upright{result.stored_width, result.stored_height};
+        const qvk::prep::Size upright{result->stored_width, result->stored_height};
         const qvk::prep::Size fitted = qvk::prep::target_size(upright.width, upright.height, c.options);
         EXPECT_EQ(fitted.width, c.written_width);
         EXPECT_EQ(fitted.height, c.written_height);
@@ -920,8 +926,8 @@ TEST(DecodeGif, FirstFrameOnTheScreen)
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded result = decoded(c.file);
-        EXPECT_EQ(result.format, "GIF");
+        const qvk::Result<qvk::decode::Decoded> result = decoded(c.file);
+        EXPECT_EQ(result->format, "GIF");
         expect_image(result, c.want);
     }
 }
@@ -984,26 +990,25 @@ TEST(DecodeGif, FramesWithTheirDisposalTransparencyAndDelays)
         DecodeHint hint;
         hint.first_frame = c.first;
         hint.last_frame = c.last;
-        const Decoded result = decoded(animation.file, hint);
+        const qvk::Result<qvk::decode::Decoded> result = decoded(animation.file, hint);
         expect_image(result, animation.screens[c.screens.front()]);
-        ASSERT_EQ(result.more_frames.size() + 1, c.screens.size());
+        ASSERT_EQ(result->more_frames.size() + 1, c.screens.size());
         for (std::size_t i = 1; i < c.screens.size(); ++i) {
             Decoded frame;
-            frame.ok = true;
-            frame.image = result.more_frames[i - 1];
-            expect_image(frame, animation.screens[c.screens[i]]);
+            frame.image = result->more_frames[i - 1];
+            expect_image(std::move(frame), animation.screens[c.screens[i]]);
         }
-        EXPECT_EQ(result.delays_ms, c.delays_ms);
+        EXPECT_EQ(result->delays_ms, c.delays_ms);
     }
     DecodeHint past;
     past.first_frame = 4;
     past.last_frame = 4;
-    EXPECT_EQ(decoded(animation.file, past).reason, "GIF: no frame 4 (its frames are 0 to 3)");
+    EXPECT_EQ(reason_of(decoded(animation.file, past)), "GIF: no frame 4 (its frames are 0 to 3)");
     // Every frame is a whole screen: their sum is bounded like one picture.
     DecodeHint small;
     small.last_frame = INT_MAX;
     small.max_pixels = 16 * 3;
-    EXPECT_EQ(decoded(animation.file, small).reason, "GIF: too many frames of 4 x 4 (more than 48 pixels in all)");
+    EXPECT_EQ(reason_of(decoded(animation.file, small)), "GIF: too many frames of 4 x 4 (more than 48 pixels in all)");
 }
 
 TEST(DecodeGif, DamagedAndHostileFilesGiveAReason)
@@ -1141,8 +1146,8 @@ TEST(DecodeTools, FilesWrittenByImageMagickAndNetpbm)
         ASSERT_EQ(result.exit_code, 0) << result.err;
         ASSERT_TRUE(!to_file || fs::exists(folder / "out")) << "no file written";
         const Bytes file = to_file ? qvk::test::read_file(folder / "out") : Bytes(result.out.begin(), result.out.end());
-        const Decoded picture = decoded(file);
-        EXPECT_EQ(picture.format, c.format);
+        const qvk::Result<qvk::decode::Decoded> picture = decoded(file);
+        EXPECT_EQ(picture->format, c.format);
         const std::string kind = c.input;
         expect_image(picture, kind == "bw" ? bw : kind == "png" ? translucent : colour, c.tolerance);
         ++run;

@@ -25,6 +25,12 @@
 
 namespace {
 
+// A decode as the tests compare it: the reason, empty when it decoded.
+std::string reason_of(const qvk::Result<qvk::decode::Decoded>& decoded)
+{
+    return decoded ? std::string() : decoded.message();
+}
+
 namespace fs = std::filesystem;
 using qvk::decode::decode_image;
 using qvk::decode::decode_stream;
@@ -46,10 +52,9 @@ TEST(DecodeHostile, EachPictureGetsItsReasonAndHoldsNoMemory)
     for (const qvk::hostile::Picture& picture : hostile_set()) {
         SCOPED_TRACE(picture.name);
         EXPECT_LE(picture.bytes.size(), std::size_t{1} << 20);
-        const Decoded result = decode_image(picture.bytes, {0, 0, &budget});
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.reason, picture.reason);
-        EXPECT_TRUE(result.image.pixels.empty());
+        const qvk::Result<qvk::decode::Decoded> result = decode_image(picture.bytes, {0, 0, &budget});
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(reason_of(result), picture.reason);
         EXPECT_EQ(budget.held(), 0u);
     }
 }
@@ -67,11 +72,11 @@ TEST(DecodeHostile, ValidPicturesOfEachFormatStillDecode)
     for (const auto& [format, bytes] : cases) {
         SCOPED_TRACE(format);
         {
-            const Decoded result = decode_image(bytes, {0, 0, &budget});
-            ASSERT_TRUE(result.ok) << result.reason;
-            EXPECT_EQ(result.format, format);
-            EXPECT_EQ(result.image.pixels.size(), static_cast<std::size_t>(result.image.width * result.image.height) * 4);
-            EXPECT_GE(budget.held(), result.image.pixels.size());  // held while the picture lives
+            const qvk::Result<qvk::decode::Decoded> result = decode_image(bytes, {0, 0, &budget});
+            ASSERT_TRUE(result.ok()) << reason_of(result);
+            EXPECT_EQ(result->format, format);
+            EXPECT_EQ(result->image.pixels.size(), static_cast<std::size_t>(result->image.width * result->image.height) * 4);
+            EXPECT_GE(budget.held(), result->image.pixels.size());  // held while the picture lives
         }
         EXPECT_EQ(budget.held(), 0u);
     }
@@ -90,9 +95,9 @@ TEST(DecodeHostile, ClaimsBeyondTheDataStopAtTheAllowance)
     };
     for (const auto& [bytes, reason] : cases) {
         SCOPED_TRACE(reason);
-        const Decoded result = decode_image(bytes, {0, 0, &budget});
-        EXPECT_EQ(result.ok, reason.empty());
-        EXPECT_EQ(result.reason, reason);
+        const qvk::Result<qvk::decode::Decoded> result = decode_image(bytes, {0, 0, &budget});
+        EXPECT_EQ(result.ok(), reason.empty());
+        EXPECT_EQ(reason_of(result), reason);
     }
 }
 
@@ -148,22 +153,22 @@ struct Reader {
 TEST(DecodeStream, TheSignatureComesFirst)
 {
     Reader zeros{{}, true};
-    const Decoded from_zeros = decode_stream(std::ref(zeros), {});
-    EXPECT_EQ(from_zeros.reason, "unknown format");
+    const qvk::Result<qvk::decode::Decoded> from_zeros = decode_stream(std::ref(zeros), {});
+    EXPECT_EQ(reason_of(from_zeros), "unknown format");
     EXPECT_EQ(zeros.asked, qvk::decode::signature_bytes);  // like /dev/zero: refused after its first bytes
 
     Reader empty;
-    EXPECT_EQ(decode_stream(std::ref(empty), {}).reason, "empty file");
+    EXPECT_EQ(reason_of(decode_stream(std::ref(empty), {})), "empty file");
 
     const qvk::hostile::Bytes png = qvk::hostile::small_png(16, 16);
     Reader in_steps{png};
-    const Decoded streamed = decode_stream(std::ref(in_steps), {});
-    ASSERT_TRUE(streamed.ok) << streamed.reason;
-    EXPECT_EQ(streamed.image.pixels, decode_image(png, {}).image.pixels);
+    const qvk::Result<qvk::decode::Decoded> streamed = decode_stream(std::ref(in_steps), {});
+    ASSERT_TRUE(streamed.ok()) << reason_of(streamed);
+    EXPECT_EQ(streamed->image.pixels, decode_image(png, {})->image.pixels);
     EXPECT_LT(in_steps.asked, 4 * png.size());
 
     Reader cut{{0x89, 'P', 'N', 'G'}};
-    EXPECT_EQ(decode_stream(std::ref(cut), {}).reason, "unknown format");
+    EXPECT_EQ(reason_of(decode_stream(std::ref(cut), {})), "unknown format");
 }
 
 // A sparse file past the limit, of zeros or behind a PNG signature: each is
@@ -189,7 +194,7 @@ TEST(DecodeStream, AFileLargerThanAnyPictureIsRefusedAtOnce)
             in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
             return static_cast<std::size_t>(in.gcount());
         };
-        EXPECT_EQ(decode_stream(read, {}, fs::file_size(path)).reason, reason);
+        EXPECT_EQ(reason_of(decode_stream(read, {}, fs::file_size(path))), reason);
         EXPECT_EQ(asked, qvk::decode::signature_bytes);
     }
 }
@@ -260,16 +265,16 @@ TEST(DecodeStream, APngOrAJpegOfKnownSizeIsReadAsItIsDecoded)
             asked += out.size();
             return whole(out);
         };
-        const Decoded streamed = decode_stream(counted, {}, file.size());
-        ASSERT_TRUE(streamed.ok) << streamed.reason;
-        EXPECT_EQ(streamed.image.pixels, decode_image(file, {}).image.pixels);
-        EXPECT_EQ(streamed.stored_width, c.what[0] == 'P' ? 300 : 600);
+        const qvk::Result<qvk::decode::Decoded> streamed = decode_stream(counted, {}, file.size());
+        ASSERT_TRUE(streamed.ok()) << reason_of(streamed);
+        EXPECT_EQ(streamed->image.pixels, decode_image(file, {})->image.pixels);
+        EXPECT_EQ(streamed->stored_width, c.what[0] == 'P' ? 300 : 600);
         EXPECT_LE(largest, most_in_one_read);
         EXPECT_LE(asked, file.size() + most_in_one_read);
 
         // Cut short: what the file's size promised never comes.
         Reader cut{{file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}};
-        EXPECT_EQ(decode_stream(std::ref(cut), {}, file.size()).reason, c.cut_reason);
+        EXPECT_EQ(reason_of(decode_stream(std::ref(cut), {}, file.size())), c.cut_reason);
 
         // A read error midway comes out of the decode, for the caller's message.
         std::size_t given = 0;

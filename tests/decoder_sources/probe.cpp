@@ -28,12 +28,13 @@ std::uint64_t digest(const std::vector<std::uint8_t>& bytes)
     return hash;
 }
 
-void print(const std::string& name, const std::string& scale, const qvk::decode::Decoded& decoded)
+void print(const std::string& name, const std::string& scale, const qvk::Result<qvk::decode::Decoded>& result)
 {
-    if (!decoded.ok) {
-        std::printf("%s %s failed: %s\n", name.c_str(), scale.c_str(), decoded.reason.c_str());
+    if (!result) {
+        std::printf("%s %s failed: %s\n", name.c_str(), scale.c_str(), result.message().c_str());
         return;
     }
+    const qvk::decode::Decoded& decoded = *result;
     std::printf("%s %s %s %d x %d %016llx\n", name.c_str(), scale.c_str(), decoded.format.c_str(), decoded.image.width,
                 decoded.image.height, static_cast<unsigned long long>(digest(decoded.image.pixels)));
 }
@@ -48,14 +49,14 @@ int main(int argc, char** argv)
         const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::string name = argv[i];
         name = name.substr(name.find_last_of("/\\") + 1);
-        const qvk::decode::Decoded whole = qvk::decode::decode_image(file, {});
-        if (!whole.ok || whole.format != "JPEG") {
+        const qvk::Result<qvk::decode::Decoded> whole = qvk::decode::decode_image(file, {});
+        if (!whole || whole->format != "JPEG") {
             print(name, "-", whole);
             continue;
         }
         for (int n = 1; n <= dct_scales; ++n) {
-            const qvk::decode::DecodeHint hint{(whole.stored_width * n + dct_scales - 1) / dct_scales,
-                                             (whole.stored_height * n + dct_scales - 1) / dct_scales};
+            const qvk::decode::DecodeHint hint{(whole->stored_width * n + dct_scales - 1) / dct_scales,
+                                               (whole->stored_height * n + dct_scales - 1) / dct_scales};
             print(name, std::to_string(n) + "/8", qvk::decode::decode_image(file, hint));
         }
     }

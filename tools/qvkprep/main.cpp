@@ -113,22 +113,23 @@ std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
             return std::nullopt;
         }
-        qvk::convert::FilePictures got = qvk::convert::file_pictures(*read, settings.pipeline, settings.tile, settings.frames);
-        if (!got.ok) {
-            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), got.reason.c_str());
+        qvk::Result<std::vector<qvk::prep::RgbaImage>> got =
+            qvk::convert::file_pictures(*read, settings.pipeline, settings.tile, settings.frames);
+        if (!got) {
+            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), got.message().c_str());
             failure = ExitCode::invalid;
             return std::nullopt;
         }
-        for (qvk::prep::RgbaImage& picture : got.pictures) pictures.push_back(std::move(picture));
+        for (qvk::prep::RgbaImage& picture : *got) pictures.push_back(std::move(picture));
     }
-    const qvk::convert::SharedDecision decision = qvk::convert::shared_decision(pictures, settings.pipeline);
-    if (!decision.ok) {
-        std::fprintf(stderr, "qvkprep: --shared-map: %s\n", decision.reason.c_str());
+    const qvk::Result<qvk::prep::Options> decision = qvk::convert::shared_decision(pictures, settings.pipeline);
+    if (!decision) {
+        std::fprintf(stderr, "qvkprep: --shared-map: %s\n", decision.message().c_str());
         failure = ExitCode::invalid;
         return std::nullopt;
     }
     Settings decided = settings;
-    decided.pipeline = decision.options;
+    decided.pipeline = *decision;
     return decided;
 }
 
