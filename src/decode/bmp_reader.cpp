@@ -6,6 +6,7 @@
 #include <bit>
 #include <vector>
 
+#include "decode/decoders.h"
 #include "qvk/qvk.hpp"
 
 namespace qvk::decode {
@@ -35,18 +36,14 @@ std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at)
     return le16(b, at) | le16(b, at + 2) << 16;
 }
 
-BmpResult failure(std::string reason)
+Failure failure(const std::string& reason)
 {
-    BmpResult result;
-    result.reason = std::move(reason);
-    return result;
+    return decode_failure("BMP", reason);
 }
 
-BmpResult damaged(std::string reason)
+Failure damaged(const std::string& reason)
 {
-    BmpResult result = failure(std::move(reason));
-    result.damaged = true;
-    return result;
+    return decode::damaged("BMP", reason);
 }
 
 // An RLE stream codes at most 255 pixels in a two-byte run.
@@ -227,7 +224,7 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
 
 }  // namespace
 
-BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget, std::size_t max_pixels)
+Result<Decoded> read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget, std::size_t max_pixels)
 {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return failure("not a bitmap");
     if (file.size() < file_header_size + 4) return damaged("file cut short in the header");
@@ -319,19 +316,19 @@ BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget, std
         return damaged("RLE data too short for " + std::to_string(layout.width) + " x " + std::to_string(layout.height));
     }
 
-    BmpResult result;
+    Decoded result;
+    result.format = "BMP";
     result.reservation = budget.reserve(static_cast<std::size_t>(pixels) * 4);
     result.image.width = static_cast<int>(layout.width);
     result.image.height = static_cast<int>(layout.height);
     result.image.pixels.resize(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height) * 4);
     if (rle) {
         std::string reason = read_rle(file, layout, result.image);
-        if (reason == rle_cut_short) return damaged(std::move(reason));
-        if (!reason.empty()) return failure(std::move(reason));
+        if (reason == rle_cut_short) return damaged(reason);
+        if (!reason.empty()) return failure(reason);
     } else {
         read_rows(file, layout, result.image);
     }
-    result.ok = true;
     return result;
 }
 

@@ -23,25 +23,17 @@
 #include <span>
 #include <string>
 
+#include "decode/decode.h"
 #include "decode/limits.h"
 #include "decode/memory_budget.h"
 #include "qvk/prep.hpp"
 
 namespace qvk::decode {
 
-// The pipeline's picture types, which the decoders fill.
-using prep::RgbaImage;
-
-struct BmpResult {
-    bool ok = false;
-    bool damaged = false;  // the data is cut short, rather than of a kind not read
-    std::string reason;    // what is wrong, when !ok ("unsupported compression 4")
-    RgbaImage image;
-    MemoryBudget::Reservation reservation;  // the image's share of the budget
-};
-
-// max_pixels: a caller's own limit, below the limits' (limits.h).
-[[nodiscard]] BmpResult read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget = shared_memory_budget(),
-                                 std::size_t max_pixels = max_picture_pixels);
+// As decode_image gives a BMP: the reason names the format ("BMP: ...",
+// "damaged (BMP: ...)"). max_pixels: a caller's own limit, below the limits'
+// (limits.h).
+[[nodiscard]] Result<Decoded> read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budget = shared_memory_budget(),
+                                       std::size_t max_pixels = max_picture_pixels);
 
 }  // namespace qvk::decode

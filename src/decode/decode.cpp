@@ -54,13 +54,7 @@ std::string too_large_reason()
 
 Result<Decoded> decode_bmp(std::span<const std::uint8_t> file, const DecodeHint& hint)
 {
-    BmpResult bmp = read_bmp(file, budget_of(hint), hint.max_pixels);
-    if (!bmp.ok) return bmp.damaged ? damaged("BMP", bmp.reason) : decode_failure("BMP", bmp.reason);
-    Decoded decoded;
-    decoded.format = "BMP";
-    decoded.image = std::move(bmp.image);
-    decoded.reservation = std::move(bmp.reservation);
-    return decoded;
+    return read_bmp(file, budget_of(hint), hint.max_pixels);
 }
 
 namespace {

@@ -356,11 +356,11 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
 TEST(DecodeBmp, ReaderAndDecoderAgree)
 {
     const Bytes file = qvk::fixture::build_bmp(palette_bmp(4, 8));
-    const qvk::decode::BmpResult bmp = qvk::decode::read_bmp(file);
-    ASSERT_TRUE(bmp.ok) << bmp.reason;
-    EXPECT_EQ(bmp.image.pixels, decoded(file)->image.pixels);
-    EXPECT_EQ(qvk::decode::read_bmp(qvk::fixture::with_le32(file, qvk::fixture::compression_at, 9)).reason,
-              "unsupported compression 9");
+    const qvk::Result<Decoded> bmp = qvk::decode::read_bmp(file);
+    ASSERT_TRUE(bmp.ok()) << bmp.message();
+    EXPECT_EQ(bmp->image.pixels, decoded(file)->image.pixels);
+    EXPECT_EQ(qvk::decode::read_bmp(qvk::fixture::with_le32(file, qvk::fixture::compression_at, 9)).message(),
+              "BMP: unsupported compression 9");
 }
 
 // PNG ----------------------------------------------------------------------------

@@ -57,12 +57,12 @@ TEST(EncodeBitmap, ReadsBackAsItsLevelsByQvkconvsFormula)
         EXPECT_EQ(le32(bmp, qvk::fixture::image_size_at), stride * static_cast<std::uint32_t>(height));
         EXPECT_EQ(le32(bmp, qvk::fixture::clr_used_at), 16u);
 
-        const qvk::decode::BmpResult read = qvk::decode::read_bmp(bmp);
-        ASSERT_TRUE(read.ok) << read.reason;
-        ASSERT_EQ(read.image.width, width);
-        ASSERT_EQ(read.image.height, height);
+        const qvk::Result<qvk::decode::Decoded> read = qvk::decode::read_bmp(bmp);
+        ASSERT_TRUE(read.ok()) << read.message();
+        ASSERT_EQ(read->image.width, width);
+        ASSERT_EQ(read->image.height, height);
         for (std::size_t i = 0; i < levels.levels.size(); ++i) {
-            const std::uint8_t* p = &read.image.pixels[i * 4];
+            const std::uint8_t* p = &read->image.pixels[i * 4];
             ASSERT_EQ(qvk::grey_level(p[2], p[1], p[0]), levels.levels[i]) << "pixel " << i;
         }
     }
