@@ -241,45 +241,35 @@ namespace {
 
 constexpr std::string_view background_key = "background=";
 
-// Adds text's entries to parsed, levels holding each colour's level so far.
-void add_map_entries(std::string_view text, std::map<std::uint32_t, std::uint8_t>& levels, ParsedMap& parsed)
+// Adds text's entries to parsed, levels holding each colour's level so far:
+// what is wrong with them, or nothing.
+std::string add_map_entries(std::string_view text, std::map<std::uint32_t, std::uint8_t>& levels, MapEntries& parsed)
 {
     for (const std::string_view part : split(text, ',')) {
         if (part.starts_with(background_key)) {
             const std::optional<int> level = parse_int(part.substr(background_key.size()), 0, qvk::prep::level_count - 1);
-            if (!level) {
-                parsed.error = quoted(part) + " is no background=LEVEL";
-                return;
-            }
-            if (parsed.background && *parsed.background != *level) {
-                parsed.error = "'background' is given two levels";
-                return;
-            }
+            if (!level) return quoted(part) + " is no background=LEVEL";
+            if (parsed.background && *parsed.background != *level) return "'background' is given two levels";
             parsed.background = level;
             continue;
         }
         const auto colour = parse_fixed_colour(part);
-        if (!colour) {
-            parsed.error = quoted(part) + " is no #rrggbb=LEVEL";
-            return;
-        }
+        if (!colour) return quoted(part) + " is no #rrggbb=LEVEL";
         // A colour can only take one level.
         const auto [at, added] = levels.emplace(colour->rgb, colour->level);
-        if (!added && at->second != colour->level) {
-            parsed.error = quoted(part.substr(0, part.find('='))) + " is given two levels";
-            return;
-        }
+        if (!added && at->second != colour->level) return quoted(part.substr(0, part.find('='))) + " is given two levels";
         parsed.colours.push_back(*colour);
     }
+    return {};
 }
 
 }  // namespace
 
-ParsedMap parse_map(std::string_view text)
+Result<MapEntries> parse_map(std::string_view text)
 {
-    ParsedMap parsed;
+    MapEntries parsed;
     std::map<std::uint32_t, std::uint8_t> levels;
-    add_map_entries(text, levels, parsed);
+    if (std::string wrong = add_map_entries(text, levels, parsed); !wrong.empty()) return Failure{std::move(wrong)};
     return parsed;
 }
 
@@ -301,9 +291,9 @@ std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool di
     return map_line(colours, background);
 }
 
-ParsedMap parse_printed_map(std::string_view text)
+Result<MapEntries> parse_printed_map(std::string_view text)
 {
-    ParsedMap parsed;
+    MapEntries parsed;
     std::map<std::uint32_t, std::uint8_t> levels;
     int number = 0;
     for (std::string_view line : split(text, '\n')) {
@@ -314,13 +304,11 @@ ParsedMap parse_printed_map(std::string_view text)
         // No entry holds ": ", so the last one ends the input's name.
         if (const std::size_t named = line.rfind(": "); named != std::string_view::npos) line.remove_prefix(named + 2);
         if (line.empty() || line.starts_with(no_map_prefix)) continue;
-        add_map_entries(line, levels, parsed);
-        if (!parsed.error.empty()) {
-            parsed.error = "line " + std::to_string(number) + ": " + parsed.error;
-            return parsed;
+        if (const std::string wrong = add_map_entries(line, levels, parsed); !wrong.empty()) {
+            return Failure{"line " + std::to_string(number) + ": " + wrong};
         }
     }
-    if (parsed.colours.empty() && !parsed.background) parsed.error = "holds no map (--print-map's text)";
+    if (parsed.colours.empty() && !parsed.background) return Failure{"holds no map (--print-map's text)"};
     return parsed;
 }
 
@@ -485,10 +473,10 @@ std::string read_frames(std::string_view text, PictureSettings& settings)
 
 std::string read_map(std::string_view text, PictureSettings& settings)
 {
-    ParsedMap map = parse_map(text);
-    if (!map.error.empty()) return map.error;
-    settings.options.map = std::move(map.colours);
-    settings.map_background = map.background;
+    Result<MapEntries> map = parse_map(text);
+    if (!map) return map.message();
+    settings.options.map = std::move(map->colours);
+    settings.map_background = map->background;
     return {};
 }
 

@@ -86,12 +86,11 @@ std::optional<Crop> parse_crop(std::string_view text);
 // #rrggbb=LEVEL,... and at most one level of background=LEVEL: the colours
 // and the background, or what is wrong with the text ("'PART' is no
 // #rrggbb=LEVEL", "'#rrggbb' is given two levels").
-struct ParsedMap {
+struct MapEntries {
     std::vector<qvk::prep::FixedColour> colours;
     std::optional<int> background;  // the level of transparent pixels, when given
-    std::string error;              // empty when the text is good
 };
-ParsedMap parse_map(std::string_view text);
+Result<MapEntries> parse_map(std::string_view text);
 
 // The map that --print-map prints: the colours' levels, then, when
 // transparent pixels took it, background=LEVEL (the picture's own colours
@@ -115,7 +114,7 @@ std::string printed_map(std::span<const qvk::prep::FixedColour> colours, bool di
 // (...)" lines and the report lines among them are passed over. Every line's entries together, a colour
 // given one level only, or what is wrong ("line 3: ..."); a text with no
 // entry at all is wrong too.
-ParsedMap parse_printed_map(std::string_view text);
+Result<MapEntries> parse_printed_map(std::string_view text);
 
 // ---------------------------------------------------------------- the table
 

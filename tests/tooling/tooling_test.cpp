@@ -489,12 +489,12 @@ TEST(ToolOptionWords, EveryWordReadsBackAndNoOtherIsTaken)
     for (const char* text : {"", "0.5", "0.5,", ",0.5", "1.01,0", "0,-0", ".5,0", "0.,0", "0.5,0.5,0.5", "0,1e0", " 0,1", "nan,0"}) {
         EXPECT_FALSE(qvk::tooling::parse_crop(text)) << text;
     }
-    const qvk::tooling::ParsedMap map = qvk::tooling::parse_map("#ff0000=1,#00FF00=4,#ff0000=1");
-    EXPECT_EQ(map.error, "");
-    ASSERT_EQ(map.colours.size(), 3u);
-    EXPECT_EQ(map.colours[1].rgb, 0x00ff00u);
-    EXPECT_EQ(qvk::tooling::parse_map("#ff0000=1,#FF0000=2").error, "'#FF0000' is given two levels");
-    EXPECT_EQ(qvk::tooling::parse_map("#ff0000=1,red=2").error, "'red=2' is no #rrggbb=LEVEL");
+    const qvk::Result<qvk::tooling::MapEntries> map = qvk::tooling::parse_map("#ff0000=1,#00FF00=4,#ff0000=1");
+    ASSERT_TRUE(map.ok()) << map.message();
+    ASSERT_EQ(map->colours.size(), 3u);
+    EXPECT_EQ(map->colours[1].rgb, 0x00ff00u);
+    EXPECT_EQ(qvk::tooling::parse_map("#ff0000=1,#FF0000=2").message(), "'#FF0000' is given two levels");
+    EXPECT_EQ(qvk::tooling::parse_map("#ff0000=1,red=2").message(), "'red=2' is no #rrggbb=LEVEL");
 }
 
 // Every field the picture options set, to compare two settings whole.

@@ -303,10 +303,11 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
         const qvk::Result<std::vector<std::uint8_t>> read = qvk::os::read_file(map_file, max_map_file_bytes);
         if (!read) return fail(read.message());
         if (read->size() > max_map_file_bytes) return fail("too large for a map (more than " + std::to_string(max_map_file_bytes) + " bytes)");
-        qvk::tooling::ParsedMap given = qvk::tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));
-        if (!given.error.empty()) return fail(given.error);
-        picture.settings().options.map = std::move(given.colours);
-        picture.settings().map_background = given.background;
+        qvk::Result<qvk::tooling::MapEntries> given =
+            qvk::tooling::parse_printed_map(std::string_view(reinterpret_cast<const char*>(read->data()), read->size()));
+        if (!given) return fail(given.message());
+        picture.settings().options.map = std::move(given->colours);
+        picture.settings().map_background = given->background;
     }
     // The parser has checked the rules between the options; left is --map's background.
     if (const std::string wrong = picture.finish(); !wrong.empty()) {
