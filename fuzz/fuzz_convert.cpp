@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exit_code = qvk::driver::run_converter(state, args);
     }
     const qvk::BitmapConversion expected = qvk::bitmap_file_band_image({data, size});
-    if (expected.status != qvk::HeaderStatus::accepted) {
+    if (expected.status != qvk::Status::ok) {
         check(exit_code == static_cast<int>(qvk::driver::ConverterExit::failed), "a refused header ends the run with exit code 1");
         check(whole_file(f.out).empty(), "a refused header leaves an empty out-file");
         return 0;

@@ -55,7 +55,7 @@ BmpLayout picture(std::int32_t width, std::int32_t height, std::uint16_t bit_cou
 Bytes band_image_of(const Bytes& bmp)
 {
     const qvk::BitmapConversion c = qvk::bitmap_file_band_image(bmp);
-    if (c.status != qvk::HeaderStatus::accepted) std::abort();
+    if (c.status != qvk::Status::ok) std::abort();
     return Bytes(c.image.view().begin(), c.image.view().end());
 }
 

@@ -131,18 +131,6 @@ constexpr std::size_t max_pixel_count = static_cast<std::size_t>(max_height) * m
 constexpr std::size_t max_pixel_bytes = max_pixel_count;
 constexpr std::size_t max_palette_bytes = palette_size_8bit * palette_entry_size;
 
-// Why a header is refused; the first failing test decides, in this order.
-enum class HeaderStatus : std::uint8_t {
-    accepted = 0,
-    not_bitmap = 1,      // bfType is not "BM"
-    too_large = 2,       // wider than 100 or higher than 160 pixels (either direction)
-    bad_bit_count = 3,   // biBitCount is neither 4 nor 8
-    compressed = 4,      // biCompression is not 0
-    negative_width = 5,  // biWidth below 0
-};
-constexpr std::size_t header_status_count = 6;
-static_assert(static_cast<std::size_t>(HeaderStatus::negative_width) + 1 == header_status_count);
-
 // An accepted header, parsed once.
 struct BitmapHeader {
     std::int32_t width = 0;            // 0 to 100
@@ -161,7 +149,12 @@ struct BitmapHeader {
 };
 
 struct HeaderResult {
-    HeaderStatus status = HeaderStatus::not_bitmap;
+    // ok, or why the header is refused; the first failing test decides, in
+    // this order: not_bitmap (bfType is not "BM"), too_large (wider than 100
+    // or higher than 160 pixels, either direction), bad_bit_count (biBitCount
+    // is neither 4 nor 8), compressed (biCompression is not 0),
+    // negative_width (biWidth below 0).
+    Status status = Status::not_bitmap;
     BitmapHeader header;  // all zero unless status is accepted
 };
 
@@ -219,10 +212,9 @@ void read_pixel_row(const PixelRows& rows, std::span<const std::uint8_t> pixels,
                     const IndexTable& table, std::uint8_t* out);
 
 // The whole .QVK file qvkconv writes for a bitmap file in memory; a refused
-// header gives the Status of its HeaderStatus.
+// header gives the header check's status.
 [[nodiscard]] Status convert_bitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t> out,
                                     std::size_t& written);
-[[nodiscard]] Status status_of(HeaderStatus status);
 
 // ---------------------------------------------------------------- band image
 
@@ -260,9 +252,9 @@ struct BandImageBuffer {
 [[nodiscard]] BandImageBuffer bitmap_band_image(const BitmapHeader& header, std::span<const std::uint8_t> palette,
                                                 std::span<const std::uint8_t> pixels);
 
-// The same from a whole bitmap file in memory. Status accepted gives image.
+// The same from a whole bitmap file in memory. Status ok gives image.
 struct BitmapConversion {
-    HeaderStatus status = HeaderStatus::not_bitmap;
+    Status status = Status::not_bitmap;
     BitmapHeader header;
     BandImageBuffer image;
 };

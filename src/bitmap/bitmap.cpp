@@ -67,16 +67,16 @@ HeaderResult parse_bitmap_header(std::span<const std::uint8_t> bytes)
     const auto width = static_cast<std::int32_t>(le32(b, width_at));
     const auto height = static_cast<std::int32_t>(le32(b, height_at));
     const std::uint16_t bit_count = le16(b, bit_count_at);
-    if (le16(b, type_at) != bmp_magic) return {HeaderStatus::not_bitmap, {}};
-    if (width > max_width) return {HeaderStatus::too_large, {}};
+    if (le16(b, type_at) != bmp_magic) return {Status::not_bitmap, {}};
+    if (width > max_width) return {Status::too_large, {}};
     // A negative height is a picture stored top row first, |height| rows.
-    if (height > max_height || height < -max_height) return {HeaderStatus::too_large, {}};
-    if (width < 0) return {HeaderStatus::negative_width, {}};
-    if (bit_count != 4 && bit_count != 8) return {HeaderStatus::bad_bit_count, {}};
-    if (le32(b, compression_at) != 0) return {HeaderStatus::compressed, {}};
+    if (height > max_height || height < -max_height) return {Status::too_large, {}};
+    if (width < 0) return {Status::negative_width, {}};
+    if (bit_count != 4 && bit_count != 8) return {Status::bad_bit_count, {}};
+    if (le32(b, compression_at) != 0) return {Status::compressed, {}};
 
     const std::uint32_t info_size = le32(b, info_size_at);
-    return {HeaderStatus::accepted,
+    return {Status::ok,
             BitmapHeader{
                 .width = width,
                 .height = height < 0 ? -height : height,
@@ -140,7 +140,7 @@ BitmapConversion bitmap_file_band_image(std::span<const std::uint8_t> file)
     const HeaderResult parsed = parse_bitmap_header(file);
     result.status = parsed.status;
     result.header = parsed.header;
-    if (parsed.status != HeaderStatus::accepted) return result;
+    if (parsed.status != Status::ok) return result;
     const BitmapHeader& h = parsed.header;
     result.image = bitmap_band_image(h, clip(file, h.palette_offset, h.palette_bytes()),
                                      clip(file, h.pixel_offset, h.pixel_bytes()));
@@ -151,7 +151,7 @@ Status convert_bitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t
 {
     written = 0;
     const BitmapConversion conversion = bitmap_file_band_image(file);
-    if (conversion.status != HeaderStatus::accepted) return status_of(conversion.status);
+    if (conversion.status != Status::ok) return conversion.status;
     return pack(conversion.image.view(), out, written);
 }
 

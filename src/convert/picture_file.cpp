@@ -30,7 +30,7 @@ struct ClassicBitmap {
 std::optional<ClassicBitmap> classic_band_image(std::span<const std::uint8_t> file)
 {
     const BitmapConversion conversion = bitmap_file_band_image(file);
-    if (conversion.status != HeaderStatus::accepted) return std::nullopt;
+    if (conversion.status != qvk::Status::ok) return std::nullopt;
     const std::span<const std::uint8_t> band = conversion.image.view();
     return ClassicBitmap{conversion.header.width, conversion.header.height, {band.begin(), band.end()}};
 }

@@ -47,19 +47,6 @@ static_assert(static_cast<int>(Status::file_too_large) == 1 - static_cast<int>(s
 
 }  // namespace
 
-Status status_of(HeaderStatus status)
-{
-    switch (status) {
-    case HeaderStatus::accepted: return Status::ok;
-    case HeaderStatus::not_bitmap: return Status::not_bitmap;
-    case HeaderStatus::too_large: return Status::too_large;
-    case HeaderStatus::bad_bit_count: return Status::bad_bit_count;
-    case HeaderStatus::compressed: return Status::compressed;
-    case HeaderStatus::negative_width: return Status::negative_width;
-    }
-    return Status::not_bitmap;
-}
-
 const char* status_text(Status status)
 {
     const int index = -static_cast<int>(status);

@@ -6,21 +6,22 @@
 namespace qvk::driver {
 namespace {
 
-template <typename Status>
+template <typename Code>
 struct Entry {
-    Status status;
+    Code status;
     StatusMessage message;
 };
 
-constexpr Entry<HeaderStatus> header_messages[] = {
-    {HeaderStatus::accepted, {"", ConverterExit::success}},  // the conversion follows
-    {HeaderStatus::not_bitmap, {"%s isn't Bitmap File.\n", ConverterExit::failed}},
-    {HeaderStatus::too_large, {"Picture size too large.\n", ConverterExit::failed}},
+// The header check's refusals, in the order it makes them.
+constexpr Entry<Status> header_messages[] = {
+    {Status::ok, {"", ConverterExit::success}},  // the conversion follows
+    {Status::not_bitmap, {"%s isn't Bitmap File.\n", ConverterExit::failed}},
+    {Status::too_large, {"Picture size too large.\n", ConverterExit::failed}},
     // "Parette" is the program's text since its first version, kept as users
     // and their scripts know it: not a typo to fix.
-    {HeaderStatus::bad_bit_count, {"Invalid Parette Code.\n", ConverterExit::failed}},
-    {HeaderStatus::compressed, {"Unknown Format.\n", ConverterExit::failed}},
-    {HeaderStatus::negative_width, {"Invalid Picture Size.\n", ConverterExit::failed}},
+    {Status::bad_bit_count, {"Invalid Parette Code.\n", ConverterExit::failed}},
+    {Status::compressed, {"Unknown Format.\n", ConverterExit::failed}},
+    {Status::negative_width, {"Invalid Picture Size.\n", ConverterExit::failed}},
 };
 
 constexpr Entry<ConversionStatus> conversion_messages[] = {
@@ -34,8 +35,8 @@ constexpr Entry<ConversionStatus> conversion_messages[] = {
 };
 
 // Each table holds every status once, at the index of its value.
-template <typename Status, std::size_t n>
-constexpr bool indexed_by_status(const Entry<Status> (&table)[n], std::size_t count)
+template <typename Code, std::size_t n>
+constexpr bool indexed_by_status(const Entry<Code> (&table)[n], std::size_t count)
 {
     if (n != count) return false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -43,13 +44,18 @@ constexpr bool indexed_by_status(const Entry<Status> (&table)[n], std::size_t co
     }
     return true;
 }
-static_assert(indexed_by_status(header_messages, header_status_count), "one message per header status, in order");
 static_assert(indexed_by_status(conversion_messages, conversion_status_count),
               "one message per conversion status, in order");
 
 }  // namespace
 
-StatusMessage header_message(HeaderStatus status) { return header_messages[static_cast<std::size_t>(status)].message; }
+StatusMessage header_message(Status status)
+{
+    for (const Entry<Status>& entry : header_messages) {
+        if (entry.status == status) return entry.message;
+    }
+    return header_messages[0].message;  // no refusal of the header check's
+}
 
 StatusMessage conversion_message(ConversionStatus status)
 {

@@ -53,8 +53,8 @@ struct StatusMessage {
     ConverterExit exit_code;
 };
 
-// Header statuses other than accepted.
-[[nodiscard]] StatusMessage header_message(HeaderStatus status);
+// The header check's refusals (not ok).
+[[nodiscard]] StatusMessage header_message(Status status);
 // Conversion statuses other than success (which prints its run time).
 [[nodiscard]] StatusMessage conversion_message(ConversionStatus status);
 

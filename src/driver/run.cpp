@@ -72,7 +72,7 @@ PictureBytes read_picture(const File& in, const FileIdentity& identity, PictureB
     // first read, is no bitmap.
     const std::span<const std::uint8_t> header_bytes = std::span(buffers.header).first(header.size);
     result.parsed = parse_bitmap_header(header_bytes);
-    if (result.parsed.status != HeaderStatus::accepted) return result;
+    if (result.parsed.status != Status::ok) return result;
     const BitmapHeader& h = result.parsed.header;
     Piece palette{h.palette_offset, std::span(buffers.palette).first(h.palette_bytes())};
     Piece pixels{h.pixel_offset, std::span(buffers.pixels).first(h.pixel_bytes())};
@@ -202,7 +202,7 @@ ConverterExit convert(RunState& state, const Arguments& names, const File& in, c
     // Every byte of it that is used is read first.
     PictureBuffers buffers;
     const PictureBytes picture = read_picture(in, in_file, buffers);
-    if (picture.parsed.status != HeaderStatus::accepted) {
+    if (picture.parsed.status != Status::ok) {
         state.console.print(header_message(picture.parsed.status).format, {names.in_name});
         return header_message(picture.parsed.status).exit_code;
     }

@@ -31,7 +31,7 @@ constexpr std::size_t palette_entry_size = 4;
 Bytes band_image(const Bytes& bmp)
 {
     const qvk::BitmapConversion c = qvk::bitmap_file_band_image(bmp);
-    EXPECT_EQ(c.status, qvk::HeaderStatus::accepted);
+    EXPECT_EQ(c.status, qvk::Status::ok);
     const Bytes image(c.image.view().begin(), c.image.view().end());
     Bytes unpacked;
     EXPECT_EQ(qvk::unpack(qvk::pack(image), unpacked), qvk::Status::ok);
@@ -42,7 +42,7 @@ Bytes band_image(const Bytes& bmp)
 qvk::LevelTable level_table(const Bytes& bmp)
 {
     const qvk::HeaderResult parsed = qvk::parse_bitmap_header(bmp);
-    EXPECT_EQ(parsed.status, qvk::HeaderStatus::accepted);
+    EXPECT_EQ(parsed.status, qvk::Status::ok);
     const std::uint64_t at = parsed.header.palette_offset;
     const std::span<const std::uint8_t> palette =
         at < bmp.size() ? std::span<const std::uint8_t>(bmp).subspan(static_cast<std::size_t>(at)) : std::span<const std::uint8_t>{};

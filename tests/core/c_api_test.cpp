@@ -139,7 +139,7 @@ TEST(CApi, LevelsToPackedImageAsTheConverterMakesIt)
         for (int i = 0; i < 100 * height; ++i) levels.push_back(static_cast<std::uint8_t>((i / 3 + i / 100) % 5));
         layout.pixels = levels;
         const qvk::BitmapConversion converted = qvk::bitmap_file_band_image(qvk::fixture::build_bmp(layout));
-        ASSERT_EQ(converted.status, qvk::HeaderStatus::accepted);
+        ASSERT_EQ(converted.status, qvk::Status::ok);
 
         Bytes band(qvk_band_image_size(100, height));
         std::size_t band_size = 0;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using qvk::HeaderStatus;
+using qvk::Status;
 using namespace qvk::fixture;
 using qvk::test::Bytes;
 
@@ -45,7 +45,7 @@ Bytes with_type(Bytes b, char first, char second)
 struct HeaderCase {
     std::string name;
     Bytes file;
-    HeaderStatus status;
+    Status status;
     std::uint16_t palette_size;
     std::uint16_t row_stride;
 };
@@ -55,55 +55,55 @@ qvk::HeaderResult check(const Bytes& file) { return qvk::parse_bitmap_header(fil
 TEST(HeaderCheck, StatusPaletteSizeAndRowStride)
 {
     const std::vector<HeaderCase> cases = {
-        {"largest 4-bit", header_file(100, 160, 4), HeaderStatus::accepted, 16, 52},
-        {"largest 8-bit", header_file(100, 160, 8), HeaderStatus::accepted, 256, 100},
-        {"8-bit 99 wide", header_file(99, 1, 8), HeaderStatus::accepted, 256, 100},
-        {"width 101", header_file(101, 160, 8), HeaderStatus::too_large, 0, 0},
-        {"height 161", header_file(100, 161, 4), HeaderStatus::too_large, 0, 0},
-        {"width 65536 (low 16 bits 0)", header_file(65536, 1, 8), HeaderStatus::too_large, 0, 0},
-        {"top-down height -160", header_file(100, -160, 4), HeaderStatus::accepted, 16, 52},
-        {"top-down height -161", header_file(10, -161, 8), HeaderStatus::too_large, 0, 0},
-        {"height -2^31", header_file(10, min_int32, 8), HeaderStatus::too_large, 0, 0},
-        {"width -1", header_file(-1, 10, 8), HeaderStatus::negative_width, 0, 0},
-        {"width -2^31", header_file(min_int32, 10, 4), HeaderStatus::negative_width, 0, 0},
-        {"width 0, 4-bit", header_file(0, 10, 4), HeaderStatus::accepted, 16, 0},
-        {"width 0, 8-bit", header_file(0, 10, 8), HeaderStatus::accepted, 256, 0},
-        {"height 0", header_file(7, 0, 8), HeaderStatus::accepted, 256, 8},
-        {"bit count 0", header_file(10, 10, 0), HeaderStatus::bad_bit_count, 0, 0},
-        {"bit count 1", header_file(10, 10, 1), HeaderStatus::bad_bit_count, 0, 0},
-        {"bit count 16", header_file(10, 10, 16), HeaderStatus::bad_bit_count, 0, 0},
-        {"bit count 24", header_file(10, 10, 24), HeaderStatus::bad_bit_count, 0, 0},
-        {"bit count 32", header_file(10, 10, 32), HeaderStatus::bad_bit_count, 0, 0},
-        {"bit count 0x0104", header_file(10, 10, 0x0104), HeaderStatus::bad_bit_count, 0, 0},
-        {"bit count 0x0108", header_file(10, 10, 0x0108), HeaderStatus::bad_bit_count, 0, 0},
+        {"largest 4-bit", header_file(100, 160, 4), Status::ok, 16, 52},
+        {"largest 8-bit", header_file(100, 160, 8), Status::ok, 256, 100},
+        {"8-bit 99 wide", header_file(99, 1, 8), Status::ok, 256, 100},
+        {"width 101", header_file(101, 160, 8), Status::too_large, 0, 0},
+        {"height 161", header_file(100, 161, 4), Status::too_large, 0, 0},
+        {"width 65536 (low 16 bits 0)", header_file(65536, 1, 8), Status::too_large, 0, 0},
+        {"top-down height -160", header_file(100, -160, 4), Status::ok, 16, 52},
+        {"top-down height -161", header_file(10, -161, 8), Status::too_large, 0, 0},
+        {"height -2^31", header_file(10, min_int32, 8), Status::too_large, 0, 0},
+        {"width -1", header_file(-1, 10, 8), Status::negative_width, 0, 0},
+        {"width -2^31", header_file(min_int32, 10, 4), Status::negative_width, 0, 0},
+        {"width 0, 4-bit", header_file(0, 10, 4), Status::ok, 16, 0},
+        {"width 0, 8-bit", header_file(0, 10, 8), Status::ok, 256, 0},
+        {"height 0", header_file(7, 0, 8), Status::ok, 256, 8},
+        {"bit count 0", header_file(10, 10, 0), Status::bad_bit_count, 0, 0},
+        {"bit count 1", header_file(10, 10, 1), Status::bad_bit_count, 0, 0},
+        {"bit count 16", header_file(10, 10, 16), Status::bad_bit_count, 0, 0},
+        {"bit count 24", header_file(10, 10, 24), Status::bad_bit_count, 0, 0},
+        {"bit count 32", header_file(10, 10, 32), Status::bad_bit_count, 0, 0},
+        {"bit count 0x0104", header_file(10, 10, 0x0104), Status::bad_bit_count, 0, 0},
+        {"bit count 0x0108", header_file(10, 10, 0x0108), Status::bad_bit_count, 0, 0},
         // Compressed pictures are refused whole: no record either.
-        {"RLE8", header_file(10, 10, 8, 1), HeaderStatus::compressed, 0, 0},
-        {"RLE4", header_file(10, 10, 4, 2), HeaderStatus::compressed, 0, 0},
-        {"bit fields", header_file(100, 160, 8, 3), HeaderStatus::compressed, 0, 0},
-        {"compression top bit only", header_file(5, 5, 4, 0x80000000u), HeaderStatus::compressed, 0, 0},
+        {"RLE8", header_file(10, 10, 8, 1), Status::compressed, 0, 0},
+        {"RLE4", header_file(10, 10, 4, 2), Status::compressed, 0, 0},
+        {"bit fields", header_file(100, 160, 8, 3), Status::compressed, 0, 0},
+        {"compression top bit only", header_file(5, 5, 4, 0x80000000u), Status::compressed, 0, 0},
         // The earliest failing test decides.
-        {"not BM, all else valid", with_type(header_file(10, 10, 8), 'M', 'B'), HeaderStatus::not_bitmap, 0, 0},
-        {"not BM, all else wrong", with_type(header_file(200, 200, 24, 1), 'B', 'A'), HeaderStatus::not_bitmap, 0, 0},
-        {"200 x 200, 24-bit", header_file(200, 200, 24), HeaderStatus::too_large, 0, 0},
-        {"too high and negative width", header_file(-5, 161, 8), HeaderStatus::too_large, 0, 0},
-        {"negative width, 24-bit", header_file(-5, 10, 24), HeaderStatus::negative_width, 0, 0},
-        {"compressed 24-bit", header_file(10, 10, 24, 1), HeaderStatus::bad_bit_count, 0, 0},
+        {"not BM, all else valid", with_type(header_file(10, 10, 8), 'M', 'B'), Status::not_bitmap, 0, 0},
+        {"not BM, all else wrong", with_type(header_file(200, 200, 24, 1), 'B', 'A'), Status::not_bitmap, 0, 0},
+        {"200 x 200, 24-bit", header_file(200, 200, 24), Status::too_large, 0, 0},
+        {"too high and negative width", header_file(-5, 161, 8), Status::too_large, 0, 0},
+        {"negative width, 24-bit", header_file(-5, 10, 24), Status::negative_width, 0, 0},
+        {"compressed 24-bit", header_file(10, 10, 24, 1), Status::bad_bit_count, 0, 0},
         // Fields nothing tests.
         {"info header of 12 bytes", with_le32(header_file(10, 10, 8), info_size_at, 12),
-         HeaderStatus::accepted, 256, 12},
+         Status::ok, 256, 12},
         {"info header of 124 bytes", with_le32(header_file(10, 10, 4), info_size_at, 124),
-         HeaderStatus::accepted, 16, 8},
-        {"biClrUsed 2", with_le32(header_file(10, 10, 8), clr_used_at, 2), HeaderStatus::accepted, 256, 12},
+         Status::ok, 16, 8},
+        {"biClrUsed 2", with_le32(header_file(10, 10, 8), clr_used_at, 2), Status::ok, 256, 12},
         {"bfOffBits 2^32-1", with_le32(header_file(10, 10, 8), off_bits_at, 0xFFFFFFFFu),
-         HeaderStatus::accepted, 256, 12},
+         Status::ok, 256, 12},
         // Short files: the bytes that arrived, the rest zero.
-        {"empty file", {}, HeaderStatus::not_bitmap, 0, 0},
-        {"one byte", {'B'}, HeaderStatus::not_bitmap, 0, 0},
-        {"only BM", {'B', 'M'}, HeaderStatus::bad_bit_count, 0, 0},
+        {"empty file", {}, Status::not_bitmap, 0, 0},
+        {"one byte", {'B'}, Status::not_bitmap, 0, 0},
+        {"only BM", {'B', 'M'}, Status::bad_bit_count, 0, 0},
         {"cut before the bit count",
-         cut(header_file(10, 10, 8), bit_count_at), HeaderStatus::bad_bit_count, 0, 0},
+         cut(header_file(10, 10, 8), bit_count_at), Status::bad_bit_count, 0, 0},
         {"cut before the compression",
-         cut(header_file(10, 10, 8, 1), compression_at), HeaderStatus::accepted, 256, 12},
+         cut(header_file(10, 10, 8, 1), compression_at), Status::ok, 256, 12},
     };
 
     for (const HeaderCase& c : cases) {
@@ -112,7 +112,7 @@ TEST(HeaderCheck, StatusPaletteSizeAndRowStride)
         EXPECT_EQ(got.status, c.status);
         EXPECT_EQ(got.header.palette_size, c.palette_size);
         EXPECT_EQ(got.header.row_stride, c.row_stride);
-        if (c.status != HeaderStatus::accepted) {
+        if (c.status != Status::ok) {
             EXPECT_EQ(got.header, qvk::BitmapHeader{}) << "a refused header gives no record";
         }
     }
@@ -146,7 +146,7 @@ TEST(HeaderCheck, RecordOfAnAcceptedHeader)
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
         const qvk::HeaderResult got = check(c.file);
-        EXPECT_EQ(got.status, HeaderStatus::accepted);
+        EXPECT_EQ(got.status, Status::ok);
         EXPECT_EQ(got.header, c.header);
     }
     // The pixel rows: every stored row but the last whole, the last as far as its pixels go.

@@ -48,7 +48,7 @@ constexpr char work_read_error[] = "Work File Read Error.\n";
 Bytes band_of(const Bytes& file)
 {
     const qvk::BitmapConversion c = qvk::bitmap_file_band_image(file);
-    EXPECT_EQ(c.status, qvk::HeaderStatus::accepted);
+    EXPECT_EQ(c.status, qvk::Status::ok);
     return Bytes(c.image.view().begin(), c.image.view().end());
 }
 

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     if (file.size() > max_bitmap_file_size) return fail(in_name, "larger than any bitmap that qvkconv accepts", ExitCode::invalid);
     // The converter's own header check decides which bitmaps are accepted.
     const HeaderResult parsed = parse_bitmap_header(file);
-    if (parsed.status != HeaderStatus::accepted) return fail(in_name, status_text(status_of(parsed.status)), ExitCode::invalid);
+    if (parsed.status != Status::ok) return fail(in_name, status_text(parsed.status), ExitCode::invalid);
     const BitmapHeader& h = parsed.header;
     const int width = h.width;
     const int height = h.height;
