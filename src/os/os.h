@@ -14,11 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -229,8 +227,6 @@ qvk::Result<> write_file_atomically(const std::string& path, std::span<const std
 // that it is no input and the write: a batch costs one look per output.
 struct OutputName {
     explicit OutputName(std::string path);
-    // A name known to stand for nothing, not looked at again.
-    static OutputName missing(std::string path);
     // Whether the file at the name is one of files (by identity); a symbolic
     // link counts as what it leads to.
     [[nodiscard]] bool is_one_of(const std::vector<FileIdentity>& files) const;
@@ -242,26 +238,8 @@ struct OutputName {
         std::uint32_t mode = 0;
         FileIdentity identity;
     } state;
-
-private:
-    struct Unlooked {};
-    OutputName(std::string name, Unlooked) : path(std::move(name)) {}
 };
 qvk::Result<> write_file_atomically(const OutputName& name, std::span<const std::uint8_t> bytes);
-
-// Output names looked at for a batch: each folder's entries read once, and
-// only the names found there looked at one by one. A look at a missing name
-// waits on its folder's lock, which every write into the folder takes while
-// it names its file; and a batch mostly writes names that are not there yet.
-// A name that appears after the listing is replaced as one that was there.
-class OutputFolders {
-public:
-    OutputName look_at(const std::string& path);
-
-private:
-    // Nothing for a folder that could not be read: its names are looked at.
-    std::map<std::string, std::optional<std::unordered_set<std::string>>> listings_;
-};
 
 // From now on SIGINT, SIGTERM and SIGHUP (on Windows the console's Ctrl+C
 // and close) remove the temporary files of writes under way before the

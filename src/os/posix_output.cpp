@@ -14,7 +14,6 @@
 #include <random>
 #include <string_view>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,16 +196,6 @@ bool give_name(int fd, const std::string& path)
 
 constexpr int max_name_attempts = 100;
 
-// A file that replaces another is given its place on the disk now, on this
-// thread: ext4 would otherwise do it inside the rename, under the lock of
-// the folder, which then serialises every replacement of a batch.
-void start_writeback([[maybe_unused]] int fd)
-{
-#ifdef __linux__
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
 // A file of the write's own; its descriptor is never a console handle's.
 File opened(int fd) { return File(Handle{fd}); }
 
@@ -241,7 +230,6 @@ Unnamed write_unnamed(const std::string& path, const std::string& folder, mode_t
         return Unnamed::failed;
     }
     if (errno != EEXIST && !exists) return Unnamed::unsupported;
-    start_writeback(fd);
     // A name that exists is replaced in one rename, from a name of our own.
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
         const std::string temporary = temporary_beside(path);
@@ -308,25 +296,6 @@ OutputName::OutputName(std::string name) : path(std::move(name))
         state.mode = info.st_mode;
         state.identity = identity_from(info);
     }
-}
-
-OutputName OutputName::missing(std::string path) { return {std::move(path), Unlooked{}}; }
-
-OutputName OutputFolders::look_at(const std::string& path)
-{
-    const std::filesystem::path name(path);
-    const std::filesystem::path parent = name.parent_path();
-    const std::string folder = (parent.empty() ? std::filesystem::path(".") : parent).string();
-    auto [at, added] = listings_.try_emplace(folder);
-    if (added) {
-        if (DIR* const listing = ::opendir(folder.c_str())) {
-            std::unordered_set<std::string>& entries = at->second.emplace();
-            while (const dirent* entry = ::readdir(listing)) entries.emplace(entry->d_name);
-            ::closedir(listing);
-        }
-    }
-    if (at->second && !at->second->contains(name.filename().string())) return OutputName::missing(path);
-    return OutputName(path);
 }
 
 bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const

@@ -136,11 +136,6 @@ void remove_temporaries_on_signals() { SetConsoleCtrlHandler(remove_pending, TRU
 
 OutputName::OutputName(std::string name) : path(std::move(name)) {}
 
-OutputName OutputName::missing(std::string path) { return {std::move(path), Unlooked{}}; }
-
-// Windows looks at a name only when it writes: nothing to list.
-OutputName OutputFolders::look_at(const std::string& path) { return OutputName(path); }
-
 bool OutputName::is_one_of(const std::vector<FileIdentity>& files) const
 {
     const FileIdentity identity = identity_of(path);

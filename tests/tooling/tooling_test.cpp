@@ -234,39 +234,6 @@ TEST(ToolOutputs, NoTemporaryFileOutlivesASignal)
     }
 }
 
-// A batch looks at its output names through one listing of each folder:
-// every name reads as a look of its own would show it, and one that
-// appears after the listing is replaced by the write, as one that was there.
-TEST(ToolOutputs, FolderListingsSeeWhatALookSees)
-{
-    TempDir dir;
-    write_file(dir / "there", qvk::test::bytes_of("old"));
-    fs::create_symlink("there", dir / "link");
-    fs::create_symlink("none/x", dir / "dangling");
-    fs::create_directory(dir / "sub");
-    qvk::os::OutputFolders folders;
-    for (const char* name : {"there", "link", "dangling", "sub", "missing", "sub/missing", "none/x", ".", ".."}) {
-        SCOPED_TRACE(name);
-        const std::string path = (dir / name).string();
-        const qvk::os::OutputName listed = folders.look_at(path);
-        const qvk::os::OutputName looked(path);
-        EXPECT_EQ(listed.path, path);
-        EXPECT_EQ(listed.state.exists, looked.state.exists);
-        EXPECT_EQ(listed.state.mode, looked.state.mode);
-        EXPECT_EQ(listed.state.identity, looked.state.identity);
-    }
-
-    const qvk::os::OutputName late = folders.look_at((dir / "late").string());
-    ASSERT_FALSE(late.state.exists);
-    write_file(dir / "late", qvk::test::bytes_of("made meanwhile"));
-    const Bytes written = qvk::test::bytes_of("written");
-    ASSERT_TRUE(qvk::os::write_file_atomically(late, written));
-    EXPECT_EQ(read_file(dir / "late"), written);
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"there", "link", "dangling", "sub", "late"}));
-}
-
 // An input read in steps: the same bytes whatever the steps, the size of a
 // regular file only, and the reasons of the failures as qvkprep prints them.
 TEST(ToolInputs, AnInputFileReadsInSteps)
