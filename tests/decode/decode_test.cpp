@@ -23,15 +23,12 @@
 #include "decode/bmp_reader.h"
 #include "picture_files.h"
 #include "prep_picture.h"
+#include "reason_of.h"
 #include "test_support.h"
 
 namespace {
 
-// A decode as the tests compare it: the reason, empty when it decoded.
-std::string reason_of(const qvk::Result<qvk::decode::Decoded>& decoded)
-{
-    return decoded ? std::string() : decoded.message();
-}
+using qvk::test::reason_of;
 
 namespace fs = std::filesystem;
 using qvk::fixture::BmpLayout;

@@ -21,15 +21,12 @@
 #include "decode/decode.h"
 #include "hostile_pictures.h"
 #include "picture_files.h"
+#include "reason_of.h"
 #include "test_support.h"
 
 namespace {
 
-// A decode as the tests compare it: the reason, empty when it decoded.
-std::string reason_of(const qvk::Result<qvk::decode::Decoded>& decoded)
-{
-    return decoded ? std::string() : decoded.message();
-}
+using qvk::test::reason_of;
 
 namespace fs = std::filesystem;
 using qvk::decode::decode_image;
