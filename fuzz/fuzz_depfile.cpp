@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target for qvkprep's depfile writer: any names give either a
-// refusal that names a character the name holds, or a rule that reads back,
+// refusal that names a character the name holds (or that it is an archive's
+// member, NAME(MEMBER)), or a rule that reads back,
 // as GNU Make splits and unescapes it, into exactly the names given.
 //
 // Input: one byte, the number of targets (its low two bits, plus one), then
@@ -85,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(rule.text.empty(), "a refusal leaves no text");
         const std::string& c = rule.refused->character;
         const std::string& refused = rule.refused->name;
+        if (c == "archive member") {
+            check(refused.ends_with(')') && refused.find('(') != std::string::npos, "an archive member is NAME(MEMBER)");
+            return 0;
+        }
         const std::string character = c == "newline" ? "\n" : c == "tab" ? "\t" : c;
         check(refused.find(character) != std::string::npos, "the refused character is in the refused name");
         return 0;

@@ -221,6 +221,7 @@ std::vector<std::pair<const char*, Bytes>> depfile_names()
         {"wildcards.bin", rule(1, {"a.QVK", "a*?[].png"})},
         {"refused.bin", rule(1, {"a.QVK", "a.png;touch${IFS}PWNED;.png", "b:c.png", "d=e%f|g.png"})},
         {"edges.bin", rule(1, {"a&.QVK", "~x.png", "y\\", "\xff\xfe.png"})},
+        {"archive.bin", rule(1, {"a.QVK", "pic(1).png", "pic(1)"})},
     };
 }
 
