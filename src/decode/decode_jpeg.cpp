@@ -44,6 +44,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool damaged = false;  // the data is corrupt or ends early
+    bool too_large = false;  // libjpeg's arrays would pass the input's memory limit
 };
 
 void fail_with(j_common_ptr cinfo, const char* message, bool damaged)
@@ -58,6 +59,8 @@ void on_error(j_common_ptr cinfo)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
     errors->base.format_message(cinfo, errors->message);
+    // With no backing store, an array past max_memory_to_use is refused here.
+    errors->too_large = cinfo->err->msg_code == JERR_NO_BACKING_STORE;
     std::longjmp(errors->jump, 1);
 }
 
@@ -233,7 +236,7 @@ void on_source_end(j_decompress_ptr) {}
 
 // Decoding ------------------------------------------------------------------------
 
-enum class Step { done, too_large, cut_short, failed };
+enum class Step { done, too_large, over_memory, cut_short, failed };
 
 struct Job {
     jpeg_decompress_struct cinfo;
@@ -299,14 +302,23 @@ Step read(Job& job, std::vector<std::uint8_t>& samples, RgbaImage& image)
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     choose_scale(cinfo, job.hint, job.orientation);
     jpeg_calc_output_dimensions(&cinfo);
-    // The picture and its upright copy, and a progressive file's coefficients.
-    std::size_t held = std::size_t{cinfo.output_width} * cinfo.output_height * 4 * (job.orientation > 1 ? 2 : 1);
-    if (cinfo.progressive_mode) {
+    // The picture and its upright copy, and the coefficients of a file of
+    // more than one scan (progressive, or sequential with a component's scan
+    // apart), which libjpeg holds whole whatever the entropy coding.
+    const std::size_t picture = std::size_t{cinfo.output_width} * cinfo.output_height * 4 * (job.orientation > 1 ? 2 : 1);
+    std::size_t held = picture;
+    if (cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components) {
         for (int c = 0; c < cinfo.num_components; ++c) {
             const jpeg_component_info& component = cinfo.comp_info[c];
             held += std::size_t{component.width_in_blocks} * component.height_in_blocks * bytes_per_coefficient_block;
         }
     }
+    const std::size_t memory_limit = input_memory_limit(job.file_size);
+    if (held > memory_limit) return Step::over_memory;
+    // libjpeg's own arrays, whatever the coding asks of them, stay within
+    // what the picture leaves of the limit: past it, they are refused before
+    // they are allocated.
+    cinfo.mem->max_memory_to_use = static_cast<long>(std::min(memory_limit - picture, max_library_memory));
     job.reservation = budget_of(job.hint).reserve(held);
     jpeg_start_decompress(&cinfo);
 
@@ -362,12 +374,15 @@ Result<Decoded> decoded_jpeg(Job& job, const DecodeHint& hint)
     case Step::too_large:
         return decode_failure("JPEG", "unsupported size " + std::to_string(job.source_width) + " x " +
                                           std::to_string(job.source_height));
+    case Step::over_memory:
+        return too_large_to_convert("JPEG", job.file_size);
     case Step::cut_short:
         return damaged("JPEG", "file too short for " + std::to_string(job.source_width) + " x " +
                                    std::to_string(job.source_height));
     case Step::failed:
         break;
     }
+    if (job.errors.too_large) return too_large_to_convert("JPEG", job.file_size);
     return job.errors.damaged ? damaged("JPEG", job.errors.message) : decode_failure("JPEG", job.errors.message);
 }
 

@@ -35,6 +35,13 @@ namespace qvk::decode {
     return {"damaged (" + std::string(format) + ": " + what + ")"};
 }
 
+// A picture that needs more memory than its file's input_memory_limit.
+[[nodiscard]] inline Failure too_large_to_convert(const char* format, std::uint64_t file_size)
+{
+    return decode_failure(format,
+                          "too large to convert within " + std::to_string(input_memory_limit(file_size) >> 20) + " MB");
+}
+
 // Whether the limits, and the hint's own, allow a width x height picture.
 [[nodiscard]] constexpr bool size_allowed(const DecodeHint& hint, std::int64_t width, std::int64_t height)
 {

@@ -4,6 +4,7 @@
 // follow what the file holds, never what it says.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +54,22 @@ constexpr int max_jpeg_scans_of_the_largest = 50;
 constexpr std::size_t largest_scanned_pixels = std::size_t{16} << 20;
 constexpr std::uint64_t max_jpeg_scan_blocks =
     std::uint64_t{max_jpeg_scans_of_the_largest} * (largest_scanned_pixels / 64);
+
+// The memory that one input may take while it is decoded, refused before
+// it is allocated: a file of at most small_input_bytes gets what a
+// screen-sized picture and its working copies need, and a larger file more,
+// by what its own bytes can code (never by what its header claims), so that
+// a valid photo of a few MB, progressive or not, still converts.
+constexpr std::size_t small_input_bytes = std::size_t{1} << 20;
+constexpr std::size_t small_input_memory = std::size_t{32} << 20;
+constexpr std::uint64_t memory_per_input_byte = 32;
+
+[[nodiscard]] constexpr std::size_t input_memory_limit(std::uint64_t file_size)
+{
+    if (file_size <= small_input_bytes) return small_input_memory;
+    const std::uint64_t limit = small_input_memory + (file_size - small_input_bytes) * memory_per_input_byte;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX));
+}
 
 // What libjpeg and libpng may allocate besides the picture itself (a
 // progressive JPEG's coefficients, libpng's chunk buffers): beyond it the

@@ -180,6 +180,33 @@ Bytes encode_grey_jpeg(int width, int height, bool progressive, const std::vecto
     return encode_jpeg(layout);
 }
 
+// A flat colour JPEG 4:4:4 in arithmetic coding, which codes a flat block
+// in a few bits, a claim of many pixels a byte: sequential with a scan a component (which libjpeg decodes
+// into a whole picture's coefficients, as a progressive file), or progressive.
+Bytes arithmetic_jpeg(int side, bool progressive)
+{
+    JpegLayout layout;
+    layout.width = side;
+    layout.height = side;
+    layout.colours = JpegColours::rgb;
+    layout.samples = Bytes(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 3, 128);
+    layout.h_sampling = 1;
+    layout.v_sampling = 1;
+    layout.arithmetic = true;
+    layout.progressive = progressive;
+    if (!progressive) {
+        for (int c = 0; c < 3; ++c) layout.scans.push_back({0, 63, 0, 0, c});
+    }
+    // A comment makes the file as long as the picture's size needs.
+    constexpr std::size_t comment_bytes = 2048;
+    Bytes comment(comment_bytes + 2, ' ');
+    comment[0] = 0xFF;
+    comment[1] = 0xFE;
+    comment[2] = comment_bytes >> 8;
+    comment[3] = comment_bytes & 0xFF;
+    return with_segment_after_soi(encode_jpeg(layout), comment);
+}
+
 // The offset of the first marker FF code at or after from, or the size.
 std::size_t find_marker(const Bytes& file, std::uint8_t code, std::size_t from = 2)
 {
@@ -334,12 +361,17 @@ std::vector<Picture> pictures()
     set.push_back({"claim_rle.bmp", rle_claim(), "damaged (BMP: RLE data too short for " + claim + ")"});
     set.push_back({"claim_progressive.jpg", jpeg_claim(), "damaged (JPEG: file too short for " + claim + ")"});
     set.push_back({"many_scans.jpg", encode_grey_jpeg(64, 64, true, many_scans(9), true), "JPEG: more than 500 scans"});
-    set.push_back({"long_scans.jpg", encode_grey_jpeg(3072, 3072, true, many_scans(1), true),
+    set.push_back({"long_scans.jpg", encode_grey_jpeg(2304, 2304, true, many_scans(2), true),
                    "JPEG: too many scans for the picture's size (more than 50 over 16 megapixels)"});
     for (const int scans : {1000, 2000, 5000}) {
         set.push_back({"repeated_" + std::to_string(scans) + "_scans.jpg", jpeg_repeated_scans(scans),
                        "damaged (JPEG: Inconsistent progression sequence for component 0 coefficient 1)"});
     }
+    const std::string over_memory = "JPEG: too large to convert within 32 MB";
+    set.push_back({"arithmetic_scans_4096x4096.jpg", arithmetic_jpeg(4096, false), over_memory});
+    set.push_back({"arithmetic_progressive_4096x4096.jpg", arithmetic_jpeg(4096, true), over_memory});
+    set.push_back({"progressive_" + std::to_string(wide) + "x" + std::to_string(high) + ".jpg",
+                   encode_grey_jpeg(wide, high, true, {}, true), over_memory});
     set.push_back({"cut_with_end.jpg", jpeg_cut_with_end(),
                    "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
     return set;
@@ -354,7 +386,7 @@ std::vector<Picture> large_pictures()
 {
     return {
         {"black_16384x4096.png", black_png(wide, high), ""},
-        {"flat_progressive_4096x4096.jpg", encode_grey_jpeg(4096, 4096, true, {}, true), ""},
+        {"flat_progressive_4096x2048.jpg", encode_grey_jpeg(4096, 2048, true, {}, true), ""},
         {"screen_2048x2048.gif", gif_claim(true, 2048, 2048), ""},
         {"rle_2048x2048.bmp", small_rle_bmp(2048, 2048), ""},
     };

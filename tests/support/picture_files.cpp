@@ -168,7 +168,7 @@ Bytes encode_jpeg(const JpegLayout& layout)
     cinfo.arith_code = layout.arithmetic ? TRUE : FALSE;
     std::vector<jpeg_scan_info> script;
     for (const JpegScan& s : layout.scans) {
-        script.push_back({1, {0}, s.first_coefficient, s.last_coefficient, s.high_bit, s.low_bit});
+        script.push_back({1, {s.component}, s.first_coefficient, s.last_coefficient, s.high_bit, s.low_bit});
     }
     if (!script.empty()) {
         cinfo.scan_info = script.data();

@@ -62,6 +62,7 @@ enum class JpegColours { grey, rgb, cmyk };
 // One progressive scan of a script that replaces libjpeg's (grey pictures).
 struct JpegScan {
     int first_coefficient, last_coefficient, high_bit, low_bit;
+    int component = 0;  // the one component the scan codes
 };
 
 struct JpegLayout {
