@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -66,6 +67,16 @@ std::string no_whole_tile_reason(TileSize tile)
     return "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
 }
 
+std::string too_many_tiles_reason(const RgbaImage& sheet, TileSize tile)
+{
+    if (tile.width <= 0 || tile.height <= 0) return {};
+    const std::size_t count = static_cast<std::size_t>(std::max(sheet.width, 0) / tile.width) *
+                              static_cast<std::size_t>(std::max(sheet.height, 0) / tile.height);
+    if (count <= max_tiles) return {};
+    return "more than " + std::to_string(max_tiles) + " tiles of " + std::to_string(tile.width) + " x " +
+           std::to_string(tile.height) + " (" + std::to_string(count) + ")";
+}
+
 std::string colour_text(std::uint32_t rgb)
 {
     constexpr std::uint32_t rgb_bits = 0xFFFFFF;
@@ -124,6 +135,8 @@ Conversion convert_picture(const RgbaImage& picture, const Options& options, Til
 {
     Conversion conversion;
     if (tile.width > 0) {
+        conversion.reason = too_many_tiles_reason(picture, tile);
+        if (!conversion.reason.empty()) return conversion;
         const std::vector<RgbaImage> tiles = cut_tiles(picture, tile.width, tile.height);
         if (tiles.empty()) {
             conversion.reason = no_whole_tile_reason(tile);

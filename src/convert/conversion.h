@@ -31,6 +31,12 @@ struct TileSize {
     int height = 0;
 };
 
+// Every tile of a sheet is a picture of its own in the conversion, with
+// buffers whatever its size, all held until the last is written: this many
+// of the smallest stay within a small input's memory, and more than a
+// sprite sheet or a font ever needs.
+constexpr std::size_t max_tiles = 4096;
+
 // An animation's frames from first to last, counted from 0.
 struct FrameRange {
     int first = 0;
@@ -86,6 +92,9 @@ std::string refused_reason(prep::Status status, const prep::UnmappedColour& colo
 
 // Why a sheet too small for one tile gives nothing to convert.
 std::string no_whole_tile_reason(TileSize tile);
+
+// Why a sheet of more than max_tiles tiles is refused; empty when it is not.
+std::string too_many_tiles_reason(const prep::RgbaImage& sheet, TileSize tile);
 
 // A colour 0xRRGGBB as "#rrggbb".
 std::string colour_text(std::uint32_t rgb);

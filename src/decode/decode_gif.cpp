@@ -90,6 +90,7 @@ Result<Decoded> decode_gif(std::span<const std::uint8_t> file, const DecodeHint&
     std::vector<RgbaImage> frames;  // those asked for
     std::size_t kept_pixels = 0;
     const std::size_t pixel_limit = std::min(max_animation_pixels, hint.max_pixels);
+    const std::size_t memory_limit = input_memory_limit(file.size());
     int number = -1;  // of the frame last read
     // A frame kept is copied from the screen only when another frame comes
     // to change it, and what the frame leaves is done then too: the last
@@ -146,6 +147,7 @@ Result<Decoded> decode_gif(std::span<const std::uint8_t> file, const DecodeHint&
             if (pixels > std::min(remaining, std::uint64_t{max_picture_pixels}) + unbacked_pixels) {
                 return damaged("GIF", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
             }
+            if (pixels * 4 > memory_limit) return too_large_to_convert("GIF", file.size());
             reservations.push_back(budget_of(hint).reserve(static_cast<std::size_t>(pixels) * 4));
             canvas.width = static_cast<int>(width);
             canvas.height = static_cast<int>(height);
@@ -178,6 +180,7 @@ Result<Decoded> decode_gif(std::span<const std::uint8_t> file, const DecodeHint&
             kept_pixels += canvas.pixels.size() / 4;
             return kept_pixels <= pixel_limit;
         };
+        const auto copy_fits = [&] { return kept_pixels * 4 <= memory_limit; };
         const auto too_many = [&] {
             return decode_failure("GIF", "too many frames of " + std::to_string(canvas.width) + " x " +
                                              std::to_string(canvas.height) + " (more than " + std::to_string(pixel_limit) +
@@ -186,6 +189,7 @@ Result<Decoded> decode_gif(std::span<const std::uint8_t> file, const DecodeHint&
         // The screen before this frame, for a frame that is to be undone.
         const bool undone = control.DisposalMode == DISPOSE_PREVIOUS && number != hint.last_frame;
         if (undone && !copy_allowed()) return too_many();
+        if (undone && !copy_fits()) return too_large_to_convert("GIF", file.size());
         if (undone) before = canvas.pixels;
         std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 1)));
         auto put_row = [&](int row) {
@@ -224,6 +228,10 @@ Result<Decoded> decode_gif(std::span<const std::uint8_t> file, const DecodeHint&
 
         if (number >= hint.first_frame) {
             if (!copy_allowed()) return too_many();
+            if (!copy_fits()) return too_large_to_convert("GIF", file.size());
+            if (static_cast<int>(decoded.delays_ms.size()) == max_animation_frames) {
+                return decode_failure("GIF", "more than " + std::to_string(max_animation_frames) + " frames");
+            }
             decoded.delays_ms.push_back(control.DelayTime * gif_delay_ms);
             kept_on_screen = true;
         }

@@ -99,7 +99,7 @@ void on_read(png_structp png, png_bytep out, png_size_t length)
     }
 }
 
-enum class Step { done, too_large, cut_short, failed };
+enum class Step { done, too_large, over_memory, cut_short, failed };
 
 // Reads the header, sets the transforms that give 8-bit RGBA, then, once the
 // size has passed the limits, the rows into pixels.
@@ -140,6 +140,10 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
         png_read_end(png, nullptr);
         return Step::done;
     }
+    // Whole (interlaced, or for a caller that takes no rows): refused where
+    // the picture passes what its file may take.
+    const std::uint64_t file_size = source.read == nullptr ? source.file.size() : source.size;
+    if (std::uint64_t{width} * height * 4 > input_memory_limit(file_size)) return Step::over_memory;
     decoded.reservation = budget_of(hint).reserve(std::size_t{width} * height * 4);
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -180,6 +184,8 @@ Result<Decoded> decode_png_from(Source& source, const DecodeHint& hint)
         return decoded;
     case Step::too_large:
         return decode_failure("PNG", "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+    case Step::over_memory:
+        return too_large_to_convert("PNG", source.read == nullptr ? source.file.size() : source.size);
     case Step::cut_short:
         return damaged("PNG", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
     case Step::failed:

@@ -41,6 +41,11 @@ constexpr std::size_t unbacked_pixels = std::size_t{4} << 20;
 // An animation's frames are each a whole screen: all frames decoded
 // together hold no more pixels than the largest picture.
 constexpr std::size_t max_animation_pixels = max_picture_pixels;
+// The conversion holds every frame of an animation (and every tile of a
+// sheet), resampled to at most the screen, with its outputs until the last
+// is written: this many stay within a small input's memory (bench/hostile
+// measures a conversion of this many).
+constexpr int max_animation_frames = 64;
 // A GIF's delays are in hundredths of a second.
 constexpr int gif_delay_ms = 10;
 

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "decode/decode.h"
@@ -46,10 +48,12 @@ const std::vector<qvk::hostile::Picture>& hostile_set()
 TEST(DecodeHostile, EachPictureGetsItsReasonAndHoldsNoMemory)
 {
     MemoryBudget budget(std::size_t{1} << 20);
+    DecodeHint every_frame{0, 0, &budget};
+    every_frame.last_frame = std::numeric_limits<int>::max();
     for (const qvk::hostile::Picture& picture : hostile_set()) {
         SCOPED_TRACE(picture.name);
         EXPECT_LE(picture.bytes.size(), std::size_t{1} << 20);
-        const qvk::Result<qvk::decode::Decoded> result = decode_image(picture.bytes, {0, 0, &budget});
+        const qvk::Result<qvk::decode::Decoded> result = decode_image(picture.bytes, every_frame);
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(reason_of(result), picture.reason);
         EXPECT_EQ(budget.held(), 0u);
@@ -119,6 +123,28 @@ TEST(DecodeHostile, QvkprepRefusesEachAndWritesNothing)
     std::set<fs::path> present;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) present.insert(entry.path());
     EXPECT_EQ(present, inputs);
+}
+
+// Every tile is a picture of its own in the conversion: a sheet of more
+// tiles than the limit is refused before it is cut (4 KB could claim 4
+// million), one at the limit converts.
+TEST(DecodeHostile, QvkprepRefusesMoreTilesThanTheLimit)
+{
+    qvk::test::TempDir dir;
+    const std::vector<std::tuple<std::string, int, int, int, std::string>> cases = {
+        {"sheet.png", 2048, 2048, 1, "qvkprep: sheet.png: more than 4096 tiles of 1 x 1 (4194304)\n"},
+        {"over.png", 64, 65, 1, "qvkprep: over.png: more than 4096 tiles of 1 x 1 (4160)\n"},
+        {"limit.png", 64, 64, 1, ""},
+        {"large.png", 2048, 2048, 32, ""},
+    };
+    for (const auto& [name, width, height, side, err] : cases) {
+        SCOPED_TRACE(name);
+        qvk::test::write_file(dir / name, qvk::hostile::black_png(width, height));
+        const std::string tile = std::to_string(side) + "x" + std::to_string(side);
+        const qvk::test::RunResult result = qvk::test::run_program(QVKPREP_PATH, {"-q", "--check", "--tile", tile, name}, dir.path());
+        EXPECT_EQ(result.exit_code, err.empty() ? 0 : 1);
+        EXPECT_EQ(result.err, err);
+    }
 }
 
 // Reads from bytes, in steps of at most step bytes, counting what is asked.

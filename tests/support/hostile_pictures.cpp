@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bmp_builder.h"
+#include "decode/limits.h"
 #include "picture_files.h"
 
 namespace qvk::hostile {
@@ -58,10 +59,33 @@ Bytes png_of_rows(int width, int height, int colour_type, const Bytes& rows)
     return out;
 }
 
-// A grey PNG, all black: deflate's densest case.
+}  // namespace
+
 Bytes black_png(int width, int height)
 {
     return png_of_rows(width, height, png_grey, Bytes(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height), 0));
+}
+
+namespace {
+
+// A grey PNG, all black, in Adam7's seven passes (which a decoder holds whole).
+Bytes black_interlaced_png(int width, int height)
+{
+    constexpr int passes = 7;
+    constexpr int x_start[passes] = {0, 4, 0, 2, 0, 1, 0};
+    constexpr int x_step[passes] = {8, 8, 4, 4, 2, 2, 1};
+    constexpr int y_start[passes] = {0, 0, 4, 0, 2, 0, 1};
+    constexpr int y_step[passes] = {8, 8, 8, 4, 4, 2, 2};
+    std::size_t raw = 0;
+    for (int p = 0; p < passes; ++p) {
+        const int columns = width > x_start[p] ? (width - x_start[p] + x_step[p] - 1) / x_step[p] : 0;
+        const int rows = height > y_start[p] ? (height - y_start[p] + y_step[p] - 1) / y_step[p] : 0;
+        if (columns > 0) raw += static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns + 1);
+    }
+    Bytes out = png_of_rows(width, height, png_grey, Bytes(raw, 0));
+    constexpr std::size_t interlace_at = 8 + 8 + 12;  // IHDR's last byte
+    out[interlace_at] = 1;
+    return with_png_chunk_crc(out, 8);
 }
 
 // A 141-byte PNG whose chunk after the header claims 0x7FFFFFFF bytes.
@@ -124,6 +148,24 @@ Bytes gif_claim(bool screen, int width = wide, int height = high)
     out.push_back(0);
     // LZW, 2-bit codes: clear, index 0, end, in 3-bit codes.
     out.insert(out.end(), {2, 2, 0x44, 0x01, 0, ';'});
+    return out;
+}
+
+// A GIF of many frames of one pixel each on a screen, each frame after a
+// graphic control (so each is a frame of the animation, 15 bytes).
+Bytes gif_frames(int frames, int width, int height)
+{
+    std::vector<GifFrame> list;
+    for (int i = 0; i < frames; ++i) list.push_back({i % width, 0, 1, 1, false, true, -1, {static_cast<std::uint8_t>(i % 2)}, 0, 1});
+    return encode_gif(gif_layout(width, height, {{0, 0, 0}, {255, 255, 255}}, list));
+}
+
+// A GIF screen of width x height around a frame of one pixel, the file made
+// as long as the screen's size needs by junk after its trailer.
+Bytes gif_screen_then_junk(int width, int height, std::size_t junk)
+{
+    Bytes out = gif_claim(true, width, height);
+    out.resize(out.size() + junk, 0);
     return out;
 }
 
@@ -372,6 +414,12 @@ std::vector<Picture> pictures()
     set.push_back({"arithmetic_progressive_4096x4096.jpg", arithmetic_jpeg(4096, true), over_memory});
     set.push_back({"progressive_" + std::to_string(wide) + "x" + std::to_string(high) + ".jpg",
                    encode_grey_jpeg(wide, high, true, {}, true), over_memory});
+    set.push_back({"interlaced_8192x8192.png", black_interlaced_png(8192, 8192), "PNG: too large to convert within 32 MB"});
+    const std::string gif_over_memory = "GIF: too large to convert within 32 MB";
+    set.push_back({"screen_then_junk.gif", gif_screen_then_junk(wide, high, 7 << 10), gif_over_memory});
+    const std::string frames_limit = "GIF: more than " + std::to_string(qvk::decode::max_animation_frames) + " frames";
+    set.push_back({"frames_2000.gif", gif_frames(2000, 100, 160), frames_limit});
+    set.push_back({"frames_16000.gif", gif_frames(16000, 64, 64), frames_limit});
     set.push_back({"cut_with_end.jpg", jpeg_cut_with_end(),
                    "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
     return set;
@@ -389,6 +437,8 @@ std::vector<Picture> large_pictures()
         {"flat_progressive_4096x2048.jpg", encode_grey_jpeg(4096, 2048, true, {}, true), ""},
         {"screen_2048x2048.gif", gif_claim(true, 2048, 2048), ""},
         {"rle_2048x2048.bmp", small_rle_bmp(2048, 2048), ""},
+        {"frames_" + std::to_string(qvk::decode::max_animation_frames) + ".gif",
+         gif_frames(qvk::decode::max_animation_frames, 100, 160), ""},
     };
 }
 

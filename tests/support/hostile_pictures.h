@@ -24,7 +24,8 @@ std::vector<Picture> pictures();
 
 // Valid pictures that claim much from small files, each of which the
 // decoders accept: a 64-megapixel PNG, a progressive JPEG, a GIF screen and
-// an RLE bitmap as large as a file can claim beyond its data. reason: none.
+// an RLE bitmap as large as a file can claim beyond its data, an animation
+// of as many frames as a GIF may have. reason: none.
 std::vector<Picture> large_pictures();
 
 // Valid pictures for the fuzzers' seeds and the checks beside the hostile
@@ -33,6 +34,8 @@ Bytes small_png(int width, int height);
 Bytes small_jpeg(int width, int height, bool progressive);
 Bytes small_gif(int width, int height);
 Bytes small_rle_bmp(int width, int height);
+// A grey PNG, all black: deflate's densest case.
+Bytes black_png(int width, int height);
 // A GIF screen of width x height around a frame of one pixel.
 Bytes screen_gif(int width, int height);
 
