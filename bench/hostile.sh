@@ -55,6 +55,23 @@ mapfile -t batch < <(find "$work/hostile" -type f | sort | head -n "$batch_size"
 read -r kib seconds < <(measure -j "$batch_size" "${batch[@]}")
 say "  $(verdict "$kib" "$max_batch_kib")  ${#batch[@]} hostile files at -j $batch_size: peak memory $((kib / 1024)) MB, $seconds s (goal: at most $((max_batch_kib / 1024)) MB)"
 
+# Each hostile file alone, and 16 copies of it at -j 16: converted or
+# refused, within the goals either way.
+for file in "$work/hostile"/*; do
+    name=${file##*/}
+    read -r kib seconds < <(measure "$file")
+    mkdir "$work/copies"
+    for i in $(seq "$batch_size"); do cp "$file" "$work/copies/$i-$name"; done
+    read -r batch_kib batch_seconds < <(measure -j "$batch_size" "$work/copies"/*)
+    rm -r "$work/copies"
+    say "  $(verdict "$kib" "$max_single_kib") $(verdict "$batch_kib" "$max_batch_kib")  $name ($(stat -c %s "$file") bytes): alone $((kib / 1024)) MB, $seconds s; $batch_size at -j $batch_size $((batch_kib / 1024)) MB, $batch_seconds s"
+done
+
+# A small sheet cut into the smallest tiles (refused past the tile limit).
+sheet=$work/tiles/sheet_2048x2048.png
+read -r kib seconds < <(measure --tile 1x1 "$sheet")
+say "  $(verdict "$kib" "$max_single_kib")  --tile 1x1 on ${sheet##*/} ($(stat -c %s "$sheet") bytes): peak memory $((kib / 1024)) MB, $seconds s (goal: at most $((max_single_kib / 1024)) MB, $max_seconds s)"
+
 # Files that claim all a small file may beyond its data (a GIF screen of 4
 # megapixels around one pixel), accepted: their pictures share the budget.
 mkdir "$work/claims"

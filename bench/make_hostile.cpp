@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Writes the hostile pictures (tests/support/hostile_pictures.h) into
-// FOLDER/hostile, and the large valid ones into FOLDER/large, for
+// FOLDER/hostile, the large valid ones into FOLDER/large and a sheet to cut
+// into tiles into FOLDER/tiles, for
 // bench/hostile.sh:  make_hostile FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,15 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+    }
+    // A sheet for --tile: a small file of many pixels.
+    std::filesystem::create_directories(folder / "tiles");
+    const qvk::hostile::Bytes sheet = qvk::hostile::black_png(2048, 2048);
+    std::ofstream out(folder / "tiles" / "sheet_2048x2048.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(sheet.data()), static_cast<std::streamsize>(sheet.size()));
+    if (!out.flush()) {
+        std::perror("sheet_2048x2048.png");
+        return 1;
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "decode/limits.h"
 #include "hostile_pictures.h"
 #include "picture_files.h"
 #include "tooling/png_writer.h"
@@ -339,6 +340,9 @@ int main(int argc, char** argv)
     by_format.emplace_back("small_progressive_24x16.jpg", qvk::hostile::small_jpeg(24, 16, true));
     by_format.emplace_back("small_16x16.gif", qvk::hostile::small_gif(16, 16));
     by_format.emplace_back("small_rle_16x16.bmp", qvk::hostile::small_rle_bmp(16, 16));
+    // One past each limit on what an input may take, in small files.
+    by_format.emplace_back("hostile_frames_over_limit.gif", qvk::hostile::gif_frames(qvk::decode::max_animation_frames + 1, 8, 8));
+    by_format.emplace_back("hostile_interlaced_over_memory.png", qvk::hostile::black_interlaced_png(4096, 2049));
     const std::vector<std::pair<std::string, std::string>> folders = {
         {".png", "png"}, {".jpg", "jpeg"}, {".gif", "gif"}, {".bmp", "bmp_reader"}};
     for (const auto& [name, bytes] : by_format) {

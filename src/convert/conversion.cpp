@@ -67,14 +67,19 @@ std::string no_whole_tile_reason(TileSize tile)
     return "the picture holds no whole tile of " + std::to_string(tile.width) + " x " + std::to_string(tile.height);
 }
 
-std::string too_many_tiles_reason(const RgbaImage& sheet, TileSize tile)
+std::string too_many_tiles_reason(const RgbaImage& sheet, TileSize tile, const Options& options)
 {
     if (tile.width <= 0 || tile.height <= 0) return {};
     const std::size_t count = static_cast<std::size_t>(std::max(sheet.width, 0) / tile.width) *
                               static_cast<std::size_t>(std::max(sheet.height, 0) / tile.height);
-    if (count <= max_tiles) return {};
-    return "more than " + std::to_string(max_tiles) + " tiles of " + std::to_string(tile.width) + " x " +
-           std::to_string(tile.height) + " (" + std::to_string(count) + ")";
+    const std::string tiles = std::to_string(tile.width) + " x " + std::to_string(tile.height);
+    if (count > max_tiles) return "more than " + std::to_string(max_tiles) + " tiles of " + tiles + " (" + std::to_string(count) + ")";
+    // Each tile is converted at its target size, whatever its own.
+    const Size out = target_size(tile.width, tile.height, options);
+    const std::size_t pixels = count * static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
+    if (pixels <= max_tiled_pixels) return {};
+    return "too large to convert within " + std::to_string(decode::small_input_memory >> 20) + " MB (" + std::to_string(count) +
+           " tiles of " + tiles + ")";
 }
 
 std::string colour_text(std::uint32_t rgb)
@@ -135,7 +140,7 @@ Conversion convert_picture(const RgbaImage& picture, const Options& options, Til
 {
     Conversion conversion;
     if (tile.width > 0) {
-        conversion.reason = too_many_tiles_reason(picture, tile);
+        conversion.reason = too_many_tiles_reason(picture, tile, options);
         if (!conversion.reason.empty()) return conversion;
         const std::vector<RgbaImage> tiles = cut_tiles(picture, tile.width, tile.height);
         if (tiles.empty()) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/limits.h"
 #include "qvk/prep.hpp"
 
 namespace qvk::convert {
@@ -36,6 +37,11 @@ struct TileSize {
 // of the smallest stay within a small input's memory, and more than a
 // sprite sheet or a font ever needs.
 constexpr std::size_t max_tiles = 4096;
+// And each tile's pixels cost the conversion about this many bytes (the
+// tile's copy, its resampled and dithered forms, its images), all held at
+// once: a sheet's tiles together keep within a small input's memory.
+constexpr std::size_t tile_conversion_bytes_per_pixel = 48;
+constexpr std::size_t max_tiled_pixels = decode::small_input_memory / tile_conversion_bytes_per_pixel;
 
 // An animation's frames from first to last, counted from 0.
 struct FrameRange {
@@ -93,8 +99,10 @@ std::string refused_reason(prep::Status status, const prep::UnmappedColour& colo
 // Why a sheet too small for one tile gives nothing to convert.
 std::string no_whole_tile_reason(TileSize tile);
 
-// Why a sheet of more than max_tiles tiles is refused; empty when it is not.
-std::string too_many_tiles_reason(const prep::RgbaImage& sheet, TileSize tile);
+// Why a sheet of more than max_tiles tiles, or of more than max_tiled_pixels
+// in its tiles at their target size for options, is refused; empty when it
+// is not.
+std::string too_many_tiles_reason(const prep::RgbaImage& sheet, TileSize tile, const prep::Options& options);
 
 // A colour 0xRRGGBB as "#rrggbb".
 std::string colour_text(std::uint32_t rgb);

@@ -240,7 +240,7 @@ qvk::Result<std::vector<RgbaImage>> file_pictures(std::span<const std::uint8_t> 
         if (std::optional<RgbaImage> flat = detail::flat_colours(decoded.image)) decoded.image = std::move(*flat);
     }
     if (tile.width > 0) {
-        if (std::string too_many = too_many_tiles_reason(decoded.image, tile); !too_many.empty()) return Failure{too_many};
+        if (std::string too_many = too_many_tiles_reason(decoded.image, tile, options); !too_many.empty()) return Failure{too_many};
         pictures = cut_tiles(decoded.image, tile.width, tile.height);
         if (pictures.empty()) return Failure{no_whole_tile_reason(tile)};
     } else {

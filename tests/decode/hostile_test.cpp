@@ -126,8 +126,8 @@ TEST(DecodeHostile, QvkprepRefusesEachAndWritesNothing)
 }
 
 // Every tile is a picture of its own in the conversion: a sheet of more
-// tiles than the limit is refused before it is cut (4 KB could claim 4
-// million), one at the limit converts.
+// tiles than the limit (4 KB could claim 4 million), or of more pixels in
+// its tiles, is refused before it is cut; one at the limits converts.
 TEST(DecodeHostile, QvkprepRefusesMoreTilesThanTheLimit)
 {
     qvk::test::TempDir dir;
@@ -135,7 +135,9 @@ TEST(DecodeHostile, QvkprepRefusesMoreTilesThanTheLimit)
         {"sheet.png", 2048, 2048, 1, "qvkprep: sheet.png: more than 4096 tiles of 1 x 1 (4194304)\n"},
         {"over.png", 64, 65, 1, "qvkprep: over.png: more than 4096 tiles of 1 x 1 (4160)\n"},
         {"limit.png", 64, 64, 1, ""},
-        {"large.png", 2048, 2048, 32, ""},
+        {"large.png", 2048, 2048, 32, "qvkprep: large.png: too large to convert within 32 MB (4096 tiles of 32 x 32)\n"},
+        {"screens.png", 800, 800, 100, ""},
+        {"more_screens.png", 800, 900, 100, "qvkprep: more_screens.png: too large to convert within 32 MB (72 tiles of 100 x 100)\n"},
     };
     for (const auto& [name, width, height, side, err] : cases) {
         SCOPED_TRACE(name);

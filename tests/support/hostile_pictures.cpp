@@ -69,7 +69,7 @@ Bytes black_png(int width, int height)
 namespace {
 
 // A grey PNG, all black, in Adam7's seven passes (which a decoder holds whole).
-Bytes black_interlaced_png(int width, int height)
+Bytes black_adam7_png(int width, int height)
 {
     constexpr int passes = 7;
     constexpr int x_start[passes] = {0, 4, 0, 2, 0, 1, 0};
@@ -153,7 +153,7 @@ Bytes gif_claim(bool screen, int width = wide, int height = high)
 
 // A GIF of many frames of one pixel each on a screen, each frame after a
 // graphic control (so each is a frame of the animation, 15 bytes).
-Bytes gif_frames(int frames, int width, int height)
+Bytes gif_of_frames(int frames, int width, int height)
 {
     std::vector<GifFrame> list;
     for (int i = 0; i < frames; ++i) list.push_back({i % width, 0, 1, 1, false, true, -1, {static_cast<std::uint8_t>(i % 2)}, 0, 1});
@@ -414,15 +414,25 @@ std::vector<Picture> pictures()
     set.push_back({"arithmetic_progressive_4096x4096.jpg", arithmetic_jpeg(4096, true), over_memory});
     set.push_back({"progressive_" + std::to_string(wide) + "x" + std::to_string(high) + ".jpg",
                    encode_grey_jpeg(wide, high, true, {}, true), over_memory});
-    set.push_back({"interlaced_8192x8192.png", black_interlaced_png(8192, 8192), "PNG: too large to convert within 32 MB"});
+    set.push_back({"interlaced_8192x8192.png", black_adam7_png(8192, 8192), "PNG: too large to convert within 32 MB"});
     const std::string gif_over_memory = "GIF: too large to convert within 32 MB";
     set.push_back({"screen_then_junk.gif", gif_screen_then_junk(wide, high, 7 << 10), gif_over_memory});
     const std::string frames_limit = "GIF: more than " + std::to_string(qvk::decode::max_animation_frames) + " frames";
-    set.push_back({"frames_2000.gif", gif_frames(2000, 100, 160), frames_limit});
-    set.push_back({"frames_16000.gif", gif_frames(16000, 64, 64), frames_limit});
+    set.push_back({"frames_2000.gif", gif_of_frames(2000, 100, 160), frames_limit});
+    set.push_back({"frames_16000.gif", gif_of_frames(16000, 64, 64), frames_limit});
     set.push_back({"cut_with_end.jpg", jpeg_cut_with_end(),
                    "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
     return set;
+}
+
+Bytes gif_frames(int frames, int width, int height)
+{
+    return gif_of_frames(frames, width, height);
+}
+
+Bytes black_interlaced_png(int width, int height)
+{
+    return black_adam7_png(width, height);
 }
 
 Bytes screen_gif(int width, int height)
@@ -438,7 +448,7 @@ std::vector<Picture> large_pictures()
         {"screen_2048x2048.gif", gif_claim(true, 2048, 2048), ""},
         {"rle_2048x2048.bmp", small_rle_bmp(2048, 2048), ""},
         {"frames_" + std::to_string(qvk::decode::max_animation_frames) + ".gif",
-         gif_frames(qvk::decode::max_animation_frames, 100, 160), ""},
+         gif_of_frames(qvk::decode::max_animation_frames, 100, 160), ""},
     };
 }
 

@@ -36,6 +36,10 @@ Bytes small_gif(int width, int height);
 Bytes small_rle_bmp(int width, int height);
 // A grey PNG, all black: deflate's densest case.
 Bytes black_png(int width, int height);
+// The same, interlaced: decoded whole.
+Bytes black_interlaced_png(int width, int height);
+// A GIF of frames frames of one pixel each on a width x height screen.
+Bytes gif_frames(int frames, int width, int height);
 // A GIF screen of width x height around a frame of one pixel.
 Bytes screen_gif(int width, int height);
 
