@@ -316,6 +316,8 @@ Result<Decoded> read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budge
         return damaged("RLE data too short for " + std::to_string(layout.width) + " x " + std::to_string(layout.height));
     }
 
+    // Decoded whole: refused where the picture passes what its file may take.
+    if (pixels * 4 > input_memory_limit(file.size())) return too_large_to_convert("BMP", file.size());
     Decoded result;
     result.format = "BMP";
     result.reservation = budget.reserve(static_cast<std::size_t>(pixels) * 4);

@@ -125,6 +125,31 @@ TEST(DecodeHostile, QvkprepRefusesEachAndWritesNothing)
     EXPECT_EQ(present, inputs);
 }
 
+// A valid 12-megapixel colour photo, progressive, of a few MB converts: its
+// coefficients alone pass a small file's memory, which grows with the file.
+TEST(DecodeHostile, QvkprepConvertsAProgressivePhotoOfAFewMegabytes)
+{
+    qvk::pictures::JpegLayout layout;
+    layout.width = 4000;
+    layout.height = 3000;
+    layout.quality = 90;
+    layout.progressive = true;
+    layout.samples.resize(std::size_t{4000} * 3000 * 3);
+    unsigned seed = 1;
+    for (std::size_t i = 0; i < layout.samples.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        layout.samples[i] = static_cast<std::uint8_t>((i / 3 % 4000) / 16 + (seed >> 26));
+    }
+    const qvk::hostile::Bytes photo = qvk::pictures::encode_jpeg(layout);
+    ASSERT_GT(photo.size(), std::size_t{1} << 20);
+    ASSERT_LT(photo.size(), std::size_t{8} << 20);
+    qvk::test::TempDir dir;
+    qvk::test::write_file(dir / "photo.jpg", photo);
+    const qvk::test::RunResult result = qvk::test::run_program(QVKPREP_PATH, {"-q", "--check", "photo.jpg"}, dir.path());
+    EXPECT_EQ(result.exit_code, 0) << photo.size();
+    EXPECT_EQ(result.err, "");
+}
+
 // Every tile is a picture of its own in the conversion: a sheet of more
 // tiles than the limit (4 KB could claim 4 million), or of more pixels in
 // its tiles, is refused before it is cut; one at the limits converts.

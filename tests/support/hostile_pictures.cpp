@@ -193,6 +193,15 @@ Bytes rle_claim()
     return rle8_bmp(wide, high, stream);
 }
 
+// An RLE8 bitmap that ends at once, made as long as its size needs by
+// padding after its end.
+Bytes rle_end_then_padding(int width, int height, std::size_t padding)
+{
+    Bytes stream = {0, 1};
+    stream.resize(stream.size() + padding, 0);
+    return rle8_bmp(width, height, stream);
+}
+
 // JPEG --------------------------------------------------------------------------
 
 // A grey picture of noise on a gradient, so that the entropy data is long.
@@ -414,6 +423,8 @@ std::vector<Picture> pictures()
     set.push_back({"arithmetic_progressive_4096x4096.jpg", arithmetic_jpeg(4096, true), over_memory});
     set.push_back({"progressive_" + std::to_string(wide) + "x" + std::to_string(high) + ".jpg",
                    encode_grey_jpeg(wide, high, true, {}, true), over_memory});
+    set.push_back({"rle_end_then_padding_8192x8192.bmp", rle_end_then_padding(8192, 8192, 480 << 10),
+                   "BMP: too large to convert within 32 MB"});
     set.push_back({"interlaced_8192x8192.png", black_adam7_png(8192, 8192), "PNG: too large to convert within 32 MB"});
     const std::string gif_over_memory = "GIF: too large to convert within 32 MB";
     set.push_back({"screen_then_junk.gif", gif_screen_then_junk(wide, high, 7 << 10), gif_over_memory});
