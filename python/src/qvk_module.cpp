@@ -3,8 +3,8 @@
 // interface (qvk/qvk.hpp, qvk/prep.hpp), qvkprep's table of picture options
 // (tooling/option_words.h), qvkprep's conversion of pixels (convert/conversion.h)
 // and, where built, of picture files (convert/picture_file.h, read through
-// src/os). It takes bytes and plain Python values, gives bytes
-// back, and holds no state. Every conversion runs with
+// src/os), and qvkprep's writes of its outputs (src/os). It takes bytes and
+// plain Python values, gives bytes back, and holds no state. Every conversion runs with
 // the interpreter's lock released, so that a thread pool converts pictures
 // side by side. The Pillow plugin and the Result type live in qvk/__init__.py.
 #include <pybind11/pybind11.h>
