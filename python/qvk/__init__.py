@@ -54,7 +54,8 @@ Greys = Sequence[int]
 _WIDE_GREY_MODES = ("I", "I;16", "I;16L", "I;16B", "I;16N")
 
 
-Path = Union[str, bytes, os.PathLike]
+# A file name in any of the spellings Python has for one.
+FileName = Union[str, bytes, os.PathLike]
 
 
 def _file_name(name: Any, what: str) -> bytes:
@@ -177,7 +178,7 @@ class Result:
         without libpng)."""
         return _qvk.encode_preview_png(self.width, self.height, self.levels, self.greys, scale)
 
-    def c_header(self, file_name: Path) -> str:
+    def c_header(self, file_name: FileName) -> str:
         """qvkprep's .h for an output named file_name (which names the
         array). ValueError for a NUL in the name, TypeError for no name."""
         return _qvk.encode_c_header(_file_name(file_name, "file_name"), self.width, self.height, self.packed)
@@ -230,10 +231,10 @@ def prepare_frames(images: Sequence[Image.Image], **options: Any) -> Result:
 
 
 def prepare_file(source: Union[str, os.PathLike, bytes, bytearray, memoryview], **options: Any) -> Result:
-    """A picture file (a name as str or os.PathLike, or its bytes) that qvkprep reads (PNG, JPEG,
-    GIF, BMP), decoded by qvkprep's own decoders and converted as qvkprep
-    converts it, with prepare()'s options (an animated GIF's frames in
-    Result.frames). Reading, decoding and converting all run without the
+    """A picture file (a name as str or os.PathLike, or its bytes) that
+    qvkprep reads (PNG, JPEG, GIF, BMP), decoded by qvkprep's own decoders
+    and converted as qvkprep converts it, with prepare()'s options (an
+    animated GIF's frames in Result.frames). Reading, decoding and converting all run without the
     interpreter's lock, so a thread pool scales.
 
     Raises QvkError (a ValueError) for a file that no decoder reads, or
@@ -332,7 +333,7 @@ def _open_qvr(fp: IO[bytes], filename: Union[str, bytes, None] = None) -> QvrIma
     return QvrImageFile(fp, filename)
 
 
-def open(fp: Union[Path, IO[bytes]], greys: Greys | None = None) -> Image.Image:
+def open(fp: Union[FileName, IO[bytes]], greys: Greys | None = None) -> Image.Image:
     """A .QVK or .QVR file (name as str, bytes or os.PathLike, or binary
     file object) as an "L" image in greys (five rising shades; default 0,
     64, 128, 191, 255). A file that begins with "QVK" is a packed image, any
@@ -396,7 +397,7 @@ def _write_frames(name: str, outputs: Sequence[bytes]) -> None:
 _PARTS = {"QVK": "packed", "QVR": "band"}
 
 
-def save(image: Image.Image, path: Path, format: str | None = None, save_all: bool = False, **options: Any) -> None:
+def save(image: Image.Image, path: FileName, format: str | None = None, save_all: bool = False, **options: Any) -> None:
     """What image.save(path, **options) writes (the extension, or format=
     "QVK" or "QVR", picks the file; save_all=True and append_images= write
     a file per frame, NAME-000.EXT, ...), but each file is written as

@@ -38,7 +38,8 @@ def test_a_non_utf8_name_is_read_and_written_in_every_spelling(tmp_path, qvkprep
 
     # The array is named after the name, as qvkprep names it (whose report
     # line holds the name as it is: no text for Program.run).
-    subprocess.run([qvkprep.path, names["bytes"], "-o", RAW_NAME + b".h"], cwd=tmp_path, check=True, capture_output=True)
+    subprocess.run([qvkprep.path, names["bytes"], "-o", RAW_NAME + b".h"], cwd=tmp_path, check=True,
+                   capture_output=True)
     header = (tmp_path / os.fsdecode(RAW_NAME + b".h")).read_text(errors="surrogateescape")
     result = qvk.prepare_file(names["str"])
     for spelling, name in _raw(tmp_path, b".h").items():
