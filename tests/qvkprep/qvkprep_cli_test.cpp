@@ -384,6 +384,58 @@ TEST(QvkprepCli, AnInputIsNeverOverwritten)
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "LINK.BMP", "A.png"}));
 }
 
+TEST(QvkprepCli, TwoInputsThatWouldWriteOneFileAreRefusedBeforeAnyWrite)
+{
+    TempDir dir;
+    const Bytes picture = grey_bitmap(4, 4);
+    // An animation of two frames: o/walk-000.QVK and o/walk-001.QVK.
+    const qvk::pictures::GifFrame still{0, 0, 4, 4, false, true, -1, std::vector<std::uint8_t>(16, 0), 1, 10};
+    const qvk::pictures::GifFrame step{1, 1, 1, 1, false, true, -1, {1}, 1, 10};
+    write_file(dir / "walk.gif",
+               qvk::pictures::encode_gif(qvk::pictures::gif_layout(4, 4, {{255, 255, 255}, {200, 0, 0}}, {still, step})));
+    fs::create_directory(dir / "real");
+    fs::create_directory_symlink("real", dir / "alias");
+    write_file(dir / "real/x.bmp", picture);
+    write_file(dir / "walk-001.bmp", picture);
+    write_file(dir / "walk-1.bmp", picture);
+    write_file(dir / "still.bmp", picture);
+    write_file(dir / "still-001.bmp", picture);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> refused = {
+        // One folder by two spellings, one of them a link.
+        {{"real/x.bmp", "alias/x.bmp"}, "qvkprep: alias/x.QVK: written for both real/x.bmp and alias/x.bmp\n"},
+        {{"--depfile", "alias/x.QVK", "real/x.bmp"}, "qvkprep: real/x.QVK: written for both --depfile and real/x.bmp\n"},
+        // A frame's numbered name, which only decoding would show.
+        {{"-d", "o", "walk.gif", "walk-001.bmp"},
+         "qvkprep: o/walk-001.QVK: written for both walk.gif (a numbered frame) and walk-001.bmp\n"},
+        {{"-d", "o", "walk-001.bmp", "walk.gif"},
+         "qvkprep: o/walk-001.QVK: written for both walk.gif (a numbered frame) and walk-001.bmp\n"},
+        {{"walk.gif", "-o", "w.QVK", "-o", "w-000.BMP", "-o", "w.BMP"},
+         "qvkprep: w-000.BMP: written for both walk.gif (a numbered frame) and walk.gif\n"},
+        // With --tile any picture has numbered files.
+        {{"--tile", "2x2", "-d", "o", "still.bmp", "still-001.bmp"},
+         "qvkprep: o/still-001.QVK: written for both still.bmp (a numbered frame) and still-001.bmp\n"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult r = prep(c.args, dir);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(files_in(dir / "real"), (std::set<std::string>{"x.bmp"}));
+        EXPECT_FALSE(fs::exists(dir / "o"));
+        EXPECT_FALSE(fs::exists(dir / "w.QVK"));
+    }
+    // Names that no frame takes: a still picture's, and numbers written otherwise.
+    const RunResult r = prep({"-q", "-d", "o", "walk.gif", "walk-1.bmp", "still.bmp", "still-001.bmp"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(files_in(dir / "o"), (std::set<std::string>{"walk-000.QVK", "walk-001.QVK", "walk-1.QVK", "still.QVK",
+                                                           "still-001.QVK"}));
+}
+
 TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
 {
     TempDir dir;
