@@ -184,6 +184,9 @@ qvk::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::s
 class InputFile {
 public:
     explicit InputFile(const std::string& path);
+    // A file already open (standard input's own handle, duplicated), read
+    // from where it stands.
+    explicit InputFile(File file);
 
     // A failure "cannot open (reason)" when the file could not be opened.
     [[nodiscard]] const qvk::Result<>& opened() const { return opened_; }

@@ -436,6 +436,49 @@ TEST(QvkprepCli, TwoInputsThatWouldWriteOneFileAreRefusedBeforeAnyWrite)
                                                            "still-001.QVK"}));
 }
 
+TEST(QvkprepCli, StandardInputIsReadByItsSignatureFirstAsAFileIs)
+{
+    TempDir dir;
+    write_file(dir / "pic.bmp", grey_bitmap(6, 5));
+    ASSERT_EQ(prep({"-q", "pic.bmp", "-o", "named.QVK"}, dir).exit_code, 0);
+    const std::string program = std::string("'") + QVKPREP_PATH + "'";
+    // 4 MiB of zeros in a pipe: what qvkprep leaves unread, cat counts.
+    const std::string zeros = "head -c 4194304 /dev/zero | ";
+    constexpr long most_read = 1L << 20;
+    struct Case {
+        std::string command;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {zeros + "{ " + program + " - -o x.QVK; echo \"exit $?\"; wc -c; }", 1, "qvkprep: -: unknown format\n"},
+        // --shared-map reads its inputs once more first, also a pipe by its name.
+        {zeros + "{ " + program + " --shared-map pic.bmp /dev/stdin -d o; echo \"exit $?\"; wc -c; }", 1,
+         "qvkprep: /dev/stdin: unknown format\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const RunResult r = run_program(std::vector<std::string>{"sh", "-c", c.command}, {}, dir.path());
+        EXPECT_EQ(r.err, c.err);
+        const std::size_t line = r.out.find('\n');
+        ASSERT_NE(line, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, line), "exit " + std::to_string(c.exit_code));
+        EXPECT_GE(std::stol(r.out.substr(line + 1)), 4194304L - most_read);
+        EXPECT_FALSE(fs::exists(dir / "x.QVK"));
+        EXPECT_FALSE(fs::exists(dir / "o"));
+    }
+    // A picture from a pipe, or a file given as standard input, converts as
+    // the file by its name.
+    for (const std::string& command : {"cat pic.bmp | " + program + " -q - -o piped.QVK",
+                                       program + " -q - -o piped.QVK < pic.bmp"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = run_program(std::vector<std::string>{"sh", "-c", command}, {}, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(dir / "piped.QVK"), read_file(dir / "named.QVK"));
+        fs::remove(dir / "piped.QVK");
+    }
+}
+
 TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
 {
     TempDir dir;

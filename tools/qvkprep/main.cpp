@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -201,13 +202,26 @@ std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
     failure = ExitCode::failed;
     std::vector<qvk::prep::RgbaImage> pictures;
     for (const std::string& input : settings.inputs) {
-        const qvk::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(input, qvk::decode::max_input_bytes);
+        // Its signature first, then the cap, as a conversion reads it.
+        qvk::os::InputFile file = qvk::tooling::open_input(input);
+        if (!file.opened()) {
+            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), file.opened().message().c_str());
+            return std::nullopt;
+        }
+        qvk::Result<qvk::decode::FileBytes> read = qvk::Failure{};
+        try {
+            read = qvk::decode::read_stream(std::ref(file), file.regular_file_size());
+        } catch (const qvk::os::InputFile::ReadError& error) {
+            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), error.message.c_str());
+            return std::nullopt;
+        }
         if (!read) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
+            failure = ExitCode::invalid;
             return std::nullopt;
         }
         qvk::Result<std::vector<qvk::prep::RgbaImage>> got =
-            qvk::convert::file_pictures(*read, settings.pipeline, settings.tile, settings.frames);
+            qvk::convert::file_pictures(read->bytes(), settings.pipeline, settings.tile, settings.frames);
         if (!got) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), got.message().c_str());
             failure = ExitCode::invalid;
