@@ -479,6 +479,29 @@ TEST(QvkprepCli, StandardInputIsReadByItsSignatureFirstAsAFileIs)
     }
 }
 
+// "--" ends the options, so that "qvkprep -- *.png" takes every name for an
+// input, also one that reads as an option.
+TEST(QvkprepCli, DoubleDashEndsTheOptions)
+{
+    TempDir dir;
+    write_file(dir / "-ovictim.bmp", grey_bitmap(4, 4));
+    write_file(dir / "-q.bmp", grey_bitmap(5, 4));
+    write_file(dir / "victim.bmp", grey_bitmap(3, 3));
+    RunResult r = prep({"-q", "--", "-ovictim.bmp", "-q.bmp", "victim.bmp"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"-ovictim.bmp", "-q.bmp", "victim.bmp", "-ovictim.QVK",
+                                                            "-q.QVK", "victim.QVK"}));
+    // Options before "--" are options still, "--" itself and "-" after it not.
+    r = prep({"--bogus", "--", "victim.bmp"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: unknown option '--bogus'\n" + usage_hint);
+    r = prep({"--check", "--", "--"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: --: cannot open (No such file or directory)\n");
+}
+
 TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
 {
     TempDir dir;
