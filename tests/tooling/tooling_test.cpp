@@ -233,6 +233,27 @@ TEST(ToolOutputs, NoTemporaryFileOutlivesASignal)
             }
         }
     }
+    // SIGKILL cannot be answered: it may leave a hidden temporary beside an
+    // output being replaced, never an output that is not whole.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("KILL round " + std::to_string(round));
+        const std::string delay = std::to_string(round * 0.004);
+        const RunResult r = run_program(
+            bash, {"-c", "set -m; " + command + " & sleep " + delay + "; kill -KILL $!; wait $!; echo $?", QVKPREP_PATH},
+            dir.path());
+        const int status = std::stoi(r.out);
+        EXPECT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+        for (const auto& [name, content] : snapshot(dir / "out")) {
+            if (name[0] == '.') {
+                EXPECT_TRUE(std::any_of(complete.begin(), complete.end(),
+                                        [&](const auto& output) { return name.starts_with("." + output.first + "."); }))
+                    << name;
+                fs::remove(dir / "out" / name);
+            } else {
+                EXPECT_EQ(content, complete.at(name)) << name;
+            }
+        }
+    }
 }
 
 // A name as long as the file system allows is replaced as a short one is:
