@@ -12,9 +12,9 @@
  * QVK_E_ARGUMENT and writes nothing. Each function that takes an input and
  * an output buffer says whether the two may overlap (share a byte); where
  * they may not, overlapping buffers are QVK_E_ARGUMENT and nothing is
- * written. The size functions give 0 for what they
- * cannot measure. A C program links the library with the C++ runtime:
- * pkg-config --libs qvk and the CMake target qvk::qvk name it.
+ * written. The size functions give 0 for what they cannot measure. A C
+ * program links the library with the C++ runtime: pkg-config --libs qvk and
+ * the CMake target qvk::qvk name it.
  *
  * A picture of grey levels to the .QVK file that qvkconv writes for it:
  *
