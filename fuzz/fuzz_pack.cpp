@@ -52,8 +52,8 @@ void check_laid_over(std::span<const std::uint8_t> data, const Bytes& input, std
     if (status == qvk::Status::bad_argument) {
         check(qvk::overlaps(in, out), "only buffers that overlap are refused");
     } else {
-        check(status == qvk::Status::ok && std::equal(apart.begin(), apart.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)) &&
-                  written == apart.size(),
+        check(status == qvk::Status::ok && written == apart.size() &&
+                  std::equal(apart.begin(), apart.end(), out.begin()),
               "buffers laid over each other give the bytes that separate ones give");
     }
     for (std::size_t i = 0; i < arena.size(); ++i) {

@@ -422,7 +422,8 @@ TEST(CApi, OverlappingBuffersGiveTheSeparateResultOrAreRefused)
             const Bytes before = arena;
 
             std::size_t written = 99;
-            const int status = c.call(arena.data() + in_at, c.input.size(), arena.data() + out_at, p.out_size, &written);
+            const int status =
+                c.call(arena.data() + in_at, c.input.size(), arena.data() + out_at, p.out_size, &written);
             if (status == QVK_E_ARGUMENT && apart.status != QVK_E_ARGUMENT) {
                 EXPECT_TRUE(p.overlapping && !c.may_overlap) << "refused buffers that may meet";
                 EXPECT_EQ(written, 0u);
