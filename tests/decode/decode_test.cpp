@@ -325,6 +325,8 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
     const Bytes bmp8 = build_bmp(palette_bmp(8, 8));
     const Bytes bmp24 = build_bmp(true_colour_bmp(source_picture(), 24, pack_bgr));
     const Bytes masks = build_bmp(true_colour_bmp(source_picture(), 16, pack_565, 3, {0xF800, 0x07E0, 0x001F}));
+    const std::size_t rle8_end = build_bmp(rle_bmp(6, 3, 8, rle8_stream)).size();
+    const std::size_t rle4_end = build_bmp(rle_bmp(5, 2, 4, rle4_stream)).size();
     const std::vector<FailureCase> cases = {
         {"only BM", {'B', 'M'}, "damaged (BMP: file cut short in the header)"},
         {"cut in the information header", cut(bmp8, 40), "damaged (BMP: file cut short in the header)"},
@@ -346,6 +348,16 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
          "BMP: RLE data below the last row"},
         {"RLE8 delta past the picture", build_bmp(rle_bmp(6, 3, 8, {0, 2, 1, 4, 1, 1})),
          "BMP: RLE delta past the end of the picture"},
+        // Cut where a pair ends: the stream stops as one without its end of
+        // bitmap would, but the file is shorter than its header says.
+        {"RLE8 cut at an even offset", cut(build_bmp(rle_bmp(6, 3, 8, rle8_stream)), rle8_end - 4),
+         "damaged (BMP: RLE data cut short)"},
+        {"RLE8 cut at an even offset, no file size", with_le32(cut(build_bmp(rle_bmp(6, 3, 8, rle8_stream)), rle8_end - 4), file_size_at, 0),
+         "damaged (BMP: RLE data cut short)"},
+        {"RLE8 cut at an even offset, no image size", with_le32(cut(build_bmp(rle_bmp(6, 3, 8, rle8_stream)), rle8_end - 4), image_size_at, 0),
+         "damaged (BMP: RLE data cut short)"},
+        {"RLE4 cut at an even offset, no end of bitmap", cut(build_bmp(rle_bmp(5, 2, 4, rle4_stream)), rle4_end - 2),
+         "damaged (BMP: RLE data cut short)"},
     };
     expect_failures(cases, "BMP");
 }
@@ -481,6 +493,25 @@ TEST(DecodePng, EveryColourTypeAndDepth)
     }
 }
 
+// A palette PNG of entries grey colours whose last pixel is index, the
+// others 0.
+Bytes palette_png(int depth, int entries, unsigned index, bool interlaced = false)
+{
+    PngLayout layout;
+    layout.width = 11;
+    layout.height = 10;
+    layout.colour_type = png_palette;
+    layout.depth = depth;
+    layout.interlaced = interlaced;
+    for (int i = 0; i < entries; ++i) {
+        const auto level = static_cast<std::uint8_t>(i * 40);
+        layout.palette.push_back({level, level, level});
+    }
+    layout.samples.assign(static_cast<std::size_t>(layout.width * layout.height), 0);
+    layout.samples.back() = index;
+    return encode_png(layout);
+}
+
 TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
 {
     constexpr std::size_t ihdr_at = 8;
@@ -501,6 +532,11 @@ TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
         {"CRC error in IHDR", bad_crc, "damaged (PNG: IHDR: CRC error)"},
         {"16384 x 16384", with_png_chunk_crc(large, ihdr_at), "PNG: unsupported size 16384 x 16384"},
         {"wider than libpng allows", with_png_chunk_crc(wide, ihdr_at), "PNG: Invalid IHDR data"},
+        // libpng itself lets each of these pass as black.
+        {"index just past PLTE", palette_png(8, 2, 2), "damaged (PNG: palette index 2 past the end of PLTE)"},
+        {"4-bit index far past PLTE", palette_png(4, 3, 15), "damaged (PNG: palette index 15 past the end of PLTE)"},
+        {"1-bit index past a PLTE of one", palette_png(1, 1, 1), "damaged (PNG: palette index 1 past the end of PLTE)"},
+        {"interlaced index past PLTE", palette_png(8, 2, 7, true), "damaged (PNG: palette index 7 past the end of PLTE)"},
     };
     expect_failures(cases, "PNG");
 }
