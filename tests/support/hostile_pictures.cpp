@@ -268,6 +268,25 @@ Bytes png_index_past_palette()
     return encode_png(layout);
 }
 
+// An arithmetic-coded JPEG cut in the middle of its scan, still ending in
+// EOI: libjpeg's arithmetic decoder reads zeros past the marker, silently.
+Bytes jpeg_arithmetic_cut_with_end()
+{
+    constexpr int side = 64;
+    JpegLayout layout;
+    layout.width = side;
+    layout.height = side;
+    layout.colours = JpegColours::grey;
+    layout.samples = grey_samples(side, side);
+    layout.arithmetic = true;
+    const Bytes whole = encode_jpeg(layout);
+    const std::size_t data = find_marker(whole, sos);
+    const std::size_t end = find_marker(whole, eoi, data + 2);
+    Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(data + (end - data) / 2));
+    out.insert(out.end(), {0xFF, eoi});
+    return out;
+}
+
 }  // namespace
 
 Bytes small_png(int width, int height)
@@ -367,6 +386,8 @@ std::vector<Picture> pictures()
                    "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
     set.push_back({"rle_cut_at_pair.bmp", rle_cut_at_pair(), "damaged (BMP: RLE data cut short)"});
     set.push_back({"index_past_plte.png", png_index_past_palette(), "damaged (PNG: palette index 5 past the end of PLTE)"});
+    set.push_back({"arithmetic_cut_with_end.jpg", jpeg_arithmetic_cut_with_end(),
+                   "damaged (JPEG: scan 1 cut short after 5 of 8 rows of blocks)"});
     return set;
 }
 
