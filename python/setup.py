@@ -55,8 +55,8 @@ library_sources.append(str(root / "src" / "convert" / "conversion.cpp"))
 
 version = project_version()
 
-# qvkprep's decoders (src/decode), its conversion of a picture file and its
-# reading of one (the OS layer, src/os) for qvk.prepare_file, where
+# qvkprep's decoders (src/decode) and its conversion of a picture file
+# for qvk.prepare_file, where
 # pkg-config finds the decoders' libraries; without them the rest of the
 # module builds all the same.
 decode_packages = ["libpng", "libjpeg", "libgif"]
@@ -76,10 +76,13 @@ if missing_decoders:
 else:
     decode_sources = sorted(str(path) for path in (root / "src" / "decode").glob("*.cpp"))
     decode_sources += [str(root / "src" / "convert" / "picture_file.cpp")]
-    decode_sources += [str(root / "src" / "os" / name) for name in ("posix.cpp", "posix_output.cpp", "input.cpp")]
     decode_flags = pkg_config("--cflags", *decode_packages)
     decode_libraries = pkg_config("--libs", *decode_packages)
     decode_macros = [("QVK_PYTHON_DECODE", "1")]
+
+# The OS layer that reads picture files by name and writes qvk.save's files
+# as qvkprep writes its outputs, with or without the decoders.
+library_sources += [str(root / "src" / "os" / name) for name in ("posix.cpp", "posix_output.cpp", "input.cpp")]
 
 # The one PNG writer of every preview (src/tooling/png_writer.cpp), where
 # pkg-config finds libpng; without it the module has no preview .png.

@@ -9,9 +9,12 @@
  * On failure: *written (and *width, *height) is 0, whatever the status, and
  * the contents of out are unspecified (a part may have been written). A null
  * written (width, height), or a null buffer with a non-zero size, is
- * QVK_E_ARGUMENT and writes nothing. The size functions give 0 for what they
- * cannot measure. A C program links the library with the C++ runtime:
- * pkg-config --libs qvk and the CMake target qvk::qvk name it.
+ * QVK_E_ARGUMENT and writes nothing. Each function that takes an input and
+ * an output buffer says whether the two may overlap (share a byte); where
+ * they may not, overlapping buffers are QVK_E_ARGUMENT and nothing is
+ * written. The size functions give 0 for what they cannot measure. A C
+ * program links the library with the C++ runtime: pkg-config --libs qvk and
+ * the CMake target qvk::qvk name it.
  *
  * A picture of grey levels to the .QVK file that qvkconv writes for it:
  *
@@ -54,7 +57,8 @@ extern "C" {
 /* The band image of a width x height picture of grey levels (row-major, top
  * row first, each 0 darkest to 4 lightest): exactly what qvkconv writes into
  * its work file for a picture of those levels. width 0 to 127, height 0 to
- * 1023: what the band length and band count bytes can say. */
+ * 1023: what the band length and band count bytes can say. levels and out
+ * must not overlap. */
 int qvk_encode_band_image(const uint8_t *levels, int width, int height, uint8_t *out, size_t out_size,
                           size_t *written);
 
@@ -63,7 +67,8 @@ size_t qvk_band_image_size(int width, int height);
 
 /* The whole .QVK file of a width x height picture of grey levels (as
  * qvk_encode_band_image takes them): its band image, packed; byte for byte
- * what qvkconv writes for a picture of those levels. */
+ * what qvkconv writes for a picture of those levels. levels and out may
+ * overlap: the band image is made in a buffer of the library's own. */
 int qvk_encode_levels(const uint8_t *levels, int width, int height, uint8_t *out, size_t out_size,
                       size_t *written);
 
@@ -75,18 +80,21 @@ size_t qvk_encode_levels_bound(int width, int height);
 const char *qvk_version(void);
 
 /* The whole .QVK file of a band image (any bytes): magic, format byte,
- * blocks, end marker, byte for byte what qvkconv writes. */
+ * blocks, end marker, byte for byte what qvkconv writes. band and out must
+ * not overlap. */
 int qvk_pack(const uint8_t *band, size_t size, uint8_t *out, size_t out_size, size_t *written);
 
 /* The most bytes qvk_pack can write for band_size bytes. */
 size_t qvk_packed_bound(size_t band_size);
 
 /* The band image a .QVK file holds. out_size is the caller's limit: a file
- * that unpacks to more gives QVK_E_OUTPUT_SIZE. */
+ * that unpacks to more gives QVK_E_OUTPUT_SIZE. qvk and out must not
+ * overlap. */
 int qvk_unpack(const uint8_t *qvk, size_t size, uint8_t *out, size_t out_size, size_t *written);
 
 /* The grey levels of a band image, row-major, top row first. height is the
- * rows the file holds: 4 a band, the last (partial) band included. */
+ * rows the file holds: 4 a band, the last (partial) band included. band and
+ * levels must not overlap. */
 int qvk_decode_band_image(const uint8_t *band, size_t size, uint8_t *levels, size_t levels_size, int *width,
                           int *height);
 
@@ -95,7 +103,9 @@ int qvk_decode_band_image(const uint8_t *band, size_t size, uint8_t *levels, siz
  * the packing, byte for byte as qvkconv does them, a bitmap cut short
  * included. A refused header gives its QVK_E_NOT_BITMAP ... QVK_E_COMPRESSED
  * status. status_text, unless null, receives qvk_error_text of the result.
- * qvk_packed_bound(QVK_MAX_BAND_IMAGE_SIZE) bytes of out are always enough. */
+ * qvk_packed_bound(QVK_MAX_BAND_IMAGE_SIZE) bytes of out are always enough.
+ * bmp and out may overlap: the band image is made in a buffer of the
+ * library's own. */
 int qvk_convert_bitmap(const uint8_t *bmp, size_t size, uint8_t *out, size_t out_size, size_t *written,
                        const char **status_text);
 
@@ -107,7 +117,8 @@ int qvk_convert_bitmap(const uint8_t *bmp, size_t size, uint8_t *out, size_t out
  * image is invalid (qvk_decode_band_image then says why). */
 size_t qvk_decode_size(const uint8_t *band, size_t size);
 
-/* A short English text for a status; never null. */
+/* A short English text for a status; never null. Any int is taken: one that
+ * is no status gives "unknown status". */
 const char *qvk_error_text(int status);
 
 #ifdef __cplusplus

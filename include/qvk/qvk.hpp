@@ -72,11 +72,17 @@
 //   unpack                whole .QVK file -> band image, within a size limit
 //   read_image_file       whole .QVK or .QVR file -> picture, or why it is refused
 // Status results are [[nodiscard]]: every failure has its own Status.
+// Input and output: pack, unpack, encode_band_image and decode_band_image
+// read their input while they write their output, so the two must not
+// share a byte: buffers that overlap are refused (bad_argument) before
+// anything is written. encode_levels and convert_bitmap work through a
+// buffer of their own, so their input and output may overlap.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -111,8 +117,18 @@ enum class Status : int {
     file_too_large = QVK_E_FILE_SIZE,
 };
 
-// A short reason, for messages such as "qvkview: F: reason".
+// A short reason, for messages such as "qvkview: F: reason"; "unknown
+// status" for a value that is no Status.
 [[nodiscard]] const char* status_text(Status status);
+
+// True when a and b share at least one byte (an empty span shares none).
+[[nodiscard]] inline bool overlaps(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    if (a.empty() || b.empty()) return false;
+    // std::less orders pointers into different objects too, where < leaves the order unspecified.
+    const std::less<const std::uint8_t*> before;
+    return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
+}
 
 // ---------------------------------------------------------------- bitmap
 
@@ -212,7 +228,7 @@ void read_pixel_row(const PixelRows& rows, std::span<const std::uint8_t> pixels,
                     const IndexTable& table, std::uint8_t* out);
 
 // The whole .QVK file qvkconv writes for a bitmap file in memory; a refused
-// header gives the header check's status.
+// header gives the header check's status. file and out may overlap.
 [[nodiscard]] Status convert_bitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t> out,
                                     std::size_t& written);
 
@@ -262,13 +278,14 @@ struct BitmapConversion {
 
 // The band image of width x height grey levels (row-major, top row first,
 // 0 to 4); width 0 to 127, height 0 to 1023. The bytes are those the
-// converter writes for a picture of these levels.
+// converter writes for a picture of these levels. levels and out must not
+// overlap (bad_argument).
 [[nodiscard]] Status encode_band_image(std::span<const std::uint8_t> levels, int width, int height,
                                        std::span<std::uint8_t> out, std::size_t& written);
 
 // The whole .QVK file of width x height grey levels (as encode_band_image
 // takes them): the band image, packed. out needs encoded_levels_bound bytes
-// at most.
+// at most. levels and out may overlap.
 [[nodiscard]] Status encode_levels(std::span<const std::uint8_t> levels, int width, int height,
                                    std::span<std::uint8_t> out, std::size_t& written);
 [[nodiscard]] std::size_t encoded_levels_bound(int width, int height);
@@ -290,7 +307,8 @@ struct BandImageInfo {
 [[nodiscard]] Status read_band_image_info(std::span<const std::uint8_t> band_image, BandImageInfo& info);
 
 // Decodes a whole band image into info.width x info.height levels (top row
-// first); levels must hold that many.
+// first); levels must hold that many, and must not overlap band_image
+// (bad_argument, info all zero).
 [[nodiscard]] Status decode_band_image(std::span<const std::uint8_t> band_image, std::span<std::uint8_t> levels,
                                        BandImageInfo& info);
 
@@ -299,6 +317,7 @@ struct GreyPicture : BandImageInfo {
 };
 
 // The same into a picture (reset first); on an error levels is empty.
+// band_image must not lie in picture.levels (bad_argument).
 [[nodiscard]] Status decode_band_image(std::span<const std::uint8_t> band_image, GreyPicture& picture);
 
 // ---------------------------------------------------------------- packed image
@@ -322,7 +341,8 @@ constexpr std::size_t packed_bound(std::size_t band_size)
     return band_size + band_size / max_literal_length + extra;
 }
 
-// The whole .QVK file of band (any bytes) into out.
+// The whole .QVK file of band (any bytes) into out; band and out must not
+// overlap (bad_argument).
 [[nodiscard]] Status pack(std::span<const std::uint8_t> band, std::span<std::uint8_t> out, std::size_t& written);
 [[nodiscard]] std::vector<std::uint8_t> pack(std::span<const std::uint8_t> band);
 
@@ -330,7 +350,8 @@ constexpr std::size_t packed_bound(std::size_t band_size)
 [[nodiscard]] bool has_packed_magic(std::span<const std::uint8_t> data);
 
 // The band image a whole .QVK file holds, into out; a file that unpacks to
-// more than out holds gives output_too_small.
+// more than out holds gives output_too_small. qvk and out must not overlap
+// (bad_argument).
 [[nodiscard]] Status unpack(std::span<const std::uint8_t> qvk, std::span<std::uint8_t> out, std::size_t& written);
 // The most bytes a file may unpack to; a type of its own, so that a count
 // is never taken for it (unpack(file, bytes, {8002})).
@@ -338,7 +359,8 @@ struct UnpackLimit {
     std::size_t bytes = std::numeric_limits<std::size_t>::max();
 };
 // The same into band (replaced), at most limit bytes; on an error band
-// holds what was unpacked before it.
+// holds what was unpacked before it. qvk must not lie in band's storage
+// (bad_argument, band left empty), which the unpacked bytes replace.
 [[nodiscard]] Status unpack(std::span<const std::uint8_t> qvk, std::vector<std::uint8_t>& band,
                             UnpackLimit limit = {});
 

@@ -5,6 +5,14 @@ Importing qvk registers a Pillow plugin: ``Image.open("x.QVK")`` gives the
 picture's five greys as an "L" image, and ``image.save("x.QVK", **options)``
 writes what qvkprep writes for the same pixels and options. For scripts that
 want no files: prepare, prepare_file, pack, unpack and convert_bitmap.
+qvk.save(image, path, **options) writes what image.save writes, but checks
+everything first and replaces the file only once the new one is whole: a
+refused save leaves an existing file as it was (Image.save cannot, as Pillow
+empties the file before the plugin sees the options).
+
+File names may be str (one that is no UTF-8 as os.fsdecode gives it),
+bytes (where bytes are not a file's content) or os.PathLike; a NUL in one
+raises ValueError, as open() does.
 
 Every conversion releases the interpreter's lock, so a thread pool converts
 pictures side by side.
@@ -30,6 +38,7 @@ __all__ = [
     "prepare",
     "prepare_file",
     "prepare_frames",
+    "save",
     "unpack",
 ]
 
@@ -43,6 +52,25 @@ Greys = Sequence[int]
 # Modes whose samples are 16-bit grey (or wider): read as qvkprep reads a
 # 16-bit PNG, not through Pillow's 8-bit conversion, which clips them.
 _WIDE_GREY_MODES = ("I", "I;16", "I;16L", "I;16B", "I;16N")
+
+
+# A file name in any of the spellings Python has for one.
+FileName = Union[str, bytes, os.PathLike]
+
+
+def _file_name(name: Any, what: str) -> bytes:
+    """A file name as the system takes it (os.fsencode's bytes), whatever
+    spelling Python gave it in; TypeError for what is none, ValueError for
+    one with a NUL."""
+    if not isinstance(name, (str, bytes, os.PathLike)):
+        raise TypeError(f"{what} is a file name (str, bytes or os.PathLike), not {name!r}")
+    return _qvk.file_name(os.fsencode(name))
+
+
+def _image(image: Any, what: str) -> Image.Image:
+    if not isinstance(image, Image.Image):
+        raise TypeError(f"{what} is a Pillow image, not {image!r}")
+    return image
 
 
 def option_names() -> list:
@@ -150,12 +178,14 @@ class Result:
         without libpng)."""
         return _qvk.encode_preview_png(self.width, self.height, self.levels, self.greys, scale)
 
-    def c_header(self, file_name: str) -> str:
-        """qvkprep's .h for an output named file_name (which names the array)."""
-        return _qvk.encode_c_header(file_name, self.width, self.height, self.packed)
+    def c_header(self, file_name: FileName) -> str:
+        """qvkprep's .h for an output named file_name (which names the
+        array). ValueError for a NUL in the name, TypeError for no name."""
+        return _qvk.encode_c_header(_file_name(file_name, "file_name"), self.width, self.height, self.packed)
 
 
 def _facts(image: Image.Image, options: Mapping[str, Any]) -> dict:
+    _image(image, "the picture")
     return _qvk.prepare(image.width, image.height, _rgba(image), options)
 
 
@@ -179,8 +209,9 @@ def prepare(image: Image.Image, **options: Any) -> Result:
     map={"#rrggbb": level, ...} (or 0xRRGGBB or (r, g, b) keys, or qvkprep's
     "#rrggbb=L,..." text), strict=True, classic=True.
 
-    Raises QvkError when strict meets an unmapped colour, ValueError for a
-    value that qvkprep would refuse, TypeError for a wrong type or name.
+    Raises QvkError (a ValueError) when strict meets an unmapped colour,
+    ValueError for a value that qvkprep would refuse, TypeError for a wrong
+    type or name, or for an image that is no Pillow image.
     """
     return Result(_facts(image, options), image.size)
 
@@ -188,44 +219,55 @@ def prepare(image: Image.Image, **options: Any) -> Result:
 def prepare_frames(images: Sequence[Image.Image], **options: Any) -> Result:
     """Frames (an animation's, or sprites) with one decision, as qvkprep
     --tile converts the tiles of a sheet: the kind, the kernel and each
-    colour's level shared. Result.frames holds a Result for each."""
-    facts = _qvk.prepare_frames([(image.width, image.height, _rgba(image)) for image in images], options)
-    return Result(facts, images[0].size)
+    colour's level shared. Result.frames holds a Result for each.
+
+    Raises what prepare() raises, ValueError for no frames, and TypeError
+    for frames that are no sequence of Pillow images."""
+    if isinstance(images, Image.Image):
+        raise TypeError("the frames are a sequence of Pillow images, not one image")
+    frames = [_image(image, "a frame") for image in images]
+    facts = _qvk.prepare_frames([(image.width, image.height, _rgba(image)) for image in frames], options)
+    return Result(facts, frames[0].size)
 
 
 def prepare_file(source: Union[str, os.PathLike, bytes, bytearray, memoryview], **options: Any) -> Result:
-    """A picture file (a name, or its bytes) that qvkprep reads (PNG, JPEG,
-    GIF, BMP), decoded by qvkprep's own decoders and converted as qvkprep
-    converts it, with prepare()'s options (an animated GIF's frames in
-    Result.frames). Reading, decoding and converting all run without the
+    """A picture file (a name as str or os.PathLike, or its bytes) that
+    qvkprep reads (PNG, JPEG, GIF, BMP), decoded by qvkprep's own decoders
+    and converted as qvkprep converts it, with prepare()'s options (an
+    animated GIF's frames in Result.frames). Reading, decoding and converting all run without the
     interpreter's lock, so a thread pool scales.
 
-    Raises QvkError for a file that no decoder reads, or that cannot be read
-    (naming what is wrong as qvkprep does), OSError for one that cannot be
-    opened, and ImportError
-    when the module was built without the decoders' libraries."""
+    Raises QvkError (a ValueError) for a file that no decoder reads, or
+    that cannot be read (naming what is wrong as qvkprep does), OSError for
+    one that cannot be opened, ValueError for a NUL in the name and for an
+    option value qvkprep refuses, TypeError for a wrong option or a source
+    that is neither a name nor bytes, and ImportError when the module was
+    built without the decoders' libraries."""
     if isinstance(source, (str, os.PathLike)):
-        facts = _qvk.prepare_path(os.fsdecode(source), options)
-    else:
+        facts = _qvk.prepare_path(_file_name(source, "the file"), options)
+    else:  # any bytes-like object; TypeError for another
         facts = _qvk.prepare_data(source, options)
     return Result(facts, tuple(facts["input_size"]))
 
 
 def pack(band: bytes) -> bytes:
-    """A band image (any bytes) to the whole .QVK file that qvkconv writes."""
+    """A band image (any bytes) to the whole .QVK file that qvkconv writes.
+    TypeError for what is no bytes-like object."""
     return _qvk.pack(band)
 
 
 def unpack(data: bytes) -> bytes:
     """The band image (.QVR bytes) that a whole .QVK file holds.
 
-    Raises QvkError for a damaged file, or one larger than any valid one."""
+    Raises QvkError (a ValueError) for a damaged file, or one larger than
+    any valid one, TypeError for what is no bytes-like object."""
     return _qvk.unpack(data)
 
 
 def convert_bitmap(bitmap: bytes) -> bytes:
     """qvkconv's conversion: a whole BMP file (4 or 8 bits, at most
-    100 x 160) to its .QVK bytes. Raises QvkError for a bitmap qvkconv refuses."""
+    100 x 160) to its .QVK bytes. Raises QvkError (a ValueError) for a
+    bitmap qvkconv refuses, TypeError for what is no bytes-like object."""
     return _qvk.convert_bitmap(bitmap)
 
 
@@ -291,16 +333,21 @@ def _open_qvr(fp: IO[bytes], filename: Union[str, bytes, None] = None) -> QvrIma
     return QvrImageFile(fp, filename)
 
 
-def open(fp: Union[str, os.PathLike, IO[bytes]], greys: Greys | None = None) -> Image.Image:
-    """A .QVK or .QVR file (name or binary file object) as an "L" image in
-    greys (five rising shades; default 0, 64, 128, 191, 255). A file that
-    begins with "QVK" is a packed image, any other a band image, as qvkview
-    reads them. Raises QvkError for a damaged file."""
-    if isinstance(fp, (str, os.PathLike)):
+def open(fp: Union[FileName, IO[bytes]], greys: Greys | None = None) -> Image.Image:
+    """A .QVK or .QVR file (name as str, bytes or os.PathLike, or binary
+    file object) as an "L" image in greys (five rising shades; default 0,
+    64, 128, 191, 255). A file that begins with "QVK" is a packed image, any
+    other a band image, as qvkview reads them. Raises QvkError (a
+    ValueError) for a damaged file, OSError for one that cannot be opened,
+    ValueError for a NUL in the name or greys that are not five rising
+    shades, TypeError for what is neither a name nor a file object."""
+    if isinstance(fp, (str, bytes, os.PathLike)):
         with builtins.open(fp, "rb") as file:
             data = _read_capped(file)
-    else:
+    elif hasattr(fp, "read") and hasattr(fp, "seek"):
         data = _read_capped(fp)
+    else:
+        raise TypeError(f"the file is a file name (str, bytes or os.PathLike) or a binary file object, not {fp!r}")
     width, height, levels = _qvk.read_picture(data)
     shades = DEFAULT_GREYS if greys is None else _qvk.checked_greys(greys)
     image = Image.frombytes("L", (width, height), _shaded(width, height, levels, shades))
@@ -308,11 +355,12 @@ def open(fp: Union[str, os.PathLike, IO[bytes]], greys: Greys | None = None) -> 
     return image
 
 
-def _frame_images(image: Image.Image, save_all: bool) -> list:
+def _frame_images(image: Image.Image, save_all: bool, append_images: Sequence[Image.Image]) -> list:
     if not save_all:
         return [image]
     frames = []
-    for picture in (image, *image.encoderinfo.get("append_images", [])):
+    for picture in (image, *append_images):
+        _image(picture, "an appended image")
         # Walking the frames moves the picture; it is put back where it was.
         at = picture.tell()
         frames.extend(frame.copy() for frame in ImageSequence.Iterator(picture))
@@ -327,25 +375,68 @@ def _frame_name(filename: str, index: int) -> str:
     return f"{stem}-{index:03d}{extension}"
 
 
+def _outputs(image: Image.Image, part: str, save_all: bool, options: Mapping[str, Any]) -> list:
+    """The file of each frame ("packed" or "band"), all converted before
+    any is written; one for a picture of one frame."""
+    options = dict(options)
+    frames = _frame_images(image, save_all, options.pop("append_images", None) or [])
+    if len(frames) > 1:
+        facts = _qvk.prepare_frames([(frame.width, frame.height, _rgba(frame)) for frame in frames], options)
+    else:
+        facts = _facts(frames[0], options)
+    return [frame[part] for frame in facts["frames"]] or [facts[part]]
+
+
+def _write_frames(name: str, outputs: Sequence[bytes]) -> None:
+    if not name:
+        raise ValueError("the frames of a picture are files of their own: save to a file name")
+    _qvk.write_files([(os.fsencode(_frame_name(name, index)), output) for index, output in enumerate(outputs)])
+
+
+# The file each extension (or format) names, as Image.save picks it.
+_PARTS = {"QVK": "packed", "QVR": "band"}
+
+
+def save(image: Image.Image, path: FileName, format: str | None = None, save_all: bool = False, **options: Any) -> None:
+    """What image.save(path, **options) writes (the extension, or format=
+    "QVK" or "QVR", picks the file; save_all=True and append_images= write
+    a file per frame, NAME-000.EXT, ...), but each file is written as
+    qvkprep writes its outputs: every option and frame is converted first,
+    and each file goes to a temporary file beside it, renamed over the name
+    once whole. A refused save leaves an existing file as it was; a replaced
+    one keeps its permissions; a link at the name is replaced, not followed.
+
+    Raises what prepare() raises, ValueError for an extension or format
+    that is neither QVK nor QVR or a NUL in the name, TypeError for a path
+    that is no file name, and OSError naming a file that cannot be written
+    (with qvkprep's reason)."""
+    name = os.fsdecode(_file_name(path, "the path"))
+    _image(image, "the picture")
+    if format is None:
+        extension = os.path.splitext(name)[1]
+        format = extension[1:].upper() if extension[1:].upper() in _PARTS else None
+        if format is None:
+            raise ValueError(f"unknown file extension: {extension}")
+    part = _PARTS.get(format.upper())
+    if part is None:
+        raise ValueError(f"unknown format {format!r}: QVK or QVR")
+    outputs = _outputs(image, part, save_all, options)
+    if len(outputs) == 1:
+        _qvk.write_files([(os.fsencode(name), outputs[0])])
+    else:
+        _write_frames(name, outputs)
+
+
 def _saver(part: str, save_all: bool):
     def save(image: Image.Image, fp: IO[bytes], filename: Union[str, bytes]) -> None:
-        options = dict(image.encoderinfo)
-        options.pop("append_images", None)
-        frames = _frame_images(image, save_all)
-        if len(frames) > 1:
-            facts = _qvk.prepare_frames([(frame.width, frame.height, _rgba(frame)) for frame in frames], options)
-        else:
-            facts = _facts(frames[0], options)
-        outputs = [frame[part] for frame in facts["frames"]] or [facts[part]]
+        outputs = _outputs(image, part, save_all, image.encoderinfo)
         if len(outputs) == 1:
+            # Pillow opened the file (and emptied it) before this ran: the
+            # one file cannot be written whole beside it (qvk.save can).
             fp.write(outputs[0])
             return
         name = os.fsdecode(filename)
-        if not name:
-            raise ValueError("the frames of a picture are files of their own: save to a file name")
-        for index, output in enumerate(outputs):
-            with builtins.open(_frame_name(name, index), "wb") as frame_file:
-                frame_file.write(output)
+        _write_frames(name, outputs)
         # Pillow made NAME.EXT before it asked for the frames; qvkprep
         # writes only the numbered files.
         fp.truncate(0)

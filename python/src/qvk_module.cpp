@@ -3,8 +3,8 @@
 // interface (qvk/qvk.hpp, qvk/prep.hpp), qvkprep's table of picture options
 // (tooling/option_words.h), qvkprep's conversion of pixels (convert/conversion.h)
 // and, where built, of picture files (convert/picture_file.h, read through
-// src/os). It takes bytes and plain Python values, gives bytes
-// back, and holds no state. Every conversion runs with
+// src/os), and qvkprep's writes of its outputs (src/os). It takes bytes and
+// plain Python values, gives bytes back, and holds no state. Every conversion runs with
 // the interpreter's lock released, so that a thread pool converts pictures
 // side by side. The Pillow plugin and the Result type live in qvk/__init__.py.
 #include <pybind11/pybind11.h>
@@ -31,9 +31,9 @@
 #ifdef QVK_PYTHON_PNG
 #include "tooling/png_writer.h"
 #endif
+#include "os/os.h"
 #ifdef QVK_PYTHON_DECODE
 #include "convert/picture_file.h"
-#include "os/os.h"
 #endif
 
 namespace py = pybind11;
@@ -71,6 +71,32 @@ private:
 py::bytes to_bytes(std::span<const std::uint8_t> bytes)
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A file name as the system takes it: the bytes that os.fsencode gives (so a
+// name that is no UTF-8 comes through), refused with open()'s ValueError
+// where it holds a NUL, which would end it early at another file's name.
+std::string file_name(const py::bytes& given)
+{
+    std::string name = given;
+    if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    return name;
+}
+
+// A file name as Python shows it: os.fsdecode's str.
+py::str decoded_name(const std::string& name)
+{
+    PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+    if (decoded == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
+// open()'s OSError for a file name: errno's subclass, the name as Python shows it.
+[[noreturn]] void raise_os_error(int error, const std::string& name)
+{
+    errno = error;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, decoded_name(name).ptr());
+    throw py::error_already_set();
 }
 
 // ------------------------------------------------------------------ options
@@ -363,7 +389,13 @@ py::dict prepare_frames(const py::list& pictures, const py::dict& given)
     if (settings.options.classic) bad_value("classic", "cannot be combined with frames");
     std::vector<prep::RgbaImage> inputs;
     for (const py::handle picture : pictures) {
-        const auto [width, height, rgba] = picture.cast<std::tuple<int, int, py::object>>();
+        std::tuple<int, int, py::object> frame;
+        try {
+            frame = picture.cast<std::tuple<int, int, py::object>>();
+        } catch (const py::cast_error&) {
+            throw py::type_error("a frame is (width, height, rgba), not " + shown(picture));
+        }
+        const auto& [width, height, rgba] = frame;
         inputs.push_back(rgba_image(width, height, rgba));
     }
     if (inputs.empty()) throw py::value_error("no frames");
@@ -394,8 +426,9 @@ py::dict prepare_data(const py::handle& data, const py::dict& given)
 
 // A picture file, read and converted as qvkprep reads and converts a file
 // it is given by name, without the interpreter's lock.
-py::dict prepare_path(const std::string& path, const py::dict& given)
+py::dict prepare_path(const py::bytes& given_path, const py::dict& given)
 {
+    const std::string path = file_name(given_path);
     const PictureSettings settings = settings_of(given);
     Conversion conversion;
     int open_error = 0;
@@ -414,11 +447,7 @@ py::dict prepare_path(const std::string& path, const py::dict& given)
             conversion = accepted(std::move(conversion));
         }
     }
-    if (open_error != 0) {
-        errno = open_error;
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-        throw py::error_already_set();
-    }
+    if (open_error != 0) raise_os_error(open_error, path);
     return facts_of(conversion, settings.options);
 }
 #else
@@ -429,7 +458,7 @@ py::dict prepare_path(const std::string& path, const py::dict& given)
                            "qvk.prepare(Image.open(...)) reads the same pictures");
 }
 py::dict prepare_data(const py::handle&, const py::dict&) { no_decoders(); }
-py::dict prepare_path(const std::string&, const py::dict&) { no_decoders(); }
+py::dict prepare_path(const py::bytes&, const py::dict&) { no_decoders(); }
 #endif
 
 // ------------------------------------------------------------------ files
@@ -500,6 +529,33 @@ py::bytes convert_bitmap(const py::handle& bitmap)
     return to_bytes(packed);
 }
 
+// Files, each (name, bytes), each written as qvkprep writes its outputs: to
+// a temporary file beside it, renamed over the name once whole, so that a
+// reader sees the old file or the new one and a refusal leaves the old one.
+// Every name is checked before the first is written. OSError names the file
+// with qvkprep's reason.
+void write_files(const py::list& files)
+{
+    std::vector<std::pair<std::string, py::bytes>> checked;
+    for (const py::handle file : files) {
+        const auto [name, bytes] = file.cast<std::pair<py::bytes, py::bytes>>();
+        checked.emplace_back(file_name(name), bytes);
+    }
+    for (const auto& [name, bytes] : checked) {
+        const ByteView view(bytes);
+        qvk::Result<> written;
+        {
+            const py::gil_scoped_release release;
+            written = qvk::os::write_file_atomically(name, view.bytes());
+        }
+        if (!written) {
+            const py::str message = py::str("{}: {}").format(decoded_name(name), written.message());
+            PyErr_SetObject(PyExc_OSError, message.ptr());
+            throw py::error_already_set();
+        }
+    }
+}
+
 // ------------------------------------------------------------------ outputs
 
 prep::LevelImage level_image(int width, int height, const py::handle& levels)
@@ -563,6 +619,11 @@ PYBIND11_MODULE(_qvk, m)
     m.def("pack", pack, py::arg("band"), "Any bytes to a whole .QVK file.");
     m.def("unpack", unpack, py::arg("data"), "A whole .QVK file to its band image.");
     m.def("read_picture", read_picture, py::arg("data"), "A .QVK or .QVR file to (width, height, levels).");
+    m.def(
+        "file_name", [](const py::bytes& name) { return py::bytes(file_name(name)); }, py::arg("name"),
+        "A file name's bytes as they are; ValueError where a NUL would end the name early.");
+    m.def("write_files", write_files, py::arg("files"),
+          "Files, each (name, bytes), each to a temporary file renamed over its name once whole.");
     m.def("convert_bitmap", convert_bitmap, py::arg("bitmap"), "A whole BMP file to qvkconv's .QVK bytes.");
     m.def(
         "encode_bitmap",
@@ -597,9 +658,9 @@ PYBIND11_MODULE(_qvk, m)
         "qvkprep's preview .png of the levels.");
     m.def(
         "encode_c_header",
-        [](const std::string& file_name, int width, int height, const py::handle& packed) {
+        [](const py::bytes& name, int width, int height, const py::handle& packed) {
             const ByteView view(packed);
-            return prep::encode_c_header(prep::c_identifier(file_name), width, height, view.bytes());
+            return prep::encode_c_header(prep::c_identifier(file_name(name)), width, height, view.bytes());
         },
         py::arg("file_name"), py::arg("width"), py::arg("height"), py::arg("packed"),
         "qvkprep's .h of the packed bytes, named after file_name.");

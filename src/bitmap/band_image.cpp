@@ -43,6 +43,8 @@ Status encode_band_image(std::span<const std::uint8_t> levels, int width, int he
 {
     written = 0;
     if (width < 0 || width > max_band_width || height < 0 || height > max_band_height) return Status::bad_argument;
+    // A band's codes are read after the bands before it were written.
+    if (overlaps(levels, out)) return Status::bad_argument;
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
     if (levels.size() < w * h) return Status::bad_argument;
@@ -133,6 +135,11 @@ Status read_band_image_info(std::span<const std::uint8_t> band_image, BandImageI
 Status decode_band_image(std::span<const std::uint8_t> band_image, std::span<std::uint8_t> levels,
                          BandImageInfo& info)
 {
+    if (overlaps(band_image, levels)) {
+        // Levels are written over band bytes not yet read.
+        info = BandImageInfo{};
+        return Status::bad_argument;
+    }
     const Status status = read_band_image_info(band_image, info);
     if (status != Status::ok) return status;
     const auto width = static_cast<std::size_t>(info.width);
@@ -157,7 +164,10 @@ Status decode_band_image(std::span<const std::uint8_t> band_image, std::span<std
 
 Status decode_band_image(std::span<const std::uint8_t> band_image, GreyPicture& picture)
 {
+    // Resetting the picture frees the storage the band image would be read from.
+    const bool in_levels = overlaps(band_image, {picture.levels.data(), picture.levels.capacity()});
     picture = GreyPicture{};
+    if (in_levels) return Status::bad_argument;
     BandImageInfo& info = picture;
     Status status = read_band_image_info(band_image, info);
     if (status != Status::ok) return status;

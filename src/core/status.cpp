@@ -49,9 +49,12 @@ static_assert(static_cast<int>(Status::file_too_large) == 1 - static_cast<int>(s
 
 const char* status_text(Status status)
 {
-    const int index = -static_cast<int>(status);
-    if (index < 0 || index >= static_cast<int>(std::size(status_texts))) return "unknown status";
-    return status_texts[index].text;
+    // The range is tested before the value is negated: any int can arrive
+    // through the C interface, and -INT_MIN does not fit an int.
+    const int value = static_cast<int>(status);
+    const int last = 1 - static_cast<int>(std::size(status_texts));
+    if (value > 0 || value < last) return "unknown status";
+    return status_texts[static_cast<std::size_t>(-value)].text;
 }
 
 }  // namespace qvk

@@ -26,6 +26,9 @@ constexpr std::uint32_t bi_alphabitfields = 6;
 
 constexpr std::size_t max_palette_entries = 256;
 
+constexpr std::size_t size_at = 2;         // bfSize: the whole file's length
+constexpr std::size_t image_size_at = 34;  // biSizeImage: the pixel data's, an RLE stream's length
+
 std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at)
 {
     return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8);
@@ -165,8 +168,11 @@ void read_rows(std::span<const std::uint8_t> file, const Layout& layout, RgbaIma
 
 // RLE8 and RLE4: pairs of (count, index) and escapes (0, 0: end of line;
 // 0, 1: end of bitmap; 0, 2, dx, dy: delta; 0, n: n absolute indices,
-// padded to a 16-bit boundary).
-std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, RgbaImage& image)
+// padded to a 16-bit boundary). claimed_end: where the header says the
+// file ends; a stream that stops at the end of a file shorter than that is
+// cut short, not merely without its end of bitmap.
+std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, std::uint64_t claimed_end,
+                     RgbaImage& image)
 {
     for (std::int64_t row = 0; row < layout.height; ++row) {
         for (std::int64_t x = 0; x < layout.width; ++x) put_index(image, layout, x, row, 0);
@@ -218,7 +224,7 @@ std::string read_rle(std::span<const std::uint8_t> file, const Layout& layout, R
         }
         at += std::min(padded, file.size() - at);
     }
-    if (at != file.size()) return rle_cut_short;  // one byte of a pair
+    if (at != file.size() || claimed_end > file.size()) return rle_cut_short;  // one byte of a pair, or more
     return {};
 }
 
@@ -325,7 +331,11 @@ Result<Decoded> read_bmp(std::span<const std::uint8_t> file, MemoryBudget& budge
     result.image.height = static_cast<int>(layout.height);
     result.image.pixels.resize(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height) * 4);
     if (rle) {
-        std::string reason = read_rle(file, layout, result.image);
+        // Both the file size and the pixel data's size count: writers fill in
+        // at least one, and a file cut short is shorter than either claims.
+        const std::uint64_t claimed_end =
+            std::max<std::uint64_t>(le32(file, size_at), layout.pixels_at + std::uint64_t{le32(file, image_size_at)});
+        std::string reason = read_rle(file, layout, claimed_end, result.image);
         if (reason == rle_cut_short) return damaged(reason);
         if (!reason.empty()) return failure(reason);
     } else {

@@ -10,12 +10,14 @@
 //
 // Tolerated: a palette shorter than the bit count allows (missing entries and
 // indices past the end are black), a missing row padding after the last row,
-// an RLE stream that stops before its end-of-bitmap escape (pixels it never
-// reached, like those skipped by a delta, take palette entry 0), RLE runs
-// past the end of a row (the pixels beyond it are dropped).
-// Refused, with a reason: uncompressed pixel data cut short, RLE data below
-// the last row or a delta out of the picture, and any size over the limits
-// below (checked before anything is allocated).
+// an RLE stream that stops before its end-of-bitmap escape where the file
+// ends as long as its header says (pixels it never reached, like those
+// skipped by a delta, take palette entry 0), RLE runs past the end of a row
+// (the pixels beyond it are dropped).
+// Refused, with a reason: pixel data cut short (uncompressed, or an RLE
+// stream in a file shorter than its header's sizes), RLE data below the last
+// row or a delta out of the picture, and any size over the limits below
+// (checked before anything is allocated).
 #pragma once
 
 #include <cstddef>

@@ -38,6 +38,8 @@ constexpr unsigned max_marker_length = 0xFFFF;
 constexpr std::uint64_t huffman_pixels_per_byte = 8 * 64;
 constexpr std::uint64_t arithmetic_pixels_per_byte = 64 * huffman_pixels_per_byte;
 constexpr std::size_t bytes_per_coefficient_block = 64 * sizeof(JCOEF);
+// The zeros given an arithmetic decoder past its scan's data (ArithmeticPadding).
+constexpr std::size_t arithmetic_padding = 64;
 
 struct ErrorManager {
     jpeg_error_mgr base;  // first, so that the library's pointer is ours
@@ -71,6 +73,10 @@ void on_message(j_common_ptr cinfo, int level)
 {
     if (level >= 0) return;
     const int code = cinfo->err->msg_code;
+    // What an arithmetic-coded scan leaves of its padding, at most all of it.
+    const bool padding_left = code == JWRN_EXTRANEOUS_DATA && reinterpret_cast<j_decompress_ptr>(cinfo)->arith_code &&
+                              cinfo->err->msg_parm.i[0] <= static_cast<int>(arithmetic_padding);
+    if (padding_left) return;
     if (code == JWRN_JPEG_EOF) fail_with(cinfo, "file cut short", true);
     char message[JMSG_LENGTH_MAX] = {};
     cinfo->err->format_message(cinfo, message);
@@ -88,12 +94,34 @@ struct ScanCount {
     std::uint64_t blocks = 0;
 };
 
+// An arithmetic-coded scan whose decoder meets the marker after its data,
+// past the padding the source gives it (ArithmeticPadding), with a whole row
+// of blocks still to decode. Called between rows, as libjpeg reports its
+// progress; a restart marker comes inside the scan.
+void check_arithmetic_data(j_decompress_ptr cinfo)
+{
+    const int marker = cinfo->unread_marker;
+    const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+    // A DC refinement codes a bit a block at a fixed even chance: the zeros
+    // a coder leaves out after its last one may be as many as its blocks.
+    const bool dc_refinement = cinfo->Ss == 0 && cinfo->Ah != 0;
+    if (cinfo->arith_code == 0 || marker == 0 || restart || dc_refinement ||
+        cinfo->input_iMCU_row >= cinfo->total_iMCU_rows) {
+        return;
+    }
+    char message[JMSG_LENGTH_MAX] = {};  // nothing with a destructor: fail_with jumps
+    std::snprintf(message, sizeof message, "scan %d cut short after %u of %u rows of blocks", cinfo->input_scan_number,
+                  cinfo->input_iMCU_row, cinfo->total_iMCU_rows);
+    fail_with(reinterpret_cast<j_common_ptr>(cinfo), message, true);
+}
+
 // A progressive file may have as many scans as it likes, each a pass over
 // its components' blocks: counted as each begins, and stopped past the
 // limits before its pass.
 void on_progress(j_common_ptr cinfo)
 {
-    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const auto decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    check_arithmetic_data(decompress);
     auto* count = reinterpret_cast<ScanCount*>(cinfo->progress);
     if (decompress->input_scan_number == count->scan) return;
     count->scan = decompress->input_scan_number;
@@ -175,16 +203,109 @@ RgbaImage oriented(RgbaImage stored, int orientation)
     return prep::detail::copied(prep::detail::turned_view(stored, upright_turn(orientation)));
 }
 
+// libjpeg's arithmetic decoder reads zeros past the marker that ends a
+// scan's data, without a word, so that a scan cut short decodes as a whole
+// one. Those zeros are given it here as data, arithmetic_padding of them
+// before each marker that ends an arithmetic-coded scan: a whole scan ends
+// within them, since a coder leaves out only the zeros its last bytes end
+// in, and the rows of blocks those code cost next to nothing. A decoder that
+// still meets the marker with a row of blocks to decode read past the data.
+class ArithmeticPadding {
+public:
+    // The bytes of in, with the padding where it belongs, onto out; an FF
+    // in coded data waits for the byte after it, fill bytes are dropped.
+    void feed(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out)
+    {
+        for (const std::uint8_t byte : in) take(byte, out);
+    }
+    // The end of the file: an FF still waiting.
+    void finish(std::vector<std::uint8_t>& out)
+    {
+        if (state_ == State::entropy_ff) out.push_back(0xFF);
+        state_ = State::between;
+    }
+
+private:
+    enum class State { between, marker, length_high, length_low, segment, entropy, entropy_ff };
+    static constexpr std::uint8_t start_of_scan = 0xDA;  // SOS: its coded data follows its header
+
+    static bool without_length(std::uint8_t code)
+    {
+        constexpr std::uint8_t tem = 0x01;
+        constexpr std::uint8_t start_of_image = 0xD8;
+        return code == JPEG_EOI || code == start_of_image || code == tem ||
+               (code >= JPEG_RST0 && code <= JPEG_RST0 + 7);
+    }
+    // SOF9 to SOF15, but for DAC (0xCC): the frames of arithmetic coding.
+    static bool arithmetic_frame(std::uint8_t code) { return code >= 0xC9 && code <= 0xCF && code != 0xCC; }
+
+    void take(std::uint8_t byte, std::vector<std::uint8_t>& out)
+    {
+        switch (state_) {
+        case State::between:
+            if (byte == 0xFF) state_ = State::marker;
+            break;
+        case State::marker:
+            if (byte == 0xFF) break;
+            code_ = byte;
+            arithmetic_ = arithmetic_ || arithmetic_frame(byte);
+            state_ = without_length(byte) ? State::between : State::length_high;
+            break;
+        case State::length_high:
+            left_ = std::size_t{byte} << 8;
+            state_ = State::length_low;
+            break;
+        case State::length_low:
+            left_ |= byte;
+            left_ = left_ >= 2 ? left_ - 2 : 0;
+            state_ = left_ > 0 ? State::segment : code_ == start_of_scan ? State::entropy : State::between;
+            break;
+        case State::segment:
+            if (--left_ == 0) state_ = code_ == start_of_scan ? State::entropy : State::between;
+            break;
+        case State::entropy:
+            if (byte == 0xFF) {
+                state_ = State::entropy_ff;
+                return;  // it waits
+            }
+            break;
+        case State::entropy_ff:
+            if (byte == 0xFF) return;  // a fill byte, which libjpeg skips as well
+            if (byte == 0 || (byte >= JPEG_RST0 && byte <= JPEG_RST0 + 7)) {
+                state_ = State::entropy;  // a stuffed FF, a restart inside the scan
+            } else {
+                if (arithmetic_) out.insert(out.end(), arithmetic_padding, 0);
+                state_ = State::marker;
+            }
+            out.push_back(0xFF);
+            if (state_ == State::marker) {
+                take(byte, out);
+                return;
+            }
+            break;
+        }
+        out.push_back(byte);
+    }
+
+    State state_ = State::between;
+    std::uint8_t code_ = 0;
+    std::size_t left_ = 0;
+    bool arithmetic_ = false;
+};
+
 // A file read as libjpeg consumes it: first the bytes already read, then
-// read's, a buffer at a time. The end of the file is the warning that
-// jpeg_mem_src gives there, so that both sources fail alike.
+// read's, a buffer at a time, through the arithmetic padding. The end of the
+// file is the warning that jpeg_mem_src gives there.
 constexpr std::size_t stream_step = std::size_t{64} << 10;
 
 struct StreamSource {
     jpeg_source_mgr base;  // first, so that the library's pointer is ours
     std::span<const std::uint8_t> first;
-    const ReadStep* read = nullptr;
-    std::vector<std::uint8_t> buffer;
+    const ReadStep* read = nullptr;  // none: the file is first
+    std::vector<std::uint8_t> read_buffer;
+    std::vector<std::uint8_t> buffer;  // what libjpeg reads
+    ArithmeticPadding padding;
+    bool ended = false;
     std::exception_ptr read_error;  // thrown by read, passed on once libjpeg is gone
 };
 
@@ -193,28 +314,35 @@ void on_source_start(j_decompress_ptr) {}
 boolean on_fill(j_decompress_ptr cinfo)
 {
     auto* source = reinterpret_cast<StreamSource*>(cinfo->src);
-    std::size_t got = 0;
-    if (!source->first.empty()) {
-        source->base.next_input_byte = source->first.data();
-        got = source->first.size();
-        source->first = {};
-    } else {
-        source->buffer.resize(stream_step);
-        try {
-            got = (*source->read)(source->buffer);
-        } catch (...) {
-            source->read_error = std::current_exception();
-            fail_with(reinterpret_cast<j_common_ptr>(cinfo), "read error", false);
+    source->buffer.clear();
+    while (source->buffer.empty() && !source->ended) {
+        std::span<const std::uint8_t> got;
+        if (!source->first.empty()) {
+            got = source->first.first(std::min(source->first.size(), stream_step));
+            source->first = source->first.subspan(got.size());
+        } else if (source->read != nullptr) {
+            source->read_buffer.resize(stream_step);
+            try {
+                got = std::span(source->read_buffer).first((*source->read)(source->read_buffer));
+            } catch (...) {
+                source->read_error = std::current_exception();
+                fail_with(reinterpret_cast<j_common_ptr>(cinfo), "read error", false);
+            }
         }
-        source->base.next_input_byte = source->buffer.data();
+        source->padding.feed(got, source->buffer);
+        if (got.empty()) {
+            source->padding.finish(source->buffer);
+            source->ended = source->buffer.empty();
+        }
     }
-    if (got == 0) {
+    source->base.next_input_byte = source->buffer.data();
+    source->base.bytes_in_buffer = source->buffer.size();
+    if (source->buffer.empty()) {
         static const JOCTET end_marker[] = {0xFF, JPEG_EOI};
         WARNMS(cinfo, JWRN_JPEG_EOF);
         source->base.next_input_byte = end_marker;
-        got = sizeof end_marker;
+        source->base.bytes_in_buffer = sizeof end_marker;
     }
-    source->base.bytes_in_buffer = got;
     return TRUE;
 }
 
@@ -247,9 +375,8 @@ struct Job {
     int orientation = 1;
     unsigned source_width = 0;
     unsigned source_height = 0;
-    std::span<const std::uint8_t> file;  // the whole file, or
-    StreamSource* stream = nullptr;      // the file read as it is decoded,
-    std::uint64_t file_size = 0;         // this long
+    StreamSource* stream = nullptr;  // the file read as it is decoded,
+    std::uint64_t file_size = 0;     // this long
 };
 
 // The smallest n/8 at which the picture, upright, still covers the target.
@@ -280,11 +407,7 @@ Step read(Job& job, std::vector<std::uint8_t>& samples, RgbaImage& image)
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = static_cast<long>(max_library_memory);
     cinfo.progress = &job.progress.base;
-    if (job.stream != nullptr) {
-        cinfo.src = &job.stream->base;
-    } else {
-        jpeg_mem_src(&cinfo, job.file.data(), static_cast<unsigned long>(job.file.size()));
-    }
+    cinfo.src = &job.stream->base;
     jpeg_save_markers(&cinfo, app1_marker, max_marker_length);
     jpeg_read_header(&cinfo, TRUE);
     job.source_width = cinfo.image_width;
@@ -362,7 +485,7 @@ Result<Decoded> decoded_jpeg(Job& job, const DecodeHint& hint)
     std::vector<std::uint8_t> samples;
     const Step step = read(job, samples, decoded.image);
     jpeg_destroy_decompress(&job.cinfo);
-    if (job.stream != nullptr && job.stream->read_error) std::rethrow_exception(job.stream->read_error);
+    if (job.stream->read_error) std::rethrow_exception(job.stream->read_error);
     switch (step) {
     case Step::done:
         decoded.image = oriented(std::move(decoded.image), job.orientation);
@@ -386,18 +509,8 @@ Result<Decoded> decoded_jpeg(Job& job, const DecodeHint& hint)
     return job.errors.damaged ? damaged("JPEG", job.errors.message) : decode_failure("JPEG", job.errors.message);
 }
 
-}  // namespace
-
-Result<Decoded> decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
-{
-    Job job{};
-    job.file = file;
-    job.file_size = file.size();
-    return decoded_jpeg(job, hint);
-}
-
-Result<Decoded> decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
-                           const DecodeHint& hint)
+Result<Decoded> decode_jpeg_from(std::span<const std::uint8_t> first, const ReadStep* read, std::uint64_t file_size,
+                                 const DecodeHint& hint)
 {
     StreamSource source{};
     source.base.init_source = on_source_start;
@@ -406,11 +519,24 @@ Result<Decoded> decode_jpeg_stream(std::span<const std::uint8_t> first, const Re
     source.base.resync_to_restart = jpeg_resync_to_restart;
     source.base.term_source = on_source_end;
     source.first = first;
-    source.read = &read;
+    source.read = read;
     Job job{};
     job.stream = &source;
     job.file_size = file_size;
     return decoded_jpeg(job, hint);
+}
+
+}  // namespace
+
+Result<Decoded> decode_jpeg(std::span<const std::uint8_t> file, const DecodeHint& hint)
+{
+    return decode_jpeg_from(file, nullptr, file.size(), hint);
+}
+
+Result<Decoded> decode_jpeg_stream(std::span<const std::uint8_t> first, const ReadStep& read, std::uint64_t file_size,
+                           const DecodeHint& hint)
+{
+    return decode_jpeg_from(first, &read, file_size, hint);
 }
 
 }  // namespace qvk::decode

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <exception>
@@ -99,12 +100,52 @@ void on_read(png_structp png, png_bytep out, png_size_t length)
     }
 }
 
-enum class Step { done, too_large, over_memory, cut_short, failed };
+enum class Step { done, too_large, over_memory, cut_short, index_past_palette, failed };
+
+// A palette picture's colours, expanded here rather than by libpng, which
+// gives an index past PLTE as black and lets it pass with no more than a
+// warning: the picture would be wrong.
+struct Palette {
+    static constexpr std::size_t most_entries = 256;  // 8-bit indices
+    std::array<std::array<std::uint8_t, 4>, most_entries> colours{};
+    int entries = 0;
+    int index_past = 0;  // an index found past the entries, if any
+
+    // PLTE and tRNS: entries tRNS leaves out are opaque.
+    void read(png_structp png, png_infop info)
+    {
+        png_colorp plte = nullptr;
+        png_get_PLTE(png, info, &plte, &entries);
+        png_bytep alphas = nullptr;
+        int alpha_count = 0;
+        png_get_tRNS(png, info, &alphas, &alpha_count, nullptr);
+        for (int i = 0; i < entries; ++i) {
+            const std::uint8_t alpha = i < alpha_count ? alphas[i] : std::uint8_t{0xFF};
+            colours[static_cast<std::size_t>(i)] = {plte[i].red, plte[i].green, plte[i].blue, alpha};
+        }
+    }
+
+    // A row of width indices, a byte each, to RGBA in place (from its end, so
+    // that no index is overwritten before it is read); false at an index past
+    // the entries.
+    bool expand(std::uint8_t* row, std::size_t width)
+    {
+        for (std::size_t x = width; x-- > 0;) {
+            const std::uint8_t index = row[x];
+            if (index >= entries) {
+                index_past = index;
+                return false;
+            }
+            std::copy_n(colours[index].begin(), 4, row + x * 4);
+        }
+        return true;
+    }
+};
 
 // Reads the header, sets the transforms that give 8-bit RGBA, then, once the
 // size has passed the limits, the rows into pixels.
 Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hint, Decoded& decoded,
-          std::vector<png_bytep>& rows, std::vector<std::uint8_t>& row)
+          std::vector<png_bytep>& rows, std::vector<std::uint8_t>& row, Palette& palette)
 {
     RgbaImage& image = decoded.image;
     if (setjmp(png_jmpbuf(png))) return Step::failed;
@@ -117,10 +158,16 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
         return Step::cut_short;
     }
 
-    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (indexed) {
+        palette.read(png, info);
+        png_set_packing(png);  // an index a byte
+    } else {
+        png_set_expand(png);  // grey below 8 bits to 8, tRNS to alpha
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -135,6 +182,7 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
         row.resize(std::size_t{width} * 4);
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, row.data(), nullptr);
+            if (indexed && !palette.expand(row.data(), width)) return Step::index_past_palette;
             hint.rows->row(static_cast<int>(y), row.data());
         }
         png_read_end(png, nullptr);
@@ -151,6 +199,9 @@ Step read(png_structp png, png_infop info, Source& source, const DecodeHint& hin
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixels.data() + std::size_t{y} * width * 4;
     png_read_image(png, rows.data());
+    for (png_uint_32 y = 0; y < height && indexed; ++y) {
+        if (!palette.expand(rows[y], width)) return Step::index_past_palette;
+    }
     png_read_end(png, nullptr);
     return Step::done;
 }
@@ -174,7 +225,8 @@ Result<Decoded> decode_png_from(Source& source, const DecodeHint& hint)
     decoded.format = "PNG";
     std::vector<png_bytep> rows;
     std::vector<std::uint8_t> row;
-    const Step step = read(png, info, source, hint, decoded, rows, row);
+    Palette palette;
+    const Step step = read(png, info, source, hint, decoded, rows, row, palette);
     const std::size_t width = png_get_image_width(png, info);
     const std::size_t height = png_get_image_height(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -188,6 +240,8 @@ Result<Decoded> decode_png_from(Source& source, const DecodeHint& hint)
         return too_large_to_convert("PNG", source.read == nullptr ? source.file.size() : source.size);
     case Step::cut_short:
         return damaged("PNG", "file too short for " + std::to_string(width) + " x " + std::to_string(height));
+    case Step::index_past_palette:
+        return damaged("PNG", "palette index " + std::to_string(palette.index_past) + " past the end of PLTE");
     case Step::failed:
         break;
     }

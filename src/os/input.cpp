@@ -3,6 +3,7 @@
 // handles and reads.
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "os/capped_read.h"
 #include "os/os.h"
@@ -16,7 +17,9 @@ qvk::Failure with_reason(const char* what, int error_number)
     return {message};
 }
 
-InputFile::InputFile(const std::string& path) : file_(open_file(path, Access::read))
+InputFile::InputFile(const std::string& path) : InputFile(open_file(path, Access::read)) {}
+
+InputFile::InputFile(File file) : file_(std::move(file))
 {
     if (!file_.is_open()) {
         open_error_ = last_error();

@@ -184,6 +184,9 @@ qvk::Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::s
 class InputFile {
 public:
     explicit InputFile(const std::string& path);
+    // A file already open (standard input's own handle, duplicated), read
+    // from where it stands.
+    explicit InputFile(File file);
 
     // A failure "cannot open (reason)" when the file could not be opened.
     [[nodiscard]] const qvk::Result<>& opened() const { return opened_; }
@@ -210,8 +213,15 @@ private:
 
 // Writes bytes as the whole content of path, so that path holds either what
 // it held or all of the new bytes, and a temporary file never outlives the
-// call, nor SIGINT or SIGTERM (after remove_temporaries_on_signals), nor,
-// where the file system has unnamed files (O_TMPFILE), SIGKILL.
+// call, nor SIGINT or SIGTERM (after remove_temporaries_on_signals). SIGKILL
+// cannot be answered: where the file system has unnamed files (O_TMPFILE) a
+// new name is given to the file once complete and nothing is left, but a
+// name that exists is replaced by a rename from a temporary name, which
+// SIGKILL between the two leaves behind (".NAME.*" beside path), as it does
+// on other file systems, and on Windows (TerminateProcess), where every
+// write goes through a temporary name. A temporary name is never longer than
+// path's own name where that is long, so that every name a file system takes
+// can be replaced.
 // - Nothing at path, or a regular file: replaced by the new file (which keeps
 //   a replaced file's permissions).
 // - A symbolic link (on Windows a reparse point): the link is replaced by the

@@ -20,6 +20,7 @@
 
 #include "os/os.h"
 #include "os/posix_internal.h"
+#include "os/temporary_name.h"
 
 namespace qvk::os {
 namespace {
@@ -151,9 +152,7 @@ std::string temporary_beside(const std::filesystem::path& path)
     z ^= z >> 31;
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(z));
-    std::string name = ".";
-    name.append(path.filename().string()).append(".").append(suffix);
-    return (path.parent_path() / name).string();
+    return (path.parent_path() / temporary_name<char>(path.filename().string(), suffix)).string();
 }
 
 // The start of a link's target in the process file system.
@@ -208,7 +207,8 @@ bool fill(const File& file, mode_t mode, std::span<const std::uint8_t> bytes)
 enum class Unnamed { written, failed, unsupported };
 
 // The write through a file without a name (O_TMPFILE), named once complete:
-// no signal, SIGKILL included, leaves it behind.
+// until then no signal, SIGKILL included, leaves it behind. A name that
+// exists is replaced through a temporary name, which SIGKILL can leave.
 Unnamed write_unnamed(const std::string& path, const std::string& folder, mode_t mode, bool exists,
                       std::span<const std::uint8_t> bytes, Result<>& result)
 {

@@ -16,6 +16,7 @@
 #include <io.h>
 
 #include "os/os.h"
+#include "os/temporary_name.h"
 #include "os/windows_internal.h"
 
 namespace qvk::os {
@@ -89,9 +90,8 @@ BOOL WINAPI remove_pending(DWORD)
 std::wstring temporary_beside(const std::filesystem::path& target)
 {
     static std::atomic<unsigned> count{0};
-    const std::wstring name = L"." + target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) +
-                              L"-" + std::to_wstring(count++);
-    return (target.parent_path() / name).wstring();
+    const std::wstring unique = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(count++);
+    return (target.parent_path() / temporary_name<wchar_t>(target.filename().wstring(), unique)).wstring();
 }
 
 constexpr int max_name_attempts = 100;

@@ -69,6 +69,8 @@ Status walk_packed(std::span<const std::uint8_t> qvk, Sink&& sink)
 Status pack(std::span<const std::uint8_t> band, std::span<std::uint8_t> out, std::size_t& written)
 {
     written = 0;
+    // The packer reads the band after it has written over the bytes before it.
+    if (overlaps(band, out)) return Status::bad_argument;
     std::size_t put = 0;
     auto room = [&](std::size_t bytes) { return out.size() - put >= bytes; };
     if (!room(packed_header_size)) return Status::output_too_small;
@@ -123,6 +125,8 @@ bool has_packed_magic(std::span<const std::uint8_t> data)
 Status unpack(std::span<const std::uint8_t> qvk, std::span<std::uint8_t> out, std::size_t& written)
 {
     written = 0;
+    // A block's bytes may lie where an earlier block was written.
+    if (overlaps(qvk, out)) return Status::bad_argument;
     struct Writer {
         std::span<std::uint8_t> out;
         std::size_t put = 0;
@@ -148,7 +152,10 @@ Status unpack(std::span<const std::uint8_t> qvk, std::span<std::uint8_t> out, st
 
 Status unpack(std::span<const std::uint8_t> qvk, std::vector<std::uint8_t>& band, UnpackLimit limit)
 {
+    // The bytes appended go where the file lies, or it moves when band grows.
+    const bool in_band = overlaps(qvk, {band.data(), band.capacity()});
     band.clear();
+    if (in_band) return Status::bad_argument;
     struct Appender {
         std::vector<std::uint8_t>& band;
         std::size_t limit;

@@ -37,6 +37,19 @@ std::size_t edit_distance(std::string_view a, std::string_view b)
 
 }  // namespace
 
+os::InputFile open_input(const std::string& path)
+{
+    if (path != standard_stream) return os::InputFile(path);
+#ifdef _WIN32
+    // Bytes as they come: no end of line translated, no ^Z taken for the end.
+    _setmode(_fileno(stdin), _O_BINARY);
+    return os::InputFile(os::File(os::Handle{_dup(_fileno(stdin))}));
+#else
+    // "/dev/stdin" is standard input as a file, a pipe or a terminal alike.
+    return os::InputFile("/dev/stdin");
+#endif
+}
+
 Result<std::vector<std::uint8_t>> read_input(const std::string& path, std::size_t max_size)
 {
     if (path != standard_stream) return os::read_file(path, max_size);

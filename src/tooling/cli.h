@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "core/result.h"
+#include "os/os.h"
 
 namespace qvk::tooling {
 
 // The name that stands for standard input (as an input) or standard output
 // (as an output).
 constexpr std::string_view standard_stream = "-";
+
+// The input at path read in steps, "-" being standard input (a file
+// redirected to it has its size, as a named one).
+os::InputFile open_input(const std::string& path);
 
 // read_file, with "-" read from standard input.
 Result<std::vector<std::uint8_t>> read_input(const std::string& path, std::size_t max_size);

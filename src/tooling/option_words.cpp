@@ -586,8 +586,9 @@ const PictureOption* picture_option(std::string_view name)
 
 std::string command_line_spelling(std::string_view name, std::string_view value)
 {
-    std::string spelt = "--" + std::string(name);
-    if (!value.empty()) spelt += " " + std::string(value);
+    std::string spelt = "--";
+    spelt.append(name);
+    if (!value.empty()) spelt.append(" ").append(value);
     return spelt;
 }
 

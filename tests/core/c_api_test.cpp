@@ -3,8 +3,11 @@
 // the bytes of pictures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,19 +25,28 @@ using qvk::test::Bytes;
 
 TEST(CApi, StatusesAreDistinctNegativesWithTheirOwnTexts)
 {
-    const int all[] = {QVK_E_ARGUMENT, QVK_E_OUTPUT_SIZE, QVK_E_MAGIC, QVK_E_FORMAT, QVK_E_TRUNCATED, QVK_E_TRAILING,
-                       QVK_E_CODE_PAIR, QVK_E_LENGTH, QVK_E_SHORT, QVK_E_ODD_BAND_LENGTH, QVK_E_BAND_COUNT};
+    const int all[] = {QVK_E_ARGUMENT,  QVK_E_OUTPUT_SIZE, QVK_E_MAGIC,      QVK_E_FORMAT,        QVK_E_TRUNCATED,
+                       QVK_E_TRAILING,  QVK_E_CODE_PAIR,   QVK_E_LENGTH,     QVK_E_SHORT,         QVK_E_ODD_BAND_LENGTH,
+                       QVK_E_BAND_COUNT, QVK_E_NOT_BITMAP, QVK_E_TOO_LARGE,  QVK_E_NEGATIVE_WIDTH, QVK_E_BIT_COUNT,
+                       QVK_E_COMPRESSED, QVK_E_FILE_SIZE};
     std::set<int> values;
     std::set<std::string> texts = {qvk_error_text(QVK_OK)};
     for (const int status : all) {
+        SCOPED_TRACE(status);
         EXPECT_LT(status, 0);
+        EXPECT_STRNE(qvk_error_text(status), "unknown status");
         values.insert(status);
         texts.insert(qvk_error_text(status));
     }
     EXPECT_EQ(values.size(), std::size(all));
     EXPECT_EQ(texts.size(), std::size(all) + 1);
-    EXPECT_STREQ(qvk_error_text(-1000), "unknown status");
-    EXPECT_STREQ(qvk_error_text(1), "unknown status");
+    // The statuses run from 0 down without a gap, so one past each end and
+    // the ends of int are the values that no status has.
+    EXPECT_EQ(*values.begin(), -static_cast<int>(std::size(all)));
+    for (const int other : {QVK_OK + 1, QVK_E_FILE_SIZE - 1, -1000, INT_MIN, INT_MIN + 1, INT_MAX}) {
+        SCOPED_TRACE(other);
+        EXPECT_STREQ(qvk_error_text(other), "unknown status");
+    }
 }
 
 TEST(CApi, BandImageSizes)
@@ -270,6 +282,208 @@ TEST(CApi, DecodeSizeIsWhatDecodeNeeds)
 TEST(CApi, VersionIsTheProjects)
 {
     EXPECT_STREQ(qvk_version(), QVK_VERSION);
+}
+
+// Input and output placed in one arena in every way they can meet. A
+// function whose buffers may not overlap either refuses overlapping ones
+// with QVK_E_ARGUMENT or gives what it gives for separate ones; one whose
+// buffers may overlap always gives that. Neither touches a byte outside its
+// output, and buffers that only touch are separate.
+using Call = std::function<int(const std::uint8_t* in, std::size_t in_size, std::uint8_t* out, std::size_t out_size,
+                               std::size_t* written)>;
+
+struct OverlapCase {
+    const char* what;
+    Call call;
+    Bytes input;
+    std::size_t out_size;  // room enough for the result
+    bool may_overlap;
+};
+
+struct Result {
+    int status = 0;
+    Bytes output;  // the written bytes
+};
+
+struct Placement {
+    const char* what;
+    std::ptrdiff_t in_offset;  // from the start of the output
+    std::size_t out_size;
+    bool overlapping;
+};
+
+std::vector<Placement> placements(std::size_t in_size, std::size_t out_size)
+{
+    const auto in = static_cast<std::ptrdiff_t>(in_size);
+    const auto out = static_cast<std::ptrdiff_t>(out_size);
+    const std::size_t larger = std::max(out_size, in_size + 2);
+    return {
+        {"the same buffer", 0, out_size, true},
+        {"output inside the input", -1, in_size - 2, true},
+        {"input inside the output", 1, larger, true},
+        {"output begins at the input's last byte", 1 - in, out_size, true},
+        {"output begins in the input's middle", -in / 2, out_size, true},
+        {"input begins at the output's last byte", out - 1, out_size, true},
+        {"input begins in the output's middle", out / 2, out_size, true},
+        {"output just after the input", -in, out_size, false},
+        {"output just before the input", out, out_size, false},
+    };
+}
+
+Result call_apart(const OverlapCase& c, std::size_t out_size)
+{
+    const Bytes input = c.input;
+    Bytes out(out_size);
+    std::size_t written = 0;
+    Result result;
+    result.status = c.call(input.data(), input.size(), out.data(), out.size(), &written);
+    result.output.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
+    return result;
+}
+
+// A C++ caller's bytes: the band image, the packed file, grey levels and a
+// bitmap, each with something of every kind in it (runs, literals, a partial band).
+OverlapCase pack_case()
+{
+    Bytes band = {9, 8, 7, 6, 5};
+    band.insert(band.end(), 40, 0xAA);
+    for (int i = 0; i < 30; ++i) band.push_back(static_cast<std::uint8_t>(i * 37));
+    return {"qvk_pack", qvk_pack, band, qvk_packed_bound(band.size()), false};
+}
+
+std::vector<std::uint8_t> some_levels(int width, int height)
+{
+    std::vector<std::uint8_t> levels;
+    for (int i = 0; i < width * height; ++i) levels.push_back(static_cast<std::uint8_t>((i / 3 + i / width) % 5));
+    return levels;
+}
+
+std::vector<OverlapCase> overlap_cases()
+{
+    constexpr int width = 7;
+    constexpr int height = 10;
+    const auto band_of = [](int w, int h, const std::vector<std::uint8_t>& levels) {
+        Bytes band(qvk_band_image_size(w, h));
+        std::size_t size = 0;
+        EXPECT_EQ(qvk_encode_band_image(levels.data(), w, h, band.data(), band.size(), &size), QVK_OK);
+        return band;
+    };
+    const Bytes band = band_of(width, height, some_levels(width, height));
+    const OverlapCase pack = pack_case();
+    const Bytes packed = qvk::pack(pack.input);
+    qvk::fixture::BmpLayout layout{.width = 9, .height = 6, .bit_count = 4,
+                                   .palette = qvk::fixture::grey_ramp_palette(), .pixels = {}};
+    for (int i = 0; i < 9 * 6; ++i) layout.pixels.push_back(static_cast<std::uint8_t>(i * 5 % 16));
+    const Bytes bitmap = qvk::fixture::build_bmp(layout);
+
+    const auto encode = [](auto function) {
+        return [function](const std::uint8_t* in, std::size_t, std::uint8_t* out, std::size_t out_size,
+                          std::size_t* written) { return function(in, width, height, out, out_size, written); };
+    };
+    const Call decode = [](const std::uint8_t* in, std::size_t in_size, std::uint8_t* out, std::size_t out_size,
+                           std::size_t* written) {
+        int w = 0;
+        int h = 0;
+        const int status = qvk_decode_band_image(in, in_size, out, out_size, &w, &h);
+        *written = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        return status;
+    };
+    const Call convert = [](const std::uint8_t* in, std::size_t in_size, std::uint8_t* out, std::size_t out_size,
+                            std::size_t* written) {
+        return qvk_convert_bitmap(in, in_size, out, out_size, written, nullptr);
+    };
+    return {
+        pack,
+        {"qvk_unpack", qvk_unpack, packed, pack.input.size(), false},
+        {"qvk_encode_band_image", encode(qvk_encode_band_image), some_levels(width, height),
+         qvk_band_image_size(width, height), false},
+        {"qvk_decode_band_image", decode, band, static_cast<std::size_t>(width) * 12, false},
+        {"qvk_encode_levels", encode(qvk_encode_levels), some_levels(width, height),
+         qvk_encode_levels_bound(width, height), true},
+        {"qvk_convert_bitmap", convert, bitmap, qvk_packed_bound(QVK_MAX_BAND_IMAGE_SIZE), true},
+    };
+}
+
+TEST(CApi, OverlappingBuffersGiveTheSeparateResultOrAreRefused)
+{
+    constexpr std::size_t margin = 16;  // guard bytes on either side of both buffers
+    constexpr std::uint8_t guard = 0xEE;
+    for (const OverlapCase& c : overlap_cases()) {
+        SCOPED_TRACE(c.what);
+        for (const Placement& p : placements(c.input.size(), c.out_size)) {
+            SCOPED_TRACE(p.what);
+            const Result apart = call_apart(c, p.out_size);
+            // Both buffers at offsets from the arena's start, the lower one at the margin.
+            const std::ptrdiff_t low = std::min<std::ptrdiff_t>(0, p.in_offset);
+            const std::size_t out_at = margin + static_cast<std::size_t>(-low);
+            const std::size_t in_at = margin + static_cast<std::size_t>(p.in_offset - low);
+            Bytes arena(std::max(out_at + p.out_size, in_at + c.input.size()) + margin, guard);
+            std::copy(c.input.begin(), c.input.end(), arena.begin() + static_cast<std::ptrdiff_t>(in_at));
+            const Bytes before = arena;
+
+            std::size_t written = 99;
+            const int status =
+                c.call(arena.data() + in_at, c.input.size(), arena.data() + out_at, p.out_size, &written);
+            if (status == QVK_E_ARGUMENT && apart.status != QVK_E_ARGUMENT) {
+                EXPECT_TRUE(p.overlapping && !c.may_overlap) << "refused buffers that may meet";
+                EXPECT_EQ(written, 0u);
+            } else {
+                EXPECT_EQ(status, apart.status);
+                EXPECT_EQ(Bytes(arena.begin() + static_cast<std::ptrdiff_t>(out_at),
+                                arena.begin() + static_cast<std::ptrdiff_t>(out_at + written)),
+                          apart.output);
+            }
+            for (std::size_t i = 0; i < arena.size(); ++i) {
+                if (i >= out_at && i < out_at + p.out_size) continue;
+                ASSERT_EQ(arena[i], before[i]) << "byte " << i << " outside the output changed";
+            }
+        }
+    }
+}
+
+// The C++ functions that fill a vector the caller owns: input that lies in
+// that vector's storage is refused, not read after it is replaced or freed.
+TEST(CApi, CppInputInsideItsOwnResultIsRefused)
+{
+    const OverlapCase pack = pack_case();
+    std::vector<std::uint8_t> band = qvk::pack(pack.input);
+    const std::span<const std::uint8_t> file = band;
+    EXPECT_EQ(qvk::unpack(file, band), qvk::Status::bad_argument);
+    EXPECT_TRUE(band.empty());
+    // A file behind other bytes of the vector.
+    const Bytes packed = qvk::pack(pack.input);
+    constexpr std::size_t before = 5;
+    band.assign(before, 0);
+    band.insert(band.end(), packed.begin(), packed.end());
+    EXPECT_EQ(qvk::unpack(std::span(band).subspan(before), band), qvk::Status::bad_argument);
+    Bytes unpacked;
+    ASSERT_EQ(qvk::unpack(packed, unpacked), qvk::Status::ok);
+    EXPECT_EQ(unpacked, pack.input);
+
+    qvk::GreyPicture picture;
+    Bytes image(qvk_band_image_size(7, 10));
+    std::size_t written = 0;
+    ASSERT_EQ(qvk_encode_band_image(some_levels(7, 10).data(), 7, 10, image.data(), image.size(), &written), QVK_OK);
+    picture.levels = image;
+    EXPECT_EQ(qvk::decode_band_image(picture.levels, picture), qvk::Status::bad_argument);
+    EXPECT_TRUE(picture.levels.empty());
+    EXPECT_EQ(picture.width, 0);
+    ASSERT_EQ(qvk::decode_band_image(image, picture), qvk::Status::ok);
+    EXPECT_EQ(picture.width, 7);
+}
+
+TEST(CApi, OverlapsIsSharingAByte)
+{
+    const std::uint8_t bytes[8] = {};
+    const std::span<const std::uint8_t> all(bytes);
+    EXPECT_TRUE(qvk::overlaps(all, all));
+    EXPECT_TRUE(qvk::overlaps(all.first(3), all.subspan(2)));
+    EXPECT_TRUE(qvk::overlaps(all.subspan(2), all.first(3)));
+    EXPECT_TRUE(qvk::overlaps(all, all.subspan(3, 1)));
+    EXPECT_FALSE(qvk::overlaps(all.first(3), all.subspan(3)));
+    EXPECT_FALSE(qvk::overlaps(all.subspan(3), all.first(3)));
+    EXPECT_FALSE(qvk::overlaps(all.subspan(4, 0), all));
+    EXPECT_FALSE(qvk::overlaps(all, all.subspan(4, 0)));
 }
 
 }  // namespace

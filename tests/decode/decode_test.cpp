@@ -325,6 +325,8 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
     const Bytes bmp8 = build_bmp(palette_bmp(8, 8));
     const Bytes bmp24 = build_bmp(true_colour_bmp(source_picture(), 24, pack_bgr));
     const Bytes masks = build_bmp(true_colour_bmp(source_picture(), 16, pack_565, 3, {0xF800, 0x07E0, 0x001F}));
+    const std::size_t rle8_end = build_bmp(rle_bmp(6, 3, 8, rle8_stream)).size();
+    const std::size_t rle4_end = build_bmp(rle_bmp(5, 2, 4, rle4_stream)).size();
     const std::vector<FailureCase> cases = {
         {"only BM", {'B', 'M'}, "damaged (BMP: file cut short in the header)"},
         {"cut in the information header", cut(bmp8, 40), "damaged (BMP: file cut short in the header)"},
@@ -346,6 +348,16 @@ TEST(DecodeBmp, DamagedAndHostileFilesGiveAReason)
          "BMP: RLE data below the last row"},
         {"RLE8 delta past the picture", build_bmp(rle_bmp(6, 3, 8, {0, 2, 1, 4, 1, 1})),
          "BMP: RLE delta past the end of the picture"},
+        // Cut where a pair ends: the stream stops as one without its end of
+        // bitmap would, but the file is shorter than its header says.
+        {"RLE8 cut at an even offset", cut(build_bmp(rle_bmp(6, 3, 8, rle8_stream)), rle8_end - 4),
+         "damaged (BMP: RLE data cut short)"},
+        {"RLE8 cut at an even offset, no file size", with_le32(cut(build_bmp(rle_bmp(6, 3, 8, rle8_stream)), rle8_end - 4), file_size_at, 0),
+         "damaged (BMP: RLE data cut short)"},
+        {"RLE8 cut at an even offset, no image size", with_le32(cut(build_bmp(rle_bmp(6, 3, 8, rle8_stream)), rle8_end - 4), image_size_at, 0),
+         "damaged (BMP: RLE data cut short)"},
+        {"RLE4 cut at an even offset, no end of bitmap", cut(build_bmp(rle_bmp(5, 2, 4, rle4_stream)), rle4_end - 2),
+         "damaged (BMP: RLE data cut short)"},
     };
     expect_failures(cases, "BMP");
 }
@@ -481,6 +493,25 @@ TEST(DecodePng, EveryColourTypeAndDepth)
     }
 }
 
+// A palette PNG of entries grey colours whose last pixel is index, the
+// others 0.
+Bytes palette_png(int depth, int entries, unsigned index, bool interlaced = false)
+{
+    PngLayout layout;
+    layout.width = 11;
+    layout.height = 10;
+    layout.colour_type = png_palette;
+    layout.depth = depth;
+    layout.interlaced = interlaced;
+    for (int i = 0; i < entries; ++i) {
+        const auto level = static_cast<std::uint8_t>(i * 40);
+        layout.palette.push_back({level, level, level});
+    }
+    layout.samples.assign(static_cast<std::size_t>(layout.width * layout.height), 0);
+    layout.samples.back() = index;
+    return encode_png(layout);
+}
+
 TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
 {
     constexpr std::size_t ihdr_at = 8;
@@ -501,6 +532,11 @@ TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
         {"CRC error in IHDR", bad_crc, "damaged (PNG: IHDR: CRC error)"},
         {"16384 x 16384", with_png_chunk_crc(large, ihdr_at), "PNG: unsupported size 16384 x 16384"},
         {"wider than libpng allows", with_png_chunk_crc(wide, ihdr_at), "PNG: Invalid IHDR data"},
+        // libpng itself lets each of these pass as black.
+        {"index just past PLTE", palette_png(8, 2, 2), "damaged (PNG: palette index 2 past the end of PLTE)"},
+        {"4-bit index far past PLTE", palette_png(4, 3, 15), "damaged (PNG: palette index 15 past the end of PLTE)"},
+        {"1-bit index past a PLTE of one", palette_png(1, 1, 1), "damaged (PNG: palette index 1 past the end of PLTE)"},
+        {"interlaced index past PLTE", palette_png(8, 2, 7, true), "damaged (PNG: palette index 7 past the end of PLTE)"},
     };
     expect_failures(cases, "PNG");
 }
@@ -509,7 +545,8 @@ TEST(DecodePng, DamagedAndHostileFilesGiveAReason)
 
 // A JPEG of picture (alpha ignored): 4:4:4, quality 100, so that flat 8 x 8
 // blocks come back within a step or two.
-Bytes encode_jpeg(const RgbaImage& picture, JpegColours colours = JpegColours::rgb, bool progressive = false)
+Bytes encode_jpeg(const RgbaImage& picture, JpegColours colours = JpegColours::rgb, bool progressive = false,
+                  bool arithmetic = false)
 {
     JpegLayout layout;
     layout.width = picture.width;
@@ -519,6 +556,7 @@ Bytes encode_jpeg(const RgbaImage& picture, JpegColours colours = JpegColours::r
     layout.h_sampling = 1;
     layout.v_sampling = 1;
     layout.progressive = progressive;
+    layout.arithmetic = arithmetic;
     for (std::size_t at = 0; at < picture.pixels.size(); at += 4) {
         const std::uint8_t* p = &picture.pixels[at];
         if (colours == JpegColours::grey) {
@@ -877,6 +915,78 @@ TEST(DecodeJpeg, DamagedAndHostileFilesGiveAReason)
         {"16384 x 16384", large, "JPEG: unsupported size 16384 x 16384"},
         {"width 0", zero_wide, "JPEG: Empty JPEG image (DNL not supported)"},
         {"no picture between start and end", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG: JPEG datastream contains no image"},
+    };
+    expect_failures(cases, "JPEG");
+}
+
+// A width x height picture of noise, whose coded data is long, above flat
+// grey rows from flat_from down.
+RgbaImage noise(int width, int height, int flat_from)
+{
+    RgbaImage image{width, height, {}};
+    unsigned seed = 2027;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const auto level = static_cast<std::uint8_t>(y < flat_from ? seed >> 24 : 128);
+            image.pixels.insert(image.pixels.end(), {level, static_cast<std::uint8_t>(255 - level), level, 255});
+        }
+    }
+    return image;
+}
+
+// Cut at eighths of its last scan's coded data, the end marker put back.
+Bytes cut_in_last_scan(const Bytes& file, int eighths)
+{
+    std::size_t data = 0;
+    for (std::size_t at = 2; at + 3 < file.size(); ++at) {
+        if (file[at] == 0xFF && file[at + 1] == 0xDA) data = at + 2 + (std::size_t{file[at + 2]} << 8 | file[at + 3]);
+    }
+    const std::size_t end = file.size() - 2;
+    Bytes out = cut(file, data + (end - data) * static_cast<std::size_t>(eighths) / 8);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// libjpeg's arithmetic decoder reads zeros past a marker without a word: a
+// file cut short in its coded data, its end marker put back, decodes whole
+// unless where the decoder stands when it meets the marker is looked at.
+TEST(DecodeJpeg, ArithmeticCodedDataCutShortIsDamaged)
+{
+    const Bytes baseline = encode_jpeg(noise(64, 64, 64), JpegColours::rgb, false, true);
+    const Bytes progressive = encode_jpeg(noise(64, 64, 64), JpegColours::grey, true, true);
+    const std::vector<std::pair<const char*, Bytes>> whole = {
+        {"baseline", baseline},
+        {"progressive", progressive},
+        {"flat blocks", encode_jpeg(blocks({"ABC", "DEF"}), JpegColours::rgb, false, true)},
+        {"flat bottom half", encode_jpeg(noise(64, 64, 32), JpegColours::rgb, false, true)},
+        {"flat", encode_jpeg(noise(64, 64, 0), JpegColours::rgb, false, true)},
+        {"flat, large", encode_jpeg(noise(1024, 1024, 0), JpegColours::grey, false, true)},
+        {"flat bottom, large", encode_jpeg(noise(1024, 1024, 64), JpegColours::rgb, false, true)},
+        {"flat, wide", encode_jpeg(noise(8192, 512, 0), JpegColours::rgb, false, true)},
+        {"flat bottom, wide", encode_jpeg(noise(8192, 512, 16), JpegColours::grey, true, true)},
+        {"flat, large, progressive", encode_jpeg(noise(2048, 2048, 0), JpegColours::grey, true, true)},
+    };
+    for (const auto& [name, file] : whole) {
+        SCOPED_TRACE(name);
+        const qvk::Result<Decoded> result = decoded(file);
+        EXPECT_TRUE(result.ok()) << reason_of(result);
+    }
+    // Fill bytes before the end marker are no data.
+    Bytes filled = cut(baseline, baseline.size() - 2);
+    filled.insert(filled.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xD9});
+    const qvk::Result<Decoded> with_fill = decoded(filled);
+    ASSERT_TRUE(with_fill.ok()) << reason_of(with_fill);
+    EXPECT_EQ(with_fill->image.pixels, decoded(baseline)->image.pixels);
+    const std::vector<FailureCase> cases = {
+        {"baseline cut at a quarter", cut_in_last_scan(baseline, 2),
+         "damaged (JPEG: scan 1 cut short after 2 of 8 rows of blocks)"},
+        {"baseline cut at half", cut_in_last_scan(baseline, 4),
+         "damaged (JPEG: scan 1 cut short after 5 of 8 rows of blocks)"},
+        {"baseline cut at three quarters", cut_in_last_scan(baseline, 6),
+         "damaged (JPEG: scan 1 cut short after 7 of 8 rows of blocks)"},
+        {"progressive cut in its last scan", cut_in_last_scan(progressive, 4),
+         "damaged (JPEG: scan 6 cut short after 5 of 8 rows of blocks)"},
     };
     expect_failures(cases, "JPEG");
 }

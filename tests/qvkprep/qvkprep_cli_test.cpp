@@ -384,6 +384,124 @@ TEST(QvkprepCli, AnInputIsNeverOverwritten)
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"A.BMP", "LINK.BMP", "A.png"}));
 }
 
+TEST(QvkprepCli, TwoInputsThatWouldWriteOneFileAreRefusedBeforeAnyWrite)
+{
+    TempDir dir;
+    const Bytes picture = grey_bitmap(4, 4);
+    // An animation of two frames: o/walk-000.QVK and o/walk-001.QVK.
+    const qvk::pictures::GifFrame still{0, 0, 4, 4, false, true, -1, std::vector<std::uint8_t>(16, 0), 1, 10};
+    const qvk::pictures::GifFrame step{1, 1, 1, 1, false, true, -1, {1}, 1, 10};
+    write_file(dir / "walk.gif",
+               qvk::pictures::encode_gif(qvk::pictures::gif_layout(4, 4, {{255, 255, 255}, {200, 0, 0}}, {still, step})));
+    fs::create_directory(dir / "real");
+    fs::create_directory_symlink("real", dir / "alias");
+    write_file(dir / "real/x.bmp", picture);
+    write_file(dir / "walk-001.bmp", picture);
+    write_file(dir / "walk-1.bmp", picture);
+    write_file(dir / "still.bmp", picture);
+    write_file(dir / "still-001.bmp", picture);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> refused = {
+        // One folder by two spellings, one of them a link.
+        {{"real/x.bmp", "alias/x.bmp"}, "qvkprep: alias/x.QVK: written for both real/x.bmp and alias/x.bmp\n"},
+        {{"--depfile", "alias/x.QVK", "real/x.bmp"}, "qvkprep: real/x.QVK: written for both --depfile and real/x.bmp\n"},
+        // A frame's numbered name, which only decoding would show.
+        {{"-d", "o", "walk.gif", "walk-001.bmp"},
+         "qvkprep: o/walk-001.QVK: written for both walk.gif (a numbered frame) and walk-001.bmp\n"},
+        {{"-d", "o", "walk-001.bmp", "walk.gif"},
+         "qvkprep: o/walk-001.QVK: written for both walk.gif (a numbered frame) and walk-001.bmp\n"},
+        {{"walk.gif", "-o", "w.QVK", "-o", "w-000.BMP", "-o", "w.BMP"},
+         "qvkprep: w-000.BMP: written for both walk.gif (a numbered frame) and walk.gif\n"},
+        // With --tile any picture has numbered files.
+        {{"--tile", "2x2", "-d", "o", "still.bmp", "still-001.bmp"},
+         "qvkprep: o/still-001.QVK: written for both still.bmp (a numbered frame) and still-001.bmp\n"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult r = prep(c.args, dir);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(files_in(dir / "real"), (std::set<std::string>{"x.bmp"}));
+        EXPECT_FALSE(fs::exists(dir / "o"));
+        EXPECT_FALSE(fs::exists(dir / "w.QVK"));
+    }
+    // Names that no frame takes: a still picture's, and numbers written otherwise.
+    const RunResult r = prep({"-q", "-d", "o", "walk.gif", "walk-1.bmp", "still.bmp", "still-001.bmp"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(files_in(dir / "o"), (std::set<std::string>{"walk-000.QVK", "walk-001.QVK", "walk-1.QVK", "still.QVK",
+                                                           "still-001.QVK"}));
+}
+
+TEST(QvkprepCli, StandardInputIsReadByItsSignatureFirstAsAFileIs)
+{
+    TempDir dir;
+    write_file(dir / "pic.bmp", grey_bitmap(6, 5));
+    ASSERT_EQ(prep({"-q", "pic.bmp", "-o", "named.QVK"}, dir).exit_code, 0);
+    const std::string program = std::string("'") + QVKPREP_PATH + "'";
+    // 4 MiB of zeros in a pipe: what qvkprep leaves unread, cat counts.
+    const std::string zeros = "head -c 4194304 /dev/zero | ";
+    constexpr long most_read = 1L << 20;
+    struct Case {
+        std::string command;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {zeros + "{ " + program + " - -o x.QVK; echo \"exit $?\"; wc -c; }", 1, "qvkprep: -: unknown format\n"},
+        // --shared-map reads its inputs once more first, also a pipe by its name.
+        {zeros + "{ " + program + " --shared-map pic.bmp /dev/stdin -d o; echo \"exit $?\"; wc -c; }", 1,
+         "qvkprep: /dev/stdin: unknown format\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const RunResult r = run_program(std::vector<std::string>{"sh", "-c", c.command}, {}, dir.path());
+        EXPECT_EQ(r.err, c.err);
+        const std::size_t line = r.out.find('\n');
+        ASSERT_NE(line, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, line), "exit " + std::to_string(c.exit_code));
+        EXPECT_GE(std::stol(r.out.substr(line + 1)), 4194304L - most_read);
+        EXPECT_FALSE(fs::exists(dir / "x.QVK"));
+        EXPECT_FALSE(fs::exists(dir / "o"));
+    }
+    // A picture from a pipe, or a file given as standard input, converts as
+    // the file by its name.
+    for (const std::string& command : {"cat pic.bmp | " + program + " -q - -o piped.QVK",
+                                       program + " -q - -o piped.QVK < pic.bmp"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = run_program(std::vector<std::string>{"sh", "-c", command}, {}, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(dir / "piped.QVK"), read_file(dir / "named.QVK"));
+        fs::remove(dir / "piped.QVK");
+    }
+}
+
+// "--" ends the options, so that "qvkprep -- *.png" takes every name for an
+// input, also one that reads as an option.
+TEST(QvkprepCli, DoubleDashEndsTheOptions)
+{
+    TempDir dir;
+    write_file(dir / "-ovictim.bmp", grey_bitmap(4, 4));
+    write_file(dir / "-q.bmp", grey_bitmap(5, 4));
+    write_file(dir / "victim.bmp", grey_bitmap(3, 3));
+    RunResult r = prep({"-q", "--", "-ovictim.bmp", "-q.bmp", "victim.bmp"}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"-ovictim.bmp", "-q.bmp", "victim.bmp", "-ovictim.QVK",
+                                                            "-q.QVK", "victim.QVK"}));
+    // Options before "--" are options still, "--" itself and "-" after it not.
+    r = prep({"--bogus", "--", "victim.bmp"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: unknown option '--bogus'\n" + usage_hint);
+    r = prep({"--check", "--", "--"}, dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "qvkprep: --: cannot open (No such file or directory)\n");
+}
+
 TEST(QvkprepCli, StrictNamesTheFirstColourNeitherMappedNorGrey)
 {
     TempDir dir;

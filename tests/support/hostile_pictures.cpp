@@ -323,6 +323,48 @@ Bytes jpeg_cut_with_end()
     return out;
 }
 
+// Damaged data that would otherwise decode as a whole picture, wrong -------------
+
+// An RLE8 bitmap cut where a pair ends, halfway: the stream stops as one
+// without its end of bitmap would, in a file shorter than its header says.
+Bytes rle_cut_at_pair()
+{
+    const Bytes whole = small_rle_bmp(64, 64);
+    return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 4 * 2));
+}
+
+// A palette PNG whose middle pixel is an index past its two entries.
+Bytes png_index_past_palette()
+{
+    PngLayout layout;
+    layout.width = 16;
+    layout.height = 16;
+    layout.colour_type = png_palette;
+    layout.palette = {{0, 0, 0}, {255, 255, 255}};
+    layout.samples.assign(static_cast<std::size_t>(layout.width * layout.height), 1);
+    layout.samples[layout.samples.size() / 2] = 5;
+    return encode_png(layout);
+}
+
+// An arithmetic-coded JPEG cut in the middle of its scan, still ending in
+// EOI: libjpeg's arithmetic decoder reads zeros past the marker, silently.
+Bytes jpeg_arithmetic_cut_with_end()
+{
+    constexpr int side = 64;
+    JpegLayout layout;
+    layout.width = side;
+    layout.height = side;
+    layout.colours = JpegColours::grey;
+    layout.samples = grey_samples(side, side);
+    layout.arithmetic = true;
+    const Bytes whole = encode_jpeg(layout);
+    const std::size_t data = find_marker(whole, sos);
+    const std::size_t end = find_marker(whole, eoi, data + 2);
+    Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(data + (end - data) / 2));
+    out.insert(out.end(), {0xFF, eoi});
+    return out;
+}
+
 }  // namespace
 
 Bytes small_png(int width, int height)
@@ -433,6 +475,10 @@ std::vector<Picture> pictures()
     set.push_back({"frames_16000.gif", gif_of_frames(16000, 64, 64), frames_limit});
     set.push_back({"cut_with_end.jpg", jpeg_cut_with_end(),
                    "damaged (JPEG: Corrupt JPEG data: premature end of data segment)"});
+    set.push_back({"rle_cut_at_pair.bmp", rle_cut_at_pair(), "damaged (BMP: RLE data cut short)"});
+    set.push_back({"index_past_plte.png", png_index_past_palette(), "damaged (PNG: palette index 5 past the end of PLTE)"});
+    set.push_back({"arithmetic_cut_with_end.jpg", jpeg_arithmetic_cut_with_end(),
+                   "damaged (JPEG: scan 1 cut short after 5 of 8 rows of blocks)"});
     return set;
 }
 

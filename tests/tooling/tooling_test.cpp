@@ -27,6 +27,7 @@
 #include "tooling/depfile.h"
 #include "os/capped_read.h"
 #include "os/os.h"
+#include "os/temporary_name.h"
 #include "tooling/option_words.h"
 #include "tooling/png_writer.h"
 #include "qvk/prep.hpp"
@@ -231,6 +232,103 @@ TEST(ToolOutputs, NoTemporaryFileOutlivesASignal)
                 }
             }
         }
+    }
+    // SIGKILL cannot be answered: it may leave a hidden temporary beside an
+    // output being replaced, never an output that is not whole.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("KILL round " + std::to_string(round));
+        const std::string delay = std::to_string(round * 0.004);
+        const RunResult r = run_program(
+            bash, {"-c", "set -m; " + command + " & sleep " + delay + "; kill -KILL $!; wait $!; echo $?", QVKPREP_PATH},
+            dir.path());
+        const int status = std::stoi(r.out);
+        EXPECT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+        for (const auto& [name, content] : snapshot(dir / "out")) {
+            if (name[0] == '.') {
+                EXPECT_TRUE(std::any_of(complete.begin(), complete.end(),
+                                        [&](const auto& output) { return name.starts_with("." + output.first + "."); }))
+                    << name;
+                fs::remove(dir / "out" / name);
+            } else {
+                EXPECT_EQ(content, complete.at(name)) << name;
+            }
+        }
+    }
+}
+
+// A name as long as the file system allows is replaced as a short one is:
+// its temporary name is no longer than the name itself.
+TEST(ToolOutputs, ALongNameIsReplacedAsAShortOne)
+{
+    TempDir dir;
+    write_file(dir / "PIC.BMP", grey_bitmap(6, 5));
+    ASSERT_EQ(run_program(QVKPREP_PATH, {"-q", "PIC.BMP", "-o", "PIC.QVK"}, dir.path()).exit_code, 0);
+    const Bytes packed = read_file(dir / "PIC.QVK");
+    constexpr std::size_t longest_name = 255;  // bytes, in Linux's file systems
+    const std::string e_acute = "\xc3\xa9";
+    struct Tool {
+        const char* program;
+        std::vector<std::string> args;  // the output name follows
+        std::string extension;
+    };
+    const Tool tools[] = {
+        {QVKPREP_PATH, {"-q", "PIC.BMP", "-o"}, ".QVK"},
+        {QVKVIEW_PATH, {"PIC.QVK"}, ".png"},
+    };
+    for (const Tool& tool : tools) {
+        for (const std::size_t length : {std::size_t{200}, std::size_t{238}, longest_name - 1, longest_name}) {
+            for (const std::string& letter : {std::string("a"), e_acute}) {
+                std::string name;
+                while (name.size() + letter.size() + tool.extension.size() <= length) name += letter;
+                name.append(length - name.size() - tool.extension.size(), 'b').append(tool.extension);
+                SCOPED_TRACE(std::string(tool.program) + ", " + std::to_string(name.size()) + " bytes");
+                std::vector<std::string> args = tool.args;
+                args.push_back(name);
+                const std::map<std::string, std::string> before = snapshot(dir.path());
+                for (int write = 0; write < 2; ++write) {
+                    const RunResult r = run_program(tool.program, args, dir.path());
+                    EXPECT_EQ(r.exit_code, 0) << r.err;
+                    EXPECT_EQ(r.err, "");
+                }
+                std::map<std::string, std::string> after = snapshot(dir.path());
+                ASSERT_TRUE(after.contains(name));
+                if (tool.extension == ".QVK") {
+                    EXPECT_EQ(read_file(dir / name), packed);
+                }
+                after.erase(name);
+                EXPECT_EQ(after, before);
+                fs::remove(dir / name);
+            }
+        }
+    }
+}
+
+// ".MIDDLE.END", as a temporary name is spelled.
+template <typename Char>
+std::basic_string<Char> dotted(const std::basic_string<Char>& middle, const std::basic_string<Char>& end)
+{
+    std::basic_string<Char> name(1, Char('.'));
+    return name.append(middle).append(1, Char('.')).append(end);
+}
+
+// Temporary names, short and long: whole while short, else as long as the
+// name, never cutting a character in two.
+TEST(ToolOutputs, TemporaryNamesFitWhereTheirNameFits)
+{
+    using qvk::os::temporary_name;
+    const std::string unique(16, 'u');
+    EXPECT_EQ(temporary_name<char>("PIC.QVK", unique), dotted<char>("PIC.QVK", unique));
+    EXPECT_EQ(temporary_name<char>(std::string(100, 'a') + ".QVK", unique), dotted(std::string(86, 'a'), unique));
+    // The cut would fall inside "\xc3\xa9" (é), which goes whole.
+    const std::string accented = std::string(85, 'a') + "\xc3\xa9" + std::string(17, 'b');
+    EXPECT_EQ(temporary_name<char>(accented, unique), dotted(std::string(85, 'a'), unique));
+    // And a pair of UTF-16 surrogates (U+1F600).
+    const std::wstring wide = std::wstring(85, L'a') + L"\xD83D\xDE00" + std::wstring(4, L'b');
+    EXPECT_EQ(temporary_name<wchar_t>(wide, L"1-2"), dotted<wchar_t>(std::wstring(85, L'a'), L"1-2"));
+    for (const std::size_t length : {1u, 46u, 64u, 65u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        EXPECT_EQ(temporary_name<char>(name, unique).size(), std::max(std::min<std::size_t>(length + 18, 64), length));
     }
 }
 

@@ -261,6 +261,9 @@ Parsed parse_command_line(int argc, const char* const* argv, int cores)
     try {
         app.parse(argc, argv);
         for (const std::string& extra : app.remaining()) {
+            // The parser leaves its mark where "--" ended the options; every
+            // word after it was an input, whatever its first letter.
+            if (extra == "--") break;
             if (extra.starts_with("-")) throw CLI::ExtrasError(qvk::tooling::unknown_option(extra, option_names(app)), CLI::ExitCodes::ExtrasError);
         }
         if (!settings.plan.explicit_outputs.empty() && settings.inputs.size() > 1) {

@@ -45,20 +45,13 @@ std::string printed_map(const Conversion& conversion, const Settings& settings)
 Outcome converted(const InputJob& job, const Settings& settings, const std::vector<FileIdentity>& inputs)
 {
     Conversion conversion;
-    if (job.input == qvk::tooling::standard_stream) {
-        // Standard input is read whole, as far as the largest picture allows.
-        const qvk::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(job.input, qvk::decode::max_input_bytes);
-        if (!read) return failure(ExitCode::failed, job.input, read.message());
-        conversion = convert_file(*read, settings.pipeline, settings.tile, settings.frames);
-    } else {
-        qvk::os::InputFile input(job.input);
-        if (!input.opened()) return failure(ExitCode::failed, job.input, input.opened().message());
-        try {
-            conversion =
-                convert_stream(std::ref(input), input.regular_file_size(), settings.pipeline, settings.tile, settings.frames);
-        } catch (const qvk::os::InputFile::ReadError& error) {
-            return failure(ExitCode::failed, job.input, error.message);
-        }
+    // Standard input as a file: its signature first, then the cap.
+    qvk::os::InputFile input = qvk::tooling::open_input(job.input);
+    if (!input.opened()) return failure(ExitCode::failed, job.input, input.opened().message());
+    try {
+        conversion = convert_stream(std::ref(input), input.regular_file_size(), settings.pipeline, settings.tile, settings.frames);
+    } catch (const qvk::os::InputFile::ReadError& error) {
+        return failure(ExitCode::failed, job.input, error.message);
     }
     if (!conversion.ok) return failure(ExitCode::invalid, job.input, conversion.reason);
 

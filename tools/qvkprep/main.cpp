@@ -3,17 +3,22 @@
 // them. The command line, the plan of outputs, the conversions on worker
 // threads, the reports in the order given, the Make rule.
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "convert/picture_file.h"
+#include "decode/decode.h"
 #include "batch.h"
 #include "command_line.h"
 #include "tooling/cli.h"
@@ -31,32 +36,121 @@ namespace {
 
 using qvk::os::FileIdentity;
 
-// A name for comparing output paths: two inputs must not name one output.
-// The working folder is asked for once, not once a name.
-std::string comparable(const std::filesystem::path& working_folder, const std::string& path)
+// Outputs compared by what they are: the folder's identity and the name in
+// it, so that other spellings and links of a folder name one output. A
+// folder that does not exist yet (-d makes it) is compared by its spelling.
+class OutputPlaces {
+public:
+    OutputPlaces()
+    {
+        std::error_code ec;
+        working_folder_ = std::filesystem::current_path(ec);
+    }
+
+    // The place that path names, as a key; the folder is looked at once.
+    std::string place(const std::string& path)
+    {
+        if (path == qvk::tooling::standard_stream) return path;
+        const std::filesystem::path name = qvk::tooling::utf8_path(path);
+        const std::filesystem::path absolute = (name.is_absolute() ? name : working_folder_ / name).lexically_normal();
+        const std::string folder = qvk::tooling::utf8_name(absolute.parent_path());
+        auto [at, added] = folders_.try_emplace(folder);
+        if (added) {
+            const FileIdentity identity = qvk::os::identity_of(folder);
+            at->second = identity.exists && identity.is_folder
+                             ? std::to_string(identity.device) + ":" + std::to_string(identity.inode)
+                             : "spelled " + folder;
+        }
+        return at->second + "/" + qvk::tooling::utf8_name(absolute.filename());
+    }
+
+private:
+    std::filesystem::path working_folder_;
+    std::map<std::string, std::string> folders_;  // spelling -> its key
+};
+
+// The kinds whose file an animation's or a sheet's frames each get, numbered
+// (qvk::convert::output_files).
+bool numbered_kind(OutputKind kind)
 {
-    const std::filesystem::path name = qvk::tooling::utf8_path(path);
-    return qvk::tooling::utf8_name((name.is_absolute() ? name : working_folder / name).lexically_normal());
+    return kind == OutputKind::packed || kind == OutputKind::band || kind == OutputKind::bitmap;
 }
 
-// Every output of every input; false, with a message, when one is named twice.
+// The place a numbered output's frames are numbered from: "F/a.QVK" for
+// "F/a-001.QVK", as qvk::convert::numbered_path writes it (three digits at
+// least, no leading zero beyond three); none for a name no frame takes.
+std::optional<std::string> numbered_from(const std::string& place)
+{
+    const std::size_t slash = place.rfind('/');
+    const std::size_t dot = place.rfind('.');
+    const std::size_t end = dot != std::string::npos && dot > slash ? dot : place.size();
+    std::size_t start = end;
+    while (start > slash + 1 && std::isdigit(static_cast<unsigned char>(place[start - 1])) != 0) --start;
+    const std::size_t digits = end - start;
+    constexpr std::size_t fewest_digits = 3;
+    if (digits < fewest_digits || (digits > fewest_digits && place[start] == '0')) return std::nullopt;
+    if (place[start - 1] != '-') return std::nullopt;
+    return place.substr(0, start - 1) + place.substr(end);
+}
+
+// Whether an input may give several frames, each its numbered file: with
+// --tile any, else an animation (a GIF, by its signature). Standard input
+// cannot be looked at before it is read, so it may.
+bool may_give_frames(const std::string& input, const Settings& settings)
+{
+    if (settings.tile.width > 0 || input == qvk::tooling::standard_stream) return true;
+    qvk::os::InputFile file(input);
+    if (!file.opened()) return false;  // refused when it is read
+    std::array<std::uint8_t, qvk::decode::signature_bytes> first{};
+    try {
+        const std::size_t got = file(first);
+        return std::string_view(qvk::decode::format_of({first.data(), got})) == "GIF";
+    } catch (const qvk::os::InputFile::ReadError&) {
+        return false;
+    }
+}
+
+// Every output of every input; false, with a message, when one is named
+// twice, or when a numbered frame of one output may take another's name.
 bool plan_jobs(const Settings& settings, std::vector<InputJob>& jobs)
 {
-    std::error_code ec;
-    const std::filesystem::path working_folder = std::filesystem::current_path(ec);
-    std::map<std::string, std::string> writer;  // output -> its input
-    if (settings.depfile) writer[comparable(working_folder, *settings.depfile)] = "--depfile";
+    OutputPlaces places;
+    std::map<std::string, std::string> writer;  // output's place -> its input
+    std::map<std::string, std::size_t> numbered;  // a numbered kind's place -> its input's index
+    if (settings.depfile) writer[places.place(*settings.depfile)] = "--depfile";
+    std::vector<std::pair<std::string, std::string>> planned;  // each output's place and name
+    std::vector<std::size_t> planned_input;
     for (const std::string& input : settings.inputs) {
         InputJob job{input, outputs_for(input, settings.plan), {}};
         for (const Output& output : job.outputs) {
-            const auto [at, added] = writer.emplace(comparable(working_folder, output.path), input);
+            std::string place = places.place(output.path);
+            const auto [at, added] = writer.emplace(place, input);
             if (!added) {
                 std::fprintf(stderr, "qvkprep: %s: written for both %s and %s\n", output.path.c_str(),
                              at->second.c_str(), input.c_str());
                 return false;
             }
+            if (numbered_kind(output.kind)) numbered.emplace(place, jobs.size());
+            planned.emplace_back(std::move(place), output.path);
+            planned_input.push_back(jobs.size());
         }
         jobs.push_back(std::move(job));
+    }
+    // The frames' count shows only once an input is decoded, so any name
+    // that a frame could take is refused while nothing is written.
+    std::map<std::size_t, bool> gives_frames;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const std::optional<std::string> from = numbered_from(planned[i].first);
+        if (!from) continue;
+        const auto owner = numbered.find(*from);
+        if (owner == numbered.end()) continue;
+        const std::string& input = settings.inputs[owner->second];
+        const auto [known, added] = gives_frames.try_emplace(owner->second, false);
+        if (added) known->second = may_give_frames(input, settings);
+        if (!known->second) continue;
+        std::fprintf(stderr, "qvkprep: %s: written for both %s (a numbered frame) and %s\n", planned[i].second.c_str(),
+                     input.c_str(), settings.inputs[planned_input[i]].c_str());
+        return false;
     }
     return true;
 }
@@ -108,13 +202,26 @@ std::optional<Settings> shared(const Settings& settings, ExitCode& failure)
     failure = ExitCode::failed;
     std::vector<qvk::prep::RgbaImage> pictures;
     for (const std::string& input : settings.inputs) {
-        const qvk::Result<std::vector<std::uint8_t>> read = qvk::tooling::read_input(input, qvk::decode::max_input_bytes);
+        // Its signature first, then the cap, as a conversion reads it.
+        qvk::os::InputFile file = qvk::tooling::open_input(input);
+        if (!file.opened()) {
+            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), file.opened().message().c_str());
+            return std::nullopt;
+        }
+        qvk::Result<qvk::decode::FileBytes> read = qvk::Failure{};
+        try {
+            read = qvk::decode::read_stream(std::ref(file), file.regular_file_size());
+        } catch (const qvk::os::InputFile::ReadError& error) {
+            std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), error.message.c_str());
+            return std::nullopt;
+        }
         if (!read) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), read.message().c_str());
+            failure = ExitCode::invalid;
             return std::nullopt;
         }
         qvk::Result<std::vector<qvk::prep::RgbaImage>> got =
-            qvk::convert::file_pictures(*read, settings.pipeline, settings.tile, settings.frames);
+            qvk::convert::file_pictures(read->bytes(), settings.pipeline, settings.tile, settings.frames);
         if (!got) {
             std::fprintf(stderr, "qvkprep: %s: %s\n", input.c_str(), got.message().c_str());
             failure = ExitCode::invalid;
