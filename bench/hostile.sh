@@ -29,6 +29,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$make_hostile" "$work"
 
+# The 16 copies' time: 8 s in all.
+max_batch_seconds=8
+
+# "met" when each value is at most its goal: value goal value goal ...
+within() {
+    while (($# > 0)); do
+        awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }' || { echo missed; return; }
+        shift 2
+    done
+    echo "met   "
+}
+
 # Peak memory (KiB) and wall time (s) of one run of qvkprep.
 measure() { /usr/bin/time -f '%M %e' -o "$work/time.txt" "$qvkprep" -q --check "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/time.txt"; }
 verdict() { if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }'; then echo "met   "; else echo missed; fi; }
@@ -64,7 +76,7 @@ for file in "$work/hostile"/*; do
     for i in $(seq "$batch_size"); do cp "$file" "$work/copies/$i-$name"; done
     read -r batch_kib batch_seconds < <(measure -j "$batch_size" "$work/copies"/*)
     rm -r "$work/copies"
-    say "  $(verdict "$kib" "$max_single_kib") $(verdict "$batch_kib" "$max_batch_kib")  $name ($(stat -c %s "$file") bytes): alone $((kib / 1024)) MB, $seconds s; $batch_size at -j $batch_size $((batch_kib / 1024)) MB, $batch_seconds s"
+    say "  $(within "$kib" "$max_single_kib" "$seconds" "$max_seconds" "$batch_kib" "$max_batch_kib" "$batch_seconds" "$max_batch_seconds")  $name ($(stat -c %s "$file") bytes): alone $((kib / 1024)) MB, $seconds s; $batch_size at -j $batch_size $((batch_kib / 1024)) MB, $batch_seconds s (goal: at most $((max_single_kib / 1024)) MB and $max_seconds s alone, $((max_batch_kib / 1024)) MB and $max_batch_seconds s for $batch_size)"
 done
 
 # A small sheet cut into the smallest tiles (refused past the tile limit).
