@@ -25,9 +25,8 @@ using qvk::test::read_file;
 using qvk::test::run_program;
 using qvk::test::RunResult;
 using qvk::test::TempDir;
+using qvk::test::text_of;
 using qvk::test::write_file;
-
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A 6 x 8 grey ramp, as a bitmap; the folder holds it as PIC.BMP, and its
 // packed and band images as PIC.QVK and PIC.QVR.
