@@ -46,14 +46,30 @@ cannot_start() {
     echo "Wine cannot start ($1, exit status $2): ${reason:-it said nothing}" >&2
     exit 1
 }
-if [ -n "$wineserver" ]; then
+#
+# A new prefix's first start now and then fails on a busy machine (Wine
+# cannot yet open the prefix's own system folder): one more try, on a
+# prefix made afresh, tells that from a Wine that cannot start at all.
+start_wine() {
+    if [ -n "$wineserver" ]; then
+        status=0
+        "$wineserver" -p >"$started" 2>&1 || status=$?
+        [ "$status" -eq 0 ] || return 1
+    fi
     status=0
-    "$wineserver" -p >"$started" 2>&1 || status=$?
-    [ "$status" -eq 0 ] || cannot_start "$wineserver -p" "$status"
+    "$wine" wineboot --init >"$started" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || { failed_step="$wine wineboot --init"; return 1; }
+}
+failed_step="$wineserver -p"
+if ! start_wine; then
+    if [ -n "$wineserver" ]; then
+        "$wineserver" -k >/dev/null 2>&1 || true
+        "$wineserver" -w >/dev/null 2>&1 || true
+    fi
+    find "$prefix" -mindepth 1 -maxdepth 1 ! -name started.log -exec rm -rf {} + 2>/dev/null || true
+    failed_step="$wineserver -p"
+    start_wine || cannot_start "$failed_step" "$status"
 fi
-status=0
-"$wine" wineboot --init >"$started" 2>&1 || status=$?
-[ "$status" -eq 0 ] || cannot_start "$wine wineboot --init" "$status"
 rm -f "$started"
 
 export QVKCONV_TEST_RUNNER="$wine"
